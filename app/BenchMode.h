@@ -1,0 +1,15 @@
+#pragma once
+// Running the tool on the virtual bench instead of a real kit (support and
+// training): the options the entry understands and the set-up they ask for.
+#include <QString>
+
+struct ToolOptions {
+    bool bench = false;   // --bench
+    QString traceFile;    // --trace FILE (with --bench): VCD of the kit's pins
+};
+
+// Installs the bench's driver and clock, and opens the bench window.
+// Returns false with a message when the options cannot be honoured.
+bool StartVirtualBench(const ToolOptions &options, QString *error);
+// Closes the trace and releases the bench after the window is gone.
+void StopVirtualBench();

@@ -1,0 +1,179 @@
+#include "app/Icons.h"
+
+#include <QFont>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+QPixmap Blank(int width, int height)
+{
+    QPixmap pixmap(width, height);
+    pixmap.fill(Qt::transparent);
+    return pixmap;
+}
+
+QPen Stroke(const QColor &color, qreal width)
+{
+    return QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+} // namespace
+
+QPixmap TickIcon(int size)
+{
+    QPixmap pixmap = Blank(size, size);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Stroke(Qt::white, size / 8.0));
+    painter.setBrush(QColor(0xFF00B08B));
+    painter.drawEllipse(QRectF(size * 0.06, size * 0.06, size * 0.88, size * 0.88));
+    QPainterPath tick;
+    tick.moveTo(size * 0.28, size * 0.52);
+    tick.lineTo(size * 0.44, size * 0.68);
+    tick.lineTo(size * 0.72, size * 0.34);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(tick);
+    return pixmap;
+}
+
+QPixmap CrossIcon(int size)
+{
+    QPixmap pixmap = Blank(size, size);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Stroke(Qt::white, size / 8.0));
+    painter.setBrush(QColor(0xFFD03030));
+    painter.drawEllipse(QRectF(size * 0.06, size * 0.06, size * 0.88, size * 0.88));
+    painter.drawLine(QPointF(size * 0.34, size * 0.34), QPointF(size * 0.66, size * 0.66));
+    painter.drawLine(QPointF(size * 0.66, size * 0.34), QPointF(size * 0.34, size * 0.66));
+    return pixmap;
+}
+
+QPixmap WarningIcon(int size)
+{
+    QPixmap pixmap = Blank(size, size);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath triangle;
+    triangle.moveTo(size * 0.5, size * 0.08);
+    triangle.lineTo(size * 0.94, size * 0.9);
+    triangle.lineTo(size * 0.06, size * 0.9);
+    triangle.closeSubpath();
+    painter.setPen(Stroke(Qt::white, size / 12.0));
+    painter.setBrush(QColor(0xFFF0A000));
+    painter.drawPath(triangle);
+    painter.setPen(Stroke(Qt::white, size / 9.0));
+    painter.drawLine(QPointF(size * 0.5, size * 0.36), QPointF(size * 0.5, size * 0.6));
+    painter.drawPoint(QPointF(size * 0.5, size * 0.76));
+    return pixmap;
+}
+
+QPixmap PlayIcon(int size)
+{
+    QPixmap pixmap = Blank(size, size);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath triangle;
+    triangle.moveTo(size * 0.25, size * 0.15);
+    triangle.lineTo(size * 0.85, size * 0.5);
+    triangle.lineTo(size * 0.25, size * 0.85);
+    triangle.closeSubpath();
+    painter.setPen(Stroke(Qt::white, size / 14.0));
+    painter.setBrush(QColor(0xFF00B08B));
+    painter.drawPath(triangle);
+    return pixmap;
+}
+
+QPixmap StopIcon(int size)
+{
+    QPixmap pixmap = Blank(size, size);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Stroke(Qt::white, size / 14.0));
+    painter.setBrush(QColor(0xFFD03030));
+    painter.drawRoundedRect(QRectF(size * 0.18, size * 0.18, size * 0.64, size * 0.64), size * 0.08, size * 0.08);
+    return pixmap;
+}
+
+QPixmap ArrowIcon(int size)
+{
+    QPixmap pixmap = Blank(size, size);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Stroke(Qt::white, size / 7.0));
+    painter.drawLine(QPointF(size * 0.15, size * 0.5), QPointF(size * 0.8, size * 0.5));
+    painter.drawLine(QPointF(size * 0.55, size * 0.25), QPointF(size * 0.82, size * 0.5));
+    painter.drawLine(QPointF(size * 0.55, size * 0.75), QPointF(size * 0.82, size * 0.5));
+    return pixmap;
+}
+
+QPixmap EnglishFlag(int width, int height)
+{
+    QPixmap pixmap = Blank(width, height);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(pixmap.rect(), QColor(0xFF012169));
+    const qreal w = width, h = height;
+    painter.setPen(QPen(Qt::white, h / 4.0));
+    painter.drawLine(QPointF(0, 0), QPointF(w, h));
+    painter.drawLine(QPointF(w, 0), QPointF(0, h));
+    painter.setPen(QPen(QColor(0xFFC8102E), h / 10.0));
+    painter.drawLine(QPointF(0, 0), QPointF(w, h));
+    painter.drawLine(QPointF(w, 0), QPointF(0, h));
+    painter.fillRect(QRectF(0, h * 0.36, w, h * 0.28), Qt::white);
+    painter.fillRect(QRectF(w * 0.42, 0, w * 0.16, h), Qt::white);
+    painter.fillRect(QRectF(0, h * 0.42, w, h * 0.16), QColor(0xFFC8102E));
+    painter.fillRect(QRectF(w * 0.45, 0, w * 0.1, h), QColor(0xFFC8102E));
+    return pixmap;
+}
+
+QPixmap ItalianFlag(int width, int height)
+{
+    QPixmap pixmap = Blank(width, height);
+    QPainter painter(&pixmap);
+    const int third = width / 3;
+    painter.fillRect(QRect(0, 0, third, height), QColor(0xFF009246));
+    painter.fillRect(QRect(third, 0, width - 2 * third, height), Qt::white);
+    painter.fillRect(QRect(width - third, 0, third, height), QColor(0xFFCE2B37));
+    return pixmap;
+}
+
+namespace {
+QPixmap Banner(const QColor &from, const QColor &to, const QColor &textColor, const QString &title)
+{
+    QPixmap pixmap(600, 70);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient(0, 0, 600, 0);
+    gradient.setColorAt(0, from);
+    gradient.setColorAt(1, to);
+    painter.fillRect(pixmap.rect(), gradient);
+    // A stylised encoder disc on the left.
+    painter.setPen(QPen(textColor, 3));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QPointF(38, 35), 22, 22);
+    painter.drawEllipse(QPointF(38, 35), 6, 6);
+    for (int i = 0; i < 12; ++i) {
+        painter.save();
+        painter.translate(38, 35);
+        painter.rotate(i * 30.0);
+        painter.drawLine(QPointF(0, -13), QPointF(0, -19));
+        painter.restore();
+    }
+    QFont font(QStringLiteral("DejaVu Sans"), 20, QFont::Bold);
+    painter.setFont(font);
+    painter.setPen(textColor);
+    painter.drawText(QRect(76, 0, 400, 70), Qt::AlignVCenter | Qt::AlignLeft, title);
+    return pixmap;
+}
+} // namespace
+
+QPixmap KitBanner()
+{
+    return Banner(QColor(0xFF2A2724), QColor(0xFF00B08B), Qt::white, QStringLiteral("Encoder set up"));
+}
+
+QPixmap ToolBanner()
+{
+    return Banner(QColor(0xFFFFFFFF), QColor(0xFFB8D8F0), Qt::black, QStringLiteral("Encoder programming tool"));
+}

@@ -1,0 +1,48 @@
+#include "app/MessageLog.h"
+
+#include "app/Form1.h"
+
+#include <array>
+
+std::string LastStatusText;
+
+namespace {
+constexpr std::array<const char *, 19> StatusTexts = {
+    "No error",
+    "Error: invalid HANDLE",
+    "Error: device not found",
+    "Error: device not opened",
+    "Error: I/O error",
+    "Error: insufficient resources",
+    "Error: invalid parameter",
+    "Error: invalid baud rate",
+    "Error: device not opened for erase",
+    "Error: device not opened for write",
+    "Error: failed to write device",
+    "Error: EEPROM read failed",
+    "Error: EEPROM write failed",
+    "Error: EEPROM erase failed",
+    "Error: EEPROM not present",
+    "Error: EEPROM not programmed",
+    "Error: invalid args",
+    "Error: not supported",
+    "Error: other error",
+};
+} // namespace
+
+const char *DriverStatusText(std::uint32_t status)
+{
+    return status < StatusTexts.size() ? StatusTexts[status] : "Error: unexpected error";
+}
+
+void ReportDriverStatus(std::uint32_t status, const char *label)
+{
+    LastStatusText = DriverStatusText(status);
+    // The log lives on the window; a failure before the window exists has
+    // nowhere to go but the status text.
+    if (Form1 == nullptr)
+        return;
+    Form1->Memo3->Append(QString::fromLatin1(LastStatusText.c_str()) + QStringLiteral(" using ") +
+                         QString::fromLatin1(label));
+    Form1->Memo3->GoToTextEnd();
+}

@@ -1,0 +1,295 @@
+#include "app/forms/Controls.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+int handlerDepth = 0;
+QString lastShownError;
+
+void ShowErrorAfterHandler(const QString &message)
+{
+    lastShownError = message;
+    // Shown from the event loop, once the handler has returned; modeless so
+    // nothing blocks the window or a test.
+    QTimer::singleShot(0, [message] {
+        auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Error"), message);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        box->show();
+    });
+}
+
+void Name(QObject *object, const QString &name) { object->setObjectName(name); }
+} // namespace
+
+void RunEventHandler(const THandler &handler)
+{
+    if (handlerDepth > 0) {
+        handler();
+        return;
+    }
+    ++handlerDepth;
+    try {
+        handler();
+    } catch (const std::exception &error) {
+        ShowErrorAfterHandler(QString::fromUtf8(error.what()));
+    } catch (...) {
+        ShowErrorAfterHandler(QString());
+    }
+    --handlerDepth;
+}
+
+QString LastShownErrorMessage() { return lastShownError; }
+
+bool IsShown(const QWidget *control) { return !control->isHidden(); }
+
+TLabel::TLabel(const QString &name, const QString &text, QWidget *parent) : QLabel(text, parent)
+{
+    Name(this, name);
+}
+
+TButton::TButton(const QString &name, const QString &text, QWidget *parent) : QPushButton(text, parent)
+{
+    Name(this, name);
+}
+
+void TButton::SetTextColor(const QColor &color)
+{
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::ButtonText, color);
+    setPalette(palette);
+}
+
+TCheckBox::TCheckBox(const QString &name, const QString &text, QWidget *parent) : QCheckBox(text, parent)
+{
+    Name(this, name);
+}
+
+TEdit::TEdit(const QString &name, const QString &text, QWidget *parent) : QLineEdit(text, parent)
+{
+    Name(this, name);
+}
+
+void TEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (!OnKeyDown) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    std::uint16_t key = static_cast<std::uint16_t>(event->key() & 0xFFFF);
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        key = 13;
+    const QString text = event->text();
+    QChar keyChar = text.size() == 1 ? text.at(0) : QChar();
+    const QChar typed = keyChar;
+    RunEventHandler([&] { OnKeyDown(key, keyChar, event->modifiers()); });
+    if (key == 0 && keyChar.isNull())
+        return;
+    if (keyChar != typed && !keyChar.isNull()) {
+        QKeyEvent replaced(event->type(), event->key(), event->modifiers(), QString(keyChar));
+        QLineEdit::keyPressEvent(&replaced);
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void TEdit::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (OnExit)
+        RunEventHandler(OnExit);
+}
+
+TComboBox::TComboBox(const QString &name, const QStringList &items, QWidget *parent) : QComboBox(parent)
+{
+    Name(this, name);
+    silent_ = true;
+    addItems(items);
+    setCurrentIndex(items.isEmpty() ? -1 : 0);
+    silent_ = false;
+    connect(this, &QComboBox::currentIndexChanged, this, [this] { indexChanged(); });
+}
+
+void TComboBox::indexChanged()
+{
+    if (!silent_ && OnChange)
+        RunEventHandler(OnChange);
+}
+
+void TComboBox::SetItemIndex(int index)
+{
+    if (index < -1 || index >= count())
+        return;
+    setCurrentIndex(index);
+}
+
+void TComboBox::Clear()
+{
+    const bool hadSelection = currentIndex() != -1;
+    silent_ = true;
+    clear();
+    silent_ = false;
+    if (hadSelection)
+        indexChanged();
+}
+
+void TComboBox::AddItem(const QString &text)
+{
+    // Qt selects the first item added to an empty list; the original does not.
+    const int before = currentIndex();
+    silent_ = true;
+    addItem(text);
+    setCurrentIndex(before);
+    silent_ = false;
+}
+
+QStringList TComboBox::Items() const
+{
+    QStringList items;
+    for (int i = 0; i < count(); ++i)
+        items << itemText(i);
+    return items;
+}
+
+void TComboBox::SetItemText(int index, const QString &text)
+{
+    silent_ = true;
+    setItemText(index, text);
+    silent_ = false;
+}
+
+TImage::TImage(const QString &name, QWidget *parent) : QLabel(parent)
+{
+    Name(this, name);
+    setScaledContents(true);
+}
+
+void TImage::SetPicture(const QPixmap &picture)
+{
+    setPixmap(picture);
+    bitmapSource_ = nullptr;
+}
+
+void TImage::AssignBitmapOf(const TImage *source)
+{
+    setPixmap(source->pixmap());
+    bitmapSource_ = source;
+}
+
+void TImage::mousePressEvent(QMouseEvent *event)
+{
+    QLabel::mousePressEvent(event);
+    if (OnClick && isEnabled() && event->button() == Qt::LeftButton)
+        RunEventHandler(OnClick);
+}
+
+TRectangle::TRectangle(const QString &name, QWidget *parent) : QFrame(parent)
+{
+    Name(this, name);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void TRectangle::SetFillColor(const QColor &color)
+{
+    hasFill_ = true;
+    fill_ = color;
+    picture_ = QPixmap();
+    fillSource_ = nullptr;
+    update();
+}
+
+void TRectangle::SetFillNone()
+{
+    hasFill_ = false;
+    picture_ = QPixmap();
+    fillSource_ = nullptr;
+    update();
+}
+
+void TRectangle::SetFillPicture(const QPixmap &picture)
+{
+    hasFill_ = true;
+    picture_ = picture;
+    fillSource_ = nullptr;
+    update();
+}
+
+void TRectangle::CopyFillOf(const TRectangle *source)
+{
+    hasFill_ = source->hasFill_;
+    fill_ = source->fill_;
+    picture_ = source->picture_;
+    fillSource_ = source;
+    update();
+}
+
+void TRectangle::paintEvent(QPaintEvent *)
+{
+    if (!hasFill_)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!picture_.isNull()) {
+        painter.drawPixmap(rect(), picture_);
+        return;
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill_);
+    painter.drawRoundedRect(rect(), radius_, radius_);
+}
+
+TPanel::TPanel(const QString &name, QWidget *parent) : QFrame(parent) { Name(this, name); }
+
+TMemo::TMemo(const QString &name, QWidget *parent) : QPlainTextEdit(parent)
+{
+    Name(this, name);
+    setReadOnly(true);
+}
+
+void TMemo::Append(const QString &line)
+{
+    lines_ << line;
+    appendPlainText(line);
+}
+
+void TMemo::Clear()
+{
+    lines_.clear();
+    clear();
+}
+
+void TMemo::GoToTextEnd()
+{
+    moveCursor(QTextCursor::End);
+    ensureCursorVisible();
+}
+
+TProgressBar::TProgressBar(const QString &name, QWidget *parent) : QProgressBar(parent)
+{
+    Name(this, name);
+    setTextVisible(false);
+}
+
+TTimer::TTimer(const QString &name, int intervalMs, QObject *parent) : QTimer(parent)
+{
+    Name(this, name);
+    setInterval(intervalMs);
+    connect(this, &QTimer::timeout, this, [this] {
+        if (OnTimer)
+            RunEventHandler(OnTimer);
+    });
+}
+
+void TTimer::SetEnabled(bool enabled)
+{
+    if (enabled == isActive())
+        return;
+    if (enabled)
+        start();
+    else
+        stop();
+}

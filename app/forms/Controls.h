@@ -1,0 +1,172 @@
+#pragma once
+// The few behaviours of the original forms library that the handlers rely on,
+// on top of Qt Widgets:
+// - a control's Visible is its own flag (Qt's isVisible() also depends on the
+//   parents), so every control is shown or hidden explicitly and read back with
+//   IsShown();
+// - a combo box raises its change event whenever its index changes, also by code,
+//   is at -1 after emptying and does not select an item when one is added;
+// - an image mark shows a bitmap copied from the picture holder, and knows which
+//   one, so tests and handlers can tell the tick from the cross;
+// - a memo is a list of lines;
+// - an edit reports key-down (with a replaceable character) and exit.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+
+using THandler = std::function<void()>;
+
+// Runs an event handler. A conversion error escaping the outermost handler is
+// shown after the handler has returned (as the original runtime's dialog did);
+// nested handlers let it pass to the outermost one, so it ends the whole
+// operation at that point.
+void RunEventHandler(const THandler &handler);
+// The message of the last error shown that way (empty when none): for tests
+// and for the log of the bench window.
+QString LastShownErrorMessage();
+
+// A text that does not convert, as the runtime reports it.
+class EConvertError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+bool IsShown(const QWidget *control);
+
+class TLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TLabel(const QString &name, const QString &text, QWidget *parent);
+};
+
+class TButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit TButton(const QString &name, const QString &text, QWidget *parent);
+    void SetTextColor(const QColor &color);
+};
+
+class TCheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    explicit TCheckBox(const QString &name, const QString &text, QWidget *parent);
+};
+
+class TEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TEdit(const QString &name, const QString &text, QWidget *parent);
+    // Key code 13 for Enter; the handler may replace the character or set both to 0.
+    std::function<void(std::uint16_t &key, QChar &keyChar, Qt::KeyboardModifiers shift)> OnKeyDown;
+    std::function<void()> OnExit;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+};
+
+class TComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TComboBox(const QString &name, const QStringList &items, QWidget *parent);
+    int ItemIndex() const { return currentIndex(); }
+    void SetItemIndex(int index);
+    void Clear();
+    void AddItem(const QString &text);
+    QStringList Items() const;
+    // Replaces an item's text without touching the selection (translation).
+    void SetItemText(int index, const QString &text);
+    std::function<void()> OnChange;
+
+private:
+    void indexChanged();
+    bool silent_ = false;
+};
+
+class TImage : public QLabel {
+    Q_OBJECT
+public:
+    explicit TImage(const QString &name, QWidget *parent);
+    void SetPicture(const QPixmap &picture);
+    // Copies the bitmap of a picture-holder image and remembers where it came from.
+    void AssignBitmapOf(const TImage *source);
+    const TImage *BitmapSource() const { return bitmapSource_; }
+    std::function<void()> OnClick;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    const TImage *bitmapSource_ = nullptr;
+};
+
+// A filled, optionally rounded rectangle (button backgrounds, banner, page backgrounds).
+class TRectangle : public QFrame {
+    Q_OBJECT
+public:
+    explicit TRectangle(const QString &name, QWidget *parent);
+    void SetFillColor(const QColor &color);
+    void SetFillNone();
+    void SetFillPicture(const QPixmap &picture);
+    void CopyFillOf(const TRectangle *source);
+    bool HasFill() const { return hasFill_; }
+    QColor FillColor() const { return fill_; }
+    const QPixmap &FillPicture() const { return picture_; }
+    void SetCornerRadius(int radius) { radius_ = radius; update(); }
+    // The picture holder's rectangle whose fill this one took (banner), if any.
+    const TRectangle *FillSource() const { return fillSource_; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool hasFill_ = false;
+    QColor fill_;
+    QPixmap picture_;
+    int radius_ = 0;
+    const TRectangle *fillSource_ = nullptr;
+};
+
+class TPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit TPanel(const QString &name, QWidget *parent);
+};
+
+class TMemo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TMemo(const QString &name, QWidget *parent);
+    void Append(const QString &line);
+    void Clear();
+    const QStringList &Lines() const { return lines_; }
+    void GoToTextEnd();
+
+private:
+    QStringList lines_;
+};
+
+class TProgressBar : public QProgressBar {
+    Q_OBJECT
+public:
+    explicit TProgressBar(const QString &name, QWidget *parent);
+};
+
+class TTimer : public QTimer {
+    Q_OBJECT
+public:
+    TTimer(const QString &name, int intervalMs, QObject *parent);
+    bool Enabled() const { return isActive(); }
+    void SetEnabled(bool enabled);
+    std::function<void()> OnTimer;
+};

@@ -1,0 +1,62 @@
+// Entry: the window and its event loop. The specified behaviour reads no
+// options; the few that exist serve the virtual bench and support.
+#include "app/BenchMode.h"
+#include "app/Form1.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QMessageBox>
+
+namespace {
+ToolOptions ParseOptions(const QApplication &application)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Sets up an incremental rotary encoder through its USB programming kit."));
+    parser.addHelpOption();
+    QCommandLineOption bench(QStringLiteral("bench"),
+                             QStringLiteral("Run on the virtual bench (an emulated kit and encoder) instead of a real kit."));
+    QCommandLineOption trace(QStringLiteral("trace"),
+                             QStringLiteral("With --bench: write the kit's pin trace as a VCD file."),
+                             QStringLiteral("FILE"));
+    parser.addOption(bench);
+    parser.addOption(trace);
+    parser.process(application);
+    ToolOptions options;
+    options.bench = parser.isSet(bench);
+    options.traceFile = parser.value(trace);
+    return options;
+}
+
+void ShowException(const QString &message)
+{
+    QMessageBox::critical(nullptr, QStringLiteral("Error"), message);
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("encoder-setup"));
+    try {
+        const ToolOptions options = ParseOptions(application);
+        if (options.bench) {
+            QString error;
+            if (!StartVirtualBench(options, &error)) {
+                ShowException(error);
+                return 0;
+            }
+        }
+        CreateForm1();
+        Form1->show();
+        application.exec();
+        DestroyForm1();
+        if (options.bench)
+            StopVirtualBench();
+    } catch (const std::exception &error) {
+        ShowException(QString::fromUtf8(error.what()));
+    } catch (...) {
+        ShowException(QString());
+    }
+    return 0;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The kit: finding it among the driver's devices, opening it by serial number,
+// and the table of device slots every bus operation draws its handle from.
+#include "kit/Driver.h"
+
+#include <cstdint>
+
+constexpr int KitInfoListSize = 20;
+constexpr int KitSlotCount = 10;
+
+struct KitDeviceSlot {
+    FtHandle handle = 0;  // kept after closing
+    bool open = false;    // open and its MPSSE engine set up
+};
+
+extern FtDeviceListInfoNode KitInfoList[KitInfoListSize];
+extern std::uint32_t KitInfoCount;
+extern KitDeviceSlot KitDeviceTable[KitSlotCount];
+extern std::int32_t ActiveKitIndex;
+extern bool KitConnected;
+extern FtStatus DriverStatus;  // status of the last reported kit or bus step
+
+// Whether a device description names a kit (case-insensitive prefix match).
+bool IsKitDescription(const char *description);
+
+bool OpenKitDevice(int slot);
+bool CloseKitDevice(int slot);
+void CloseAllKitDevices();
+
+// The handle of the active kit's slot.
+FtHandle ActiveKitHandle();

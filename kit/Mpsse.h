@@ -1,0 +1,32 @@
+#pragma once
+// The bridge's MPSSE engine: set-up with synchronisation, and the primitives
+// both encoder links rest on. Every primitive builds its whole stream in
+// CommandBuffer and sends it with one driver write.
+#include "kit/Driver.h"
+
+#include <cstdint>
+
+constexpr std::uint32_t CommandBufferSize = 69632;
+constexpr std::uint32_t SyncBufferSize = 512;
+constexpr std::uint32_t SampleBufferSize = 152;
+
+extern std::uint8_t CommandBuffer[CommandBufferSize];
+extern std::uint32_t CommandLength;
+extern std::uint32_t ClockDivisor;          // 299 (grade 1) or 936 (grade 2); 0 at start
+extern std::uint8_t SyncBuffer[SyncBufferSize];
+extern std::uint8_t SampleBuffer[SampleBufferSize];
+extern std::uint32_t SampleCount;
+extern FtStatus TransferStatus;
+extern std::uint8_t HighGpioValue;          // 0x04 at start; bit 2 is the kit control line
+extern std::uint8_t HighGpioDirection;      // 0xFF at start
+
+// Returns 1 on success, 0 on failure (one log line).
+int InitMpsse(FtHandle handle, int clockGrade);
+FtStatus ShiftOutBytes(FtHandle handle, const std::uint8_t *bytes, std::uint32_t count, bool withStart,
+                       bool withStop, bool ackEachByte, bool holdAtEnd, bool lowBetweenBytes);
+FtStatus ShiftInBytes(FtHandle handle, std::uint32_t count, bool ackEachByte, bool holdAtEnd);
+FtStatus ReleaseLines(FtHandle handle);
+FtStatus WriteGpioHigh(FtHandle handle, std::uint8_t direction, std::uint8_t value);
+// Raise or drop the kit control line on the active kit; false (one log line) on failure.
+bool SetGpioBit2();
+bool ClearGpioBit2();

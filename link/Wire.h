@@ -1,0 +1,19 @@
+#pragma once
+// Register access over the two-wire bus (device 0xA0 / 0xA1).
+#include <cstdint>
+
+constexpr int WireBufferSize = 256;
+constexpr std::uint8_t WireDeviceWrite = 0xA0;
+constexpr std::uint8_t WireDeviceRead = 0xA1;
+constexpr std::uint8_t ControlRegister = 32;
+
+extern std::uint8_t WireReadBuffer[WireBufferSize];
+extern std::uint8_t WireWriteBuffer[WireBufferSize];
+extern bool WireStepOk;  // success of the running chain of two-wire steps
+
+bool WireSelect(std::uint8_t reg);
+bool WireReadByte(std::uint8_t reg);
+bool WireWrite(std::uint8_t reg, std::uint8_t value);
+bool WireWriteStop(std::uint8_t reg, std::uint8_t value);
+bool SendControlCode(std::uint8_t code);
+std::uint8_t SetParityBit(std::uint8_t value);
