@@ -1,0 +1,106 @@
+#pragma once
+// One emulated FTDI bridge of a kit: its identity in the device list, whether
+// it is plugged in and open, its bit mode, its MPSSE engine, the bytes waiting
+// to be read, and the wires with the attached encoders.
+//
+// Strict like the chip: bytes written outside MPSSE mode are not executed;
+// setting a bit mode restarts the engine; a reset returns it to its power-on
+// state and empties the receive queue; purging the receive side drops the
+// bytes that exist, purging the transmit side a command not yet complete.
+#include "bench/MpsseEngine.h"
+#include "bench/PinTrace.h"
+#include "bench/ReadQueue.h"
+#include "bench/UsbStatus.h"
+#include "bench/VirtualClock.h"
+#include "bench/Wires.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace bench {
+
+struct BridgeIdentity {
+    std::string description;
+    std::string serial;
+    std::uint32_t type = 6;          // the driver's number for a dual high-speed bridge
+    std::uint32_t id = 0x04036010;   // vendor and product id
+    std::uint32_t location = 0;
+};
+
+class Bridge {
+public:
+    Bridge(VirtualClock &clock, BridgeIdentity identity);
+    Bridge(const Bridge &) = delete;
+    Bridge &operator=(const Bridge &) = delete;
+
+    const BridgeIdentity &identity() const { return identity_; }
+    Wires &wires() { return wires_; }
+    MpsseEngine &engine() { return engine_; }
+
+    bool plugged() const { return plugged_; }
+    // Counts the times the bridge was plugged in: a handle from an earlier
+    // plugging is stale.
+    std::uint32_t plugCount() const { return plugCount_; }
+    // Pulled out: the engine loses its state; plugged back in: power-on state.
+    void unplug();
+    void plug();
+    bool opened() const { return opened_; }
+    void setOpened(bool opened) { opened_ = opened; }
+
+    // What the driver does with an open bridge.
+    void reset();
+    std::uint32_t bytesWaiting();
+    // Reads up to `count` bytes: waits (advancing the clock) until they exist,
+    // at most the read time-out; `limit` caps the bytes delivered (short read).
+    std::uint32_t read(std::uint8_t *out, std::uint32_t count, std::uint32_t limit);
+    void write(const std::uint8_t *bytes, std::uint32_t count);
+    void purge(std::uint32_t mask);
+    void setBitMode(std::uint8_t mask, std::uint8_t mode);
+    void setTimeouts(std::uint32_t readMs, std::uint32_t writeMs);
+    void setLatency(std::uint8_t ms) { latencyMs_ = ms; }
+    void setUsbParameters(std::uint32_t in, std::uint32_t out) { usbIn_ = in; usbOut_ = out; }
+
+    std::uint8_t bitMode() const { return bitMode_; }
+    bool mpsseMode() const { return bitMode_ == usb::BitModeMpsse; }
+    std::uint32_t readTimeoutMs() const { return readTimeoutMs_; }
+    std::uint8_t latencyMs() const { return latencyMs_; }
+    // Bytes written while the engine was not in MPSSE mode (not executed).
+    std::uint64_t ignoredBytes() const { return ignoredBytes_; }
+    // Bytes queued for reading, including those the engine will produce later.
+    std::size_t queuedReplies() const { return replies_.size(); }
+
+    // Faulty bridge: the next `count` bad opcodes get no 0xFA answer.
+    void withholdBadCommandEchoes(std::uint32_t count) { engine_.withholdBadCommandEchoes(count); }
+
+    // Pin trace on demand; false when the file cannot be created.
+    bool openTrace(const std::string &path);
+    void closeTrace();
+    bool tracing() const { return trace_ != nullptr; }
+
+    // The bench operator cycles the encoders' supply now.
+    void powerCycleEncoders();
+
+private:
+    PinLevels levelsNow();
+    Nanos eventTime() const;
+
+    VirtualClock &clock_;
+    BridgeIdentity identity_;
+    Wires wires_;
+    ReadQueue replies_;
+    MpsseEngine engine_;
+    std::unique_ptr<PinTrace> trace_;
+    bool plugged_ = true;
+    std::uint32_t plugCount_ = 1;
+    bool opened_ = false;
+    std::uint8_t bitMode_ = usb::BitModeReset;
+    std::uint32_t readTimeoutMs_ = 0;
+    std::uint32_t writeTimeoutMs_ = 0;
+    std::uint8_t latencyMs_ = 16;
+    std::uint32_t usbIn_ = 4096;
+    std::uint32_t usbOut_ = 4096;
+    std::uint64_t ignoredBytes_ = 0;
+};
+
+} // namespace bench

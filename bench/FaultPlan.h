@@ -1,0 +1,39 @@
+#pragma once
+// Driver failures on demand: "the next N calls of operation X return status S"
+// (optionally after letting some calls through), and short reads.
+#include "bench/DriverCallLog.h"
+#include "bench/UsbStatus.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace bench {
+
+class FaultPlan {
+public:
+    // The next `count` calls of `op` after `passFirst` untouched ones fail with
+    // `status` and do nothing else. A later request for the same op replaces it.
+    void failNext(DriverOp op, UsbStatus status, std::uint32_t count = 1, std::uint32_t passFirst = 0);
+    // The next `count` reads deliver at most `maxBytes` bytes; a read that gets
+    // fewer than it asked for returns after the read time-out, as a real one does.
+    void shortenReads(std::uint32_t count, std::uint32_t maxBytes);
+    void clear();
+
+    // Consulted once per call: the status to fail with, if any.
+    std::optional<UsbStatus> takeFailure(DriverOp op);
+    // Consulted once per read: the byte limit, if this read is short.
+    std::optional<std::uint32_t> takeReadLimit();
+
+private:
+    struct Failure {
+        std::uint32_t pass = 0;
+        std::uint32_t count = 0;
+        UsbStatus status = usb::Ok;
+    };
+    std::array<Failure, kDriverOpCount> failures_{};
+    std::uint32_t shortReads_ = 0;
+    std::uint32_t shortReadLimit_ = 0;
+};
+
+} // namespace bench

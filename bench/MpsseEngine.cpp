@@ -1,0 +1,234 @@
+#include "bench/MpsseEngine.h"
+
+#include <algorithm>
+
+namespace bench {
+
+namespace {
+constexpr std::uint8_t kSetLowByte = 0x80;
+constexpr std::uint8_t kSetHighByte = 0x82;
+constexpr std::uint8_t kLoopBackOn = 0x84;
+constexpr std::uint8_t kLoopBackOff = 0x85;
+constexpr std::uint8_t kSetDivisor = 0x86;
+constexpr std::uint8_t kSendImmediate = 0x87;
+constexpr std::uint8_t kDivideByFiveOff = 0x8A;
+constexpr std::uint8_t kDivideByFiveOn = 0x8B;
+constexpr std::uint8_t kThreePhaseOn = 0x8C;
+constexpr std::uint8_t kThreePhaseOff = 0x8D;
+constexpr std::uint8_t kAdaptiveOn = 0x96;
+constexpr std::uint8_t kAdaptiveOff = 0x97;
+constexpr std::uint8_t kClockBytesOut = 0x11;
+constexpr std::uint8_t kClockBytesIn = 0x20;
+constexpr std::uint8_t kBadCommandAnswer = 0xFA;
+
+constexpr std::uint8_t kClockPin = 0x01;
+constexpr std::uint8_t kDataOutPin = 0x02;
+constexpr int kGpio3Bit = 3;
+constexpr int kControlBit = 2;
+} // namespace
+
+void MpsseEngine::powerOn(Nanos t)
+{
+    dropPartialCommand();
+    divisor_ = 0;
+    divideByFive_ = true;
+    adaptive_ = false;
+    threePhase_ = false;
+    loopBack_ = false;
+    const Thirds at = std::max(busyThirds_, static_cast<Thirds>(t) * 3);
+    lowValue_ = 0;
+    lowDirection_ = 0;
+    highValue_ = 0;
+    highDirection_ = 0;
+    setLowPins(at);
+    setHighPins(at);
+}
+
+void MpsseEngine::dropPartialCommand()
+{
+    stage_ = Stage::Opcode;
+    argumentCount_ = 0;
+    dataLeft_ = 0;
+}
+
+void MpsseEngine::setTrace(PinTrace *trace)
+{
+    trace_ = trace;
+}
+
+void MpsseEngine::execute(const std::uint8_t *bytes, std::size_t count, Nanos now)
+{
+    busyThirds_ = std::max(busyThirds_, static_cast<Thirds>(now) * 3);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t byte = bytes[i];
+        switch (stage_) {
+        case Stage::Opcode:
+            startCommand(byte);
+            break;
+        case Stage::Arguments:
+            arguments_[argumentCount_++] = byte;
+            if (argumentCount_ == 2)
+                finishArguments();
+            break;
+        case Stage::ShiftOutData:
+            shiftOut(byte);
+            if (--dataLeft_ == 0)
+                stage_ = Stage::Opcode;
+            break;
+        }
+    }
+}
+
+void MpsseEngine::startCommand(std::uint8_t opcode)
+{
+    opcode_ = opcode;
+    switch (opcode) {
+    case kSetLowByte:
+    case kSetHighByte:
+    case kSetDivisor:
+    case kClockBytesOut:
+    case kClockBytesIn:
+        stage_ = Stage::Arguments;
+        argumentCount_ = 0;
+        return;
+    case kLoopBackOn: loopBack_ = true; break;
+    case kLoopBackOff: loopBack_ = false; break;
+    case kDivideByFiveOff: divideByFive_ = false; break;
+    case kDivideByFiveOn: divideByFive_ = true; break;
+    case kThreePhaseOn: threePhase_ = true; break;
+    case kThreePhaseOff: threePhase_ = false; break;
+    case kAdaptiveOn: adaptive_ = true; break;
+    case kAdaptiveOff: adaptive_ = false; break;
+    case kSendImmediate: break;
+    default:
+        busyThirds_ += kCommandThirds;
+        if (withheldEchoes_ > 0) {
+            --withheldEchoes_;
+        } else {
+            const Nanos at = busyThirds_ / 3;
+            replies_.push(kBadCommandAnswer, at);
+            replies_.push(opcode, at);
+        }
+        return;
+    }
+    busyThirds_ += kCommandThirds;
+}
+
+void MpsseEngine::finishArguments()
+{
+    stage_ = Stage::Opcode;
+    const std::uint8_t first = arguments_[0];
+    const std::uint8_t second = arguments_[1];
+    switch (opcode_) {
+    case kSetLowByte:
+        lowValue_ = first;
+        lowDirection_ = second;
+        setLowPins(busyThirds_);
+        busyThirds_ += kCommandThirds;
+        break;
+    case kSetHighByte:
+        highValue_ = first;
+        highDirection_ = second;
+        setHighPins(busyThirds_);
+        busyThirds_ += kCommandThirds;
+        break;
+    case kSetDivisor:
+        divisor_ = static_cast<std::uint16_t>(first | (second << 8));
+        busyThirds_ += kCommandThirds;
+        break;
+    case kClockBytesOut:
+        dataLeft_ = (static_cast<std::uint32_t>(first) | (static_cast<std::uint32_t>(second) << 8)) + 1;
+        stage_ = Stage::ShiftOutData;
+        break;
+    case kClockBytesIn: {
+        const std::uint32_t count = (static_cast<std::uint32_t>(first) | (static_cast<std::uint32_t>(second) << 8)) + 1;
+        for (std::uint32_t i = 0; i < count; ++i)
+            shiftIn();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void MpsseEngine::shiftOut(std::uint8_t byte)
+{
+    const Thirds half = halfPeriodThirds();
+    const Thirds bitLength = threePhase_ ? 3 * half : 2 * half;
+    for (int bit = 7; bit >= 0; --bit) {
+        lowValue_ = static_cast<std::uint8_t>(lowValue_ & ~(kClockPin | kDataOutPin));
+        if ((byte >> bit) & 1)
+            lowValue_ |= kDataOutPin;
+        setLowPins(busyThirds_);
+        lowValue_ |= kClockPin;
+        setLowPins(busyThirds_ + half);
+        busyThirds_ += bitLength;
+    }
+}
+
+void MpsseEngine::shiftIn()
+{
+    const Thirds half = halfPeriodThirds();
+    const Thirds bitLength = threePhase_ ? 3 * half : 2 * half;
+    std::uint8_t byte = 0;
+    for (int bit = 7; bit >= 0; --bit) {
+        lowValue_ = static_cast<std::uint8_t>(lowValue_ & ~kClockPin);
+        setLowPins(busyThirds_);
+        const Thirds rise = busyThirds_ + half;
+        const bool sample = loopBack_ ? (lowValue_ & kDataOutPin) != 0 : wires_.dataLineAt(rise / 3);
+        if (sample)
+            byte = static_cast<std::uint8_t>(byte | (1u << bit));
+        lowValue_ |= kClockPin;
+        setLowPins(rise);
+        busyThirds_ += bitLength;
+    }
+    replies_.push(byte, busyThirds_ / 3);
+}
+
+void MpsseEngine::setLowPins(Thirds at)
+{
+    const Nanos t = at / 3;
+    if (trace_)
+        traceDevicesUntil(t);
+    wires_.drive(t, BridgeLines{PinLevel(lowValue_, lowDirection_, 0), PinLevel(lowValue_, lowDirection_, 1)});
+    if (trace_)
+        trace_->record(t, levels(t));
+}
+
+void MpsseEngine::setHighPins(Thirds at)
+{
+    const Nanos t = at / 3;
+    if (trace_)
+        traceDevicesUntil(t);
+    wires_.driveControl(t, PinLevel(highValue_, highDirection_, kControlBit));
+    if (trace_)
+        trace_->record(t, levels(t));
+}
+
+PinLevels MpsseEngine::levels(Nanos t)
+{
+    PinLevels out;
+    out.clock = PinLevel(lowValue_, lowDirection_, 0);
+    out.dataOut = PinLevel(lowValue_, lowDirection_, 1);
+    out.dataLine = wires_.dataLineAt(t);
+    out.gpio3 = PinLevel(lowValue_, lowDirection_, kGpio3Bit);
+    out.control = PinLevel(highValue_, highDirection_, kControlBit);
+    return out;
+}
+
+void MpsseEngine::traceDevicesUntil(Nanos t)
+{
+    if (!trace_)
+        return;
+    Nanos from = trace_->lastTime();
+    while (std::optional<Nanos> change = wires_.nextPullChange(from)) {
+        if (*change >= t)
+            break;
+        PinLevels now = trace_->last();
+        now.dataLine = wires_.dataLineAt(*change);
+        trace_->record(*change, now);
+        from = *change;
+    }
+}
+
+} // namespace bench

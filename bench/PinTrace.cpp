@@ -1,0 +1,105 @@
+#include "bench/PinTrace.h"
+
+#include <charconv>
+
+namespace bench {
+
+namespace {
+constexpr char kClockId = '!';
+constexpr char kDataOutId = '"';
+constexpr char kDataLineId = '#';
+constexpr char kGpio3Id = '$';
+constexpr char kControlId = '%';
+constexpr std::size_t kFlushThreshold = 1 << 16;
+} // namespace
+
+std::unique_ptr<PinTrace> PinTrace::create(const std::string &path, Nanos start, PinLevels levels)
+{
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return nullptr;
+    return std::unique_ptr<PinTrace>(new PinTrace(file, start, levels));
+}
+
+PinTrace::PinTrace(std::FILE *file, Nanos start, PinLevels levels)
+    : file_(file), last_(levels), lastTime_(start)
+{
+    pending_.reserve(kFlushThreshold * 2);
+    pending_ +=
+        "$version virtual bench pin trace $end\n"
+        "$timescale 1 ns $end\n"
+        "$scope module kit $end\n"
+        "$var wire 1 ! clock $end\n"
+        "$var wire 1 \" data_out $end\n"
+        "$var wire 1 # data_line $end\n"
+        "$var wire 1 $ gpio3 $end\n"
+        "$var wire 1 % control $end\n"
+        "$upscope $end\n"
+        "$enddefinitions $end\n";
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, start).ptr;
+    pending_ += '#';
+    pending_.append(digits, end);
+    pending_ += '\n';
+    writeValue(levels.clock, kClockId);
+    writeValue(levels.dataOut, kDataOutId);
+    writeValue(levels.dataLine, kDataLineId);
+    writeValue(levels.gpio3, kGpio3Id);
+    writeValue(levels.control, kControlId);
+    flush();
+}
+
+PinTrace::~PinTrace()
+{
+    flush();
+    std::fclose(file_);
+}
+
+void PinTrace::writeValue(bool level, char id)
+{
+    pending_ += level ? '1' : '0';
+    pending_ += id;
+    pending_ += '\n';
+}
+
+void PinTrace::record(Nanos t, PinLevels levels)
+{
+    if (levels == last_)
+        return;
+    if (t < lastTime_)
+        t = lastTime_;
+    if (t != lastTime_) {
+        char digits[24];
+        auto end = std::to_chars(digits, digits + sizeof digits, t).ptr;
+        pending_ += '#';
+        pending_.append(digits, end);
+        pending_ += '\n';
+        lastTime_ = t;
+    }
+    if (levels.clock != last_.clock)
+        writeValue(levels.clock, kClockId);
+    if (levels.dataOut != last_.dataOut)
+        writeValue(levels.dataOut, kDataOutId);
+    if (levels.dataLine != last_.dataLine)
+        writeValue(levels.dataLine, kDataLineId);
+    if (levels.gpio3 != last_.gpio3)
+        writeValue(levels.gpio3, kGpio3Id);
+    if (levels.control != last_.control)
+        writeValue(levels.control, kControlId);
+    last_ = levels;
+    if (pending_.size() > kFlushThreshold) {
+        std::fwrite(pending_.data(), 1, pending_.size(), file_);
+        pending_.clear();
+    }
+}
+
+void PinTrace::flush()
+{
+    if (!pending_.empty()) {
+        std::fwrite(pending_.data(), 1, pending_.size(), file_);
+        pending_.clear();
+    }
+    std::fflush(file_);
+}
+
+} // namespace bench
