@@ -12,13 +12,11 @@ std::uint16_t IndexLengthByte = 0;
 std::uint16_t DirectionCode = 0;
 bool DirectionStandard = false;
 std::int32_t MaxFrequencyLimit = 0;
-std::int32_t MaxSpeedCode = 0;
 std::int32_t SpeedListRate = 0;
 std::int32_t RegisterResolution = 0;
 std::int32_t RegisterPositionShift = 0;
 std::uint32_t RegisterPositionOffset = 0;
 std::uint32_t PositionRaw = 0;
-std::uint16_t IndexOffset = 0;
 void ReadLineConfiguration(QObject *) {}
 void ReadRegisterConfiguration(QObject *) {}
 void ComputeRegisterPositionScale(std::uint32_t) {}
@@ -27,15 +25,7 @@ QStringList LineSpeedEntries(std::int32_t, std::int32_t *) { return {}; }
 QStringList RegisterSpeedEntries(std::uint32_t) { return {}; }
 std::uint32_t GrayToBinary(std::uint32_t x) { return x; }
 void HideParameterMarks() {}
-void ApplyResolution(QObject *) {}
 void TForm1::Button2Click(QObject *) {}
 void TForm1::Image9Click(QObject *) {}
 void TForm1::Image28Click(QObject *) {}
 void TForm1::Timer1Timer(QObject *) {}
-void TForm1::Edit2KeyDown(QObject *, std::uint16_t &, QChar &, Qt::KeyboardModifiers) {}
-void TForm1::Edit2Exit(QObject *) {}
-void TForm1::ComboBox3Change(QObject *) {}
-void TForm1::ComboBox4Change(QObject *) {}
-void TForm1::Button3Click(QObject *) {}
-void TForm1::ComboBox5Change(QObject *) {}
-void TForm1::ComboBox6Change(QObject *) {}

@@ -3,10 +3,5 @@
 #include "app/Form1.h"
 #include "diag/Diag.h"
 
-QStringList LineStatusBitLines(std::uint16_t, std::uint16_t) { return {}; }
-QStringList RegisterStatusBitLines(std::uint8_t, std::uint8_t, std::uint8_t) { return {}; }
-void ListLineStatusBits() {}
-void ListRegisterStatusBits() {}
 bool RewriteConfigBlock() { return false; }
-void TForm1::Button4Click(QObject *) {}
 void TForm1::Button5Click(QObject *) {}
