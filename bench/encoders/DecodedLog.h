@@ -1,0 +1,69 @@
+#pragma once
+// What the emulated encoders understood from the wires, in the order they
+// understood it. Tests assert on this rather than on pin levels: it is the
+// encoder's own view of the traffic, so a tool-side fault shows as a missing,
+// wrong or extra entry.
+#include "bench/VirtualClock.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+enum class DecodedKind : std::uint8_t {
+    LineRead,          // pulse-width read frame; value = what the encoder replied
+    LineWrite,         // pulse-width write frame; value = the 16 data bits
+    BusStart,
+    BusRepeatedStart,  // start while a transaction was open (no stop before it)
+    BusByte,           // one byte on the two-wire bus with its acknowledge
+    BusStop,
+};
+
+struct DecodedEvent {
+    Nanos time = 0;
+    DecodedKind kind = DecodedKind::LineRead;
+    // Line frames.
+    std::uint8_t command = 0;
+    std::uint16_t address = 0;
+    std::uint16_t value = 0;
+    // Bus bytes.
+    std::uint8_t byte = 0;
+    bool acknowledged = false;   // someone pulled the data line in the 9th clock
+    bool sentByTarget = false;   // the encoder drove this byte (a read)
+
+    bool operator==(const DecodedEvent &) const = default;
+};
+
+class DecodedLog {
+public:
+    DecodedLog() { events_.reserve(256); }
+
+    void lineRead(Nanos t, std::uint8_t command, std::uint16_t address, std::uint16_t reply);
+    void lineWrite(Nanos t, std::uint8_t command, std::uint16_t address, std::uint16_t data);
+    void busStart(Nanos t, bool repeated);
+    void busByte(Nanos t, std::uint8_t byte, bool acknowledged, bool sentByTarget);
+    void busStop(Nanos t);
+
+    const std::vector<DecodedEvent> &events() const { return events_; }
+    bool empty() const { return events_.empty(); }
+    std::size_t size() const { return events_.size(); }
+    void clear() { events_.clear(); }
+
+    // One line per entry group: a line frame is "W 0x8046=0x1234" (byte
+    // commands print two digits, word commands four) or "R 0x80B0 -> 0x00";
+    // a bus transaction is "S A0+ 11+ 55+ P" where "+" is an acknowledge,
+    // "-" none and "r" marks a byte the encoder sent; a repeated start opens
+    // a line of its own: "Sr A1+ r30-".
+    std::vector<std::string> lines() const;
+    // lines() joined with '\n'.
+    std::string text() const;
+
+private:
+    std::vector<DecodedEvent> events_;
+};
+
+// The text of one line frame as lines() prints it.
+std::string describeLineFrame(const DecodedEvent &event);
+
+} // namespace bench

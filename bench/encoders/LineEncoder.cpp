@@ -1,0 +1,260 @@
+#include "bench/encoders/LineEncoder.h"
+
+#include <cmath>
+
+namespace bench {
+
+namespace {
+
+constexpr std::uint8_t kWriteWord = 0x80, kWriteByte = 0xA0, kReadWord = 0xC0, kReadByte = 0xE0;
+constexpr std::uint8_t kApplyCode = 2, kStoreCode = 4;
+constexpr std::uint32_t kIndexUnitsPerRevolution = 16384;
+
+bool isPositionAddress(std::uint16_t address)
+{
+    return address >= line_address::kPositionLow && address < line_address::kPositionHigh + 2;
+}
+
+} // namespace
+
+LineEncoder::LineEncoder(DecodedLog *log)
+    : ownLog_(log ? nullptr : std::make_unique<DecodedLog>()), log_(log ? log : ownLog_.get())
+{
+}
+
+ReplyTiming LineEncoder::distortedReplyTiming()
+{
+    ReplyTiming timing;
+    timing.oneHigh = 17;  // one sample more than a 1 may be high
+    timing.oneLow = 3;
+    timing.zeroHigh = 2;  // one sample less than a 0 must be high
+    timing.zeroLow = 15;
+    return timing;
+}
+
+void LineEncoder::bridgeChanged(Nanos t, BridgeLines lines)
+{
+    const bool clockChanged = lines.clock != lines_.clock;
+    const bool dataChanged = lines.data != lines_.data;
+    lines_ = lines;
+
+    // A data change that comes with a falling clock edge belongs before the
+    // edge: the end marker's first bit completes the frame, and its clock
+    // edge is already the first one counted for the reply.
+    if (dataChanged) {
+        if (!lines.data)
+            reply_.stop();  // the tool drives the line again: whatever we were saying is over
+        if (decoder_.dataChanged(t, lines.data))
+            onFrame(t, decoder_.frame());
+    }
+    if (clockChanged) {
+        if (replyTimedOut(t))
+            reply_.stop();
+        lastClockEdge_ = t;
+        if (!lines.clock)
+            reply_.clockFell();
+    }
+}
+
+bool LineEncoder::replyTimedOut(Nanos t) const
+{
+    return reply_.active() && t > lastClockEdge_ + kReplyTimeout;
+}
+
+bool LineEncoder::pullsDataLow(Nanos t)
+{
+    return reply_.pulling() && !replyTimedOut(t);
+}
+
+std::optional<Nanos> LineEncoder::nextPullChange(Nanos after)
+{
+    if (reply_.pulling() && !replyTimedOut(after))
+        return lastClockEdge_ + kReplyTimeout + 1;
+    return std::nullopt;
+}
+
+void LineEncoder::controlLineChanged(Nanos t, bool high)
+{
+    controlLineHigh_ = high;
+    calibration_.controlLineChanged(t, high, memory_);
+}
+
+void LineEncoder::powerCycle(Nanos t)
+{
+    calibration_.advanceTo(t, memory_);
+    memory_.reload();
+    for (const auto &[address, value] : revertOnPowerCycle_)
+        memory_.setByte(address, value);
+    memory_.apply();
+    busyUntil_ = 0;
+    busyPollsLeft_ = 0;
+    lastCode_ = 0;
+    memory_.setByte(line_address::kCommand, 0);
+    positionLatched_ = false;
+    reply_.stop();
+    decoder_.reset();
+}
+
+void LineEncoder::onFrame(Nanos t, const LineFrame &frame)
+{
+    ++framesDecoded_;
+    lastClockEdge_ = t;
+    calibration_.advanceTo(t, memory_);
+    switch (frame.command) {
+    case kWriteWord:
+        writeByte(t, frame.address, std::uint8_t(frame.data));
+        writeByte(t, std::uint16_t(frame.address + 1), std::uint8_t(frame.data >> 8));
+        log_->lineWrite(t, frame.command, frame.address, frame.data);
+        break;
+    case kWriteByte:
+        writeByte(t, frame.address, std::uint8_t(frame.data));
+        log_->lineWrite(t, frame.command, frame.address, frame.data);
+        break;
+    case kReadWord: {
+        const std::uint16_t value = readWord(t, frame.address);
+        startReply(value);  // high byte first
+        log_->lineRead(t, frame.command, frame.address, value);
+        break;
+    }
+    case kReadByte: {
+        const std::uint8_t value = readByte(t, frame.address);
+        startReply(value);  // a zero byte, then the value
+        log_->lineRead(t, frame.command, frame.address, value);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void LineEncoder::startReply(std::uint16_t bits)
+{
+    switch (replyFault_) {
+    case ReplyFault::None:
+        reply_.start(bits, timing_);
+        break;
+    case ReplyFault::Late: {
+        ReplyTiming late = timing_;
+        late.delayEdges += lateExtraSamples_;
+        reply_.start(bits, late);
+        break;
+    }
+    case ReplyFault::Distorted: {
+        ReplyTiming distorted = distortedReplyTiming();
+        distorted.delayEdges = timing_.delayEdges;
+        distorted.startLow = timing_.startLow;
+        reply_.start(bits, distorted);
+        break;
+    }
+    case ReplyFault::Missing:
+        reply_.stop();
+        break;
+    }
+}
+
+std::uint8_t LineEncoder::readByte(Nanos t, std::uint16_t address)
+{
+    calibration_.advanceTo(t, memory_);
+    if (address == line_address::kCommand)
+        return commandByteRead(t);
+    if (isPositionAddress(address)) {
+        const int shift = 8 * (address - line_address::kPositionLow);
+        return std::uint8_t(count(t) >> shift);
+    }
+    return memory_.byte(address);
+}
+
+std::uint16_t LineEncoder::readWord(Nanos t, std::uint16_t address)
+{
+    if (address == line_address::kPositionLow || address == line_address::kPositionHigh)
+        return positionWord(t, address);
+    const std::uint8_t low = readByte(t, address);
+    const std::uint8_t high = readByte(t, std::uint16_t(address + 1));
+    return std::uint16_t(low | (high << 8));
+}
+
+std::uint16_t LineEncoder::positionWord(Nanos t, std::uint16_t address)
+{
+    // Reading the low word latches the count, so that the high word read
+    // next belongs to the same count even if the shaft crosses a 16-bit
+    // boundary in between.
+    if (address == line_address::kPositionLow) {
+        latchedCount_ = count(t);
+        positionLatched_ = true;
+        return std::uint16_t(latchedCount_);
+    }
+    const std::uint32_t value = positionLatched_ ? latchedCount_ : count(t);
+    positionLatched_ = false;
+    return std::uint16_t(value >> 16);
+}
+
+std::uint8_t LineEncoder::commandByteRead(Nanos t)
+{
+    const std::uint8_t busyValue = lastCode_ ? lastCode_ : 1;
+    if (staysBusy_)
+        return busyValue;
+    if (busyPollsLeft_ > 0) {
+        --busyPollsLeft_;
+        return busyValue;
+    }
+    if (t < busyUntil_)
+        return memory_.byte(line_address::kCommand);
+    memory_.setByte(line_address::kCommand, 0);
+    return 0;
+}
+
+void LineEncoder::writeByte(Nanos t, std::uint16_t address, std::uint8_t value)
+{
+    calibration_.advanceTo(t, memory_);
+    if (writeProtected_[address] || isPositionAddress(address))
+        return;
+    if (address == line_address::kCommand) {
+        memory_.setByte(address, value);
+        lastCode_ = value;
+        busyUntil_ = value ? t + busyTime_ : t;
+        if (value == kApplyCode || value == kStoreCode)
+            memory_.apply();
+        if (value == kStoreCode)
+            memory_.store();
+        return;
+    }
+    if (address == line_address::kSpErrors || address == line_address::kSpErrors + 1)
+        value |= std::uint8_t(stickySp_ >> (8 * (address - line_address::kSpErrors)));
+    if (address == line_address::kEeErrors || address == line_address::kEeErrors + 1)
+        value |= std::uint8_t(stickyEe_ >> (8 * (address - line_address::kEeErrors)));
+    memory_.setByte(address, value);
+}
+
+std::uint32_t LineEncoder::count(Nanos t) const
+{
+    const AppliedSettings &applied = memory_.applied();
+    const std::uint32_t counts = applied.countsPerRevolution();
+    std::int64_t raw = std::int64_t(std::floor(shaft_.revolutionsAt(t) * counts));
+    if (applied.inverted())
+        raw = -raw;
+    const std::int64_t index = std::int64_t(applied.indexPosition) * counts / kIndexUnitsPerRevolution;
+    return std::uint32_t(std::uint64_t(raw - index));
+}
+
+void LineEncoder::setErrorWords(std::uint16_t sp, std::uint16_t ee)
+{
+    memory_.setWord(line_address::kSpErrors, sp);
+    memory_.setWord(line_address::kEeErrors, ee);
+    for (std::uint16_t a : {line_address::kSpErrors, line_address::kEeErrors}) {
+        memory_.setStoredByte(a, memory_.byte(a));
+        memory_.setStoredByte(std::uint16_t(a + 1), memory_.byte(std::uint16_t(a + 1)));
+    }
+}
+
+void LineEncoder::setRevertOnPowerCycle(std::uint16_t address, std::uint8_t value)
+{
+    for (auto &entry : revertOnPowerCycle_) {
+        if (entry.first == address) {
+            entry.second = value;
+            return;
+        }
+    }
+    revertOnPowerCycle_.emplace_back(address, value);
+}
+
+} // namespace bench

@@ -1,0 +1,138 @@
+#pragma once
+// The line-family encoder as the kit sees it: a microcontroller on the
+// pulse-width line with its byte memory, its command byte handshake, the
+// interpolator calibration behind it and a shaft feeding the position count.
+// It decodes what arrives from the line's levels alone and answers reads by
+// pulling the line, so it shares nothing with the tool's own protocol code.
+#include "bench/WireDevice.h"
+#include "bench/encoders/DecodedLog.h"
+#include "bench/encoders/InterpolatorCalibration.h"
+#include "bench/encoders/MicrocontrollerMemory.h"
+#include "bench/encoders/PulseFrameDecoder.h"
+#include "bench/encoders/PulseReplyShaper.h"
+#include "bench/encoders/Shaft.h"
+
+#include <bitset>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace bench {
+
+enum class ReplyFault : std::uint8_t {
+    None,
+    Late,       // the start run comes lateExtraSamples later: the first samples read high
+    Distorted,  // cells outside the accepted run lengths (see distortedReplyTiming())
+    Missing,    // no answer at all
+};
+
+class LineEncoder final : public WireDevice {
+public:
+    static constexpr Nanos kDefaultBusyTime = 150 * kNanosPerMilli;
+    // A reply whose sampling clock stops for this long is given up.
+    static constexpr Nanos kReplyTimeout = 100 * kNanosPerMilli;
+
+    // Logs into `log` when given (so several devices can share one), else
+    // into a log of its own.
+    explicit LineEncoder(DecodedLog *log = nullptr);
+
+    // WireDevice
+    void bridgeChanged(Nanos t, BridgeLines lines) override;
+    bool pullsDataLow(Nanos t) override;
+    std::optional<Nanos> nextPullChange(Nanos after) override;
+    void controlLineChanged(Nanos t, bool high) override;
+    void powerCycle(Nanos t) override;
+
+    DecodedLog &log() { return *log_; }
+
+    // --- Memory, for tests and the bench operator (no side effects) ---
+    MicrocontrollerMemory &memory() { return memory_; }
+    const MicrocontrollerMemory &memory() const { return memory_; }
+    std::uint8_t peek(std::uint16_t address) const { return memory_.byte(address); }
+    void poke(std::uint16_t address, std::uint8_t value) { memory_.setByte(address, value); }
+    std::uint16_t peekWord(std::uint16_t address) const { return memory_.word(address); }
+    void pokeWord(std::uint16_t address, std::uint16_t value) { memory_.setWord(address, value); }
+    // What a line read at time t would answer (advances the calibration and
+    // counts a poll of the command byte, as a real read does).
+    std::uint8_t readByte(Nanos t, std::uint16_t address);
+    std::uint16_t readWord(Nanos t, std::uint16_t address);
+    // What a line write at time t does (command codes, faults included).
+    void writeByte(Nanos t, std::uint16_t address, std::uint8_t value);
+
+    // The 32-bit position count at time t.
+    std::uint32_t count(Nanos t) const;
+    Shaft &shaft() { return shaft_; }
+    InterpolatorCalibration &calibration() { return calibration_; }
+    bool controlLineHigh() const { return controlLineHigh_; }
+
+    // --- Reply timing and faults ---
+    void setReplyTiming(const ReplyTiming &timing) { timing_ = timing; }
+    const ReplyTiming &replyTiming() const { return timing_; }
+    void setReplyFault(ReplyFault fault) { replyFault_ = fault; }
+    void setLateExtraSamples(int samples) { lateExtraSamples_ = samples; }
+    static ReplyTiming distortedReplyTiming();
+
+    // --- Command byte ---
+    void setBusyTime(Nanos busy) { busyTime_ = busy; }
+    // The command byte never reads 0 again.
+    void setStaysBusy(bool on) { staysBusy_ = on; }
+    // The next `polls` reads of the command byte read busy, whatever the time.
+    void setBusyForPolls(int polls) { busyPollsLeft_ = polls; }
+
+    // --- Error words ---
+    // Sets the SP and EE words as if the firmware had flagged them (working
+    // and stored memory).
+    void setErrorWords(std::uint16_t sp, std::uint16_t ee);
+    // These bits come back in the word whenever it is written (cleared).
+    void setStickyErrors(std::uint16_t sp, std::uint16_t ee) { stickySp_ = sp; stickyEe_ = ee; }
+
+    // --- Registers that misbehave ---
+    // Writes to this address are ignored.
+    void setWriteProtected(std::uint16_t address, bool on) { writeProtected_[address] = on; }
+    // After every power cycle this address reads `value`, whatever was stored.
+    void setRevertOnPowerCycle(std::uint16_t address, std::uint8_t value);
+
+    unsigned rejectedFrames() const { return decoder_.rejectedFrames(); }
+    // Frames decoded so far, of any kind.
+    unsigned framesDecoded() const { return framesDecoded_; }
+
+private:
+    void onFrame(Nanos t, const LineFrame &frame);
+    void startReply(std::uint16_t bits);
+    std::uint16_t positionWord(Nanos t, std::uint16_t address);
+    std::uint8_t commandByteRead(Nanos t);
+    bool replyTimedOut(Nanos t) const;
+
+    std::unique_ptr<DecodedLog> ownLog_;
+    DecodedLog *log_;
+    MicrocontrollerMemory memory_;
+    InterpolatorCalibration calibration_;
+    Shaft shaft_;
+    PulseFrameDecoder decoder_;
+    PulseReplyShaper reply_;
+
+    BridgeLines lines_;
+    Nanos lastClockEdge_ = 0;
+    bool controlLineHigh_ = true;
+    unsigned framesDecoded_ = 0;
+
+    ReplyTiming timing_;
+    ReplyFault replyFault_ = ReplyFault::None;
+    int lateExtraSamples_ = 12;
+
+    Nanos busyTime_ = kDefaultBusyTime;
+    Nanos busyUntil_ = 0;
+    bool staysBusy_ = false;
+    int busyPollsLeft_ = 0;
+    std::uint8_t lastCode_ = 0;
+
+    std::uint16_t stickySp_ = 0;
+    std::uint16_t stickyEe_ = 0;
+    std::bitset<0x10000> writeProtected_;
+    std::vector<std::pair<std::uint16_t, std::uint8_t>> revertOnPowerCycle_;
+
+    bool positionLatched_ = false;
+    std::uint32_t latchedCount_ = 0;
+};
+
+} // namespace bench

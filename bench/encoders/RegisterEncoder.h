@@ -1,0 +1,122 @@
+#pragma once
+// The register-family encoder: a two-wire (I2C-style) target at address
+// 0xA0 (write) / 0xA1 (read). It follows start and stop conditions, takes
+// bits on rising clock edges MSB first, acknowledges its address and every
+// byte written by pulling the data line through the 9th clock, and answers a
+// read by driving the bits of the pointed register, releasing the line for
+// the master's acknowledge. Registers 0 to 32 as the encoder holds them:
+// configuration 0..17 (parity in bit 7, stored as written), ic_st 18,
+// Gray-coded position 19..21, output circuit 22, microcontroller errors 23
+// and status 24, identification 25, control 32.
+#include "bench/WireDevice.h"
+#include "bench/encoders/DecodedLog.h"
+#include "bench/encoders/Shaft.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace bench {
+
+namespace wire_register {
+constexpr std::uint8_t kDirection = 7;        // bit 5 set = standard
+constexpr std::uint8_t kIndexLength = 14;     // bit 4 set = 90 el
+constexpr std::uint8_t kResolutionLow = 15;   // with 16, 17: 4 x pulses - 1 as 7+7+4 bits
+constexpr std::uint8_t kStatus = 18;          // ic_st, healthy 0x01
+constexpr std::uint8_t kPositionHigh = 19;    // Gray bits 17..10
+constexpr std::uint8_t kPositionMiddle = 20;  // Gray bits 9..2
+constexpr std::uint8_t kPositionLow = 21;     // bits 7..6 = Gray bits 1..0
+constexpr std::uint8_t kOutputCircuit = 22;
+constexpr std::uint8_t kControllerErrors = 23;
+constexpr std::uint8_t kControllerStatus = 24;
+constexpr std::uint8_t kIdentification = 25;
+constexpr std::uint8_t kControl = 32;         // 1 store, 4 set index, 2 position on, 0 off
+constexpr int kCount = 33;
+} // namespace wire_register
+
+class RegisterEncoder final : public WireDevice {
+public:
+    static constexpr std::uint8_t kWriteAddress = 0xA0;
+
+    explicit RegisterEncoder(DecodedLog *log = nullptr);
+
+    // WireDevice
+    void bridgeChanged(Nanos t, BridgeLines lines) override;
+    bool pullsDataLow(Nanos t) override;
+    void powerCycle(Nanos t) override;
+
+    DecodedLog &log() { return *log_; }
+
+    // Registers as they stand (no side effects); poke sets any register,
+    // including the status ones 18, 23, 24, 25.
+    std::uint8_t peek(std::uint8_t reg) const { return registers_.at(reg); }
+    void poke(std::uint8_t reg, std::uint8_t value) { registers_.at(reg) = value; }
+    std::uint8_t storedRegister(std::uint8_t reg) const { return stored_.at(reg); }
+    // All registers and the stored copy as delivered.
+    void restoreFactory();
+
+    // The 18-bit position (binary, before Gray coding) at time t.
+    std::uint32_t position(Nanos t) const;
+    bool positionOutputRunning() const { return registers_[wire_register::kControl] == 2; }
+    Shaft &shaft() { return shaft_; }
+
+    // --- Faults ---
+    // Not on the bus at all: never pulls, decodes nothing.
+    void setAbsent(bool on) { absent_ = on; }
+    // Decodes (and logs) the traffic but never acknowledges or answers, and
+    // takes no write.
+    void setSilent(bool on) { silent_ = on; }
+    // After every power cycle this register reads `value`.
+    void setRevertOnPowerCycle(std::uint8_t reg, std::uint8_t value);
+
+private:
+    enum class State : std::uint8_t {
+        Idle,          // waiting for a start
+        Receiving,     // shifting in a byte from the master
+        Acknowledging, // 9th clock of a received byte
+        Sending,       // driving a register's bits
+        MasterAck,     // 9th clock of a sent byte
+        Ignoring,      // not addressed, or the master ended a read: wait for start/stop
+    };
+
+    void dataChangedWhileClockHigh(Nanos t, bool high);
+    void clockRose(Nanos t);
+    void clockFell(Nanos t);
+    void byteReceived(Nanos t);
+    void loadByteToSend(Nanos t);
+    void writeRegister(Nanos t, std::uint8_t reg, std::uint8_t value);
+    std::uint8_t readRegister(Nanos t, std::uint8_t reg);
+    void latchPosition(Nanos t);
+    std::uint32_t countsPerRevolution() const;
+
+    std::unique_ptr<DecodedLog> ownLog_;
+    DecodedLog *log_;
+    Shaft shaft_;
+    std::array<std::uint8_t, wire_register::kCount> registers_{};
+    std::array<std::uint8_t, wire_register::kCount> stored_{};
+    double indexRevolutions_ = 0.0;
+    double storedIndexRevolutions_ = 0.0;
+
+    BridgeLines lines_;
+    Nanos lastClockEdge_ = 0;
+    bool lastEdgeRose_ = false;
+    State state_ = State::Idle;
+    bool transactionOpen_ = false;
+    int bits_ = 0;
+    std::uint8_t shift_ = 0;
+    bool addressPhase_ = false;
+    bool readDirection_ = false;
+    bool pointerPending_ = false;
+    bool acknowledging_ = false;
+    std::uint8_t pointer_ = 0;
+    std::uint8_t sending_ = 0;
+    bool pulling_ = false;
+
+    bool absent_ = false;
+    bool silent_ = false;
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> revertOnPowerCycle_;
+};
+
+} // namespace bench
