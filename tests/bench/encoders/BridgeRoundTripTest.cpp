@@ -1,0 +1,212 @@
+// The encoders behind the emulated bridge: MPSSE streams built by hand from
+// the command set, executed by the bench's engine, decoded by the encoders.
+#include "LevelDriver.h"
+#include "bench/Bench.h"
+#include "bench/encoders/LineEncoder.h"
+#include "bench/encoders/RegisterEncoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace bench {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class BridgeRoundTrip : public ::testing::TestWithParam<unsigned> {
+protected:
+    void SetUp() override
+    {
+        Bridge &kit = bench.addKit();
+        ASSERT_EQ(bench.usb().openEx(kit.identity().serial, usb::OpenBySerialNumber, handle), usb::Ok);
+        ASSERT_EQ(bench.usb().setTimeouts(handle, 300, 300), usb::Ok);
+        ASSERT_EQ(bench.usb().setBitMode(handle, 0, usb::BitModeMpsse), usb::Ok);
+        const unsigned divisor = GetParam();
+        write({0x8A, 0x97, 0x8D});
+        write({0x80, 0x0B, 0x0B, 0x86, std::uint8_t(divisor), std::uint8_t(divisor >> 8)});
+        write({0x85});
+    }
+
+    void write(const Bytes &bytes)
+    {
+        std::uint32_t written = 0;
+        ASSERT_EQ(bench.usb().write(handle, bytes.data(), std::uint32_t(bytes.size()), written), usb::Ok);
+    }
+    Bytes read(std::uint32_t count)
+    {
+        Bytes bytes(count);
+        std::uint32_t got = 0;
+        EXPECT_EQ(bench.usb().read(handle, bytes.data(), count, got), usb::Ok);
+        bytes.resize(got);
+        return bytes;
+    }
+    void sleepMs(Nanos ms) { bench.clock().advanceBy(ms * kNanosPerMilli); }
+
+    static void pinState(Bytes &stream, std::uint8_t value, std::uint8_t direction, unsigned count)
+    {
+        for (unsigned i = 0; i < count; ++i)
+            stream.insert(stream.end(), {0x80, value, direction});
+    }
+    static void shiftBytes(Bytes &stream, const Bytes &bytes)
+    {
+        const std::size_t n = bytes.size() - 1;
+        stream.insert(stream.end(), {0x11, std::uint8_t(n), std::uint8_t(n >> 8)});
+        stream.insert(stream.end(), bytes.begin(), bytes.end());
+    }
+
+    test::DecodedReply lineRead(std::uint8_t command, std::uint16_t address)
+    {
+        Bytes stream = {0x80, 0x03, 0x0B};
+        shiftBytes(stream, test::lineFramePattern(command, address));
+        write(stream);
+        write({0x20, 49, 0x00});
+        const Bytes sampled = read(50);
+        std::vector<bool> samples;
+        for (std::uint8_t byte : sampled)
+            for (int bit = 7; bit >= 0; --bit)
+                samples.push_back((byte >> bit) & 1);
+        return test::decodeReply(samples);
+    }
+    void lineWrite(std::uint8_t command, std::uint16_t address, std::uint16_t data)
+    {
+        Bytes stream = {0x80, 0x03, 0x0B};
+        shiftBytes(stream, test::lineFramePattern(command, address, data));
+        write(stream);
+    }
+
+    // Two-wire waveforms: start, bytes with acknowledge clocks and both lines
+    // low between them, optional stop, end hold; then the lines released.
+    void acknowledgeClock(Bytes &stream)
+    {
+        const unsigned n = GetParam();
+        pinState(stream, 0x00, 0x01, n / 12);
+        pinState(stream, 0x01, 0x01, n / 12);
+        pinState(stream, 0x00, 0x01, n / 12);
+    }
+    void busWrite(const Bytes &bytes, bool withStop)
+    {
+        const unsigned n = GetParam();
+        Bytes stream = {0x80, 0x03, 0x0B};
+        pinState(stream, 0x03, 0x0B, n / 12);
+        pinState(stream, 0x01, 0x0B, n / 24);
+        pinState(stream, 0x00, 0x0B, n / 24);
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (i > 0)
+                pinState(stream, 0x00, 0x0B, 1);
+            shiftBytes(stream, {bytes[i]});
+            acknowledgeClock(stream);
+        }
+        if (withStop) {
+            pinState(stream, 0x00, 0x0B, n / 24);
+            pinState(stream, 0x01, 0x0B, n / 24);
+            pinState(stream, 0x03, 0x0B, n / 24);
+            pinState(stream, 0x03, 0x00, 1);
+        }
+        pinState(stream, 0x00, 0x01, n);
+        write(stream);
+        write({0x80, 0x00, 0x00});
+    }
+    std::uint8_t busReadRegister(std::uint8_t reg)
+    {
+        busWrite({0xA0, reg}, false);
+        const unsigned n = GetParam();
+        Bytes stream = {0x80, 0x03, 0x0B};
+        pinState(stream, 0x03, 0x0B, n / 12);
+        pinState(stream, 0x01, 0x0B, n / 24);
+        pinState(stream, 0x00, 0x0B, n / 24);
+        shiftBytes(stream, {0xA1});
+        acknowledgeClock(stream);
+        pinState(stream, 0x00, 0x01, n);
+        write(stream);
+        Bytes clockIn = {0x20, 0x00, 0x00};
+        acknowledgeClock(clockIn);
+        pinState(clockIn, 0x00, 0x01, n);
+        write(clockIn);
+        const Bytes got = read(1);
+        write({0x80, 0x00, 0x00});
+        return got.empty() ? 0 : got[0];
+    }
+
+    Bench bench;
+    std::uint32_t handle = 0;
+};
+
+TEST_P(BridgeRoundTrip, LineReadsAndWrites)
+{
+    LineEncoder encoder;
+    bench.wires().attach(encoder, bench.now());
+
+    const test::DecodedReply resolution = lineRead(0xC0, 0x8046);
+    EXPECT_TRUE(resolution.ok);
+    EXPECT_EQ(resolution.first, 0x10);
+    EXPECT_EQ(resolution.second, 0x00);
+
+    lineWrite(0x80, 0x8046, 0x2000);
+    lineWrite(0xA0, 0x80B0, 4);
+    const test::DecodedReply busy = lineRead(0xE0, 0x80B0);
+    EXPECT_TRUE(busy.ok);
+    EXPECT_EQ(busy.second, 4);
+    sleepMs(300);
+    const test::DecodedReply idle = lineRead(0xE0, 0x80B0);
+    EXPECT_TRUE(idle.ok);
+    EXPECT_EQ(idle.second, 0);
+
+    EXPECT_EQ(encoder.log().lines(),
+              (std::vector<std::string>{"R 0x8046 -> 0x1000", "W 0x8046=0x2000", "W 0x80B0=0x04",
+                                        "R 0x80B0 -> 0x04", "R 0x80B0 -> 0x00"}));
+    EXPECT_EQ(encoder.memory().storedWord(0x8046), 0x2000);
+}
+
+TEST_P(BridgeRoundTrip, LineReplyFaultFailsTheRead)
+{
+    LineEncoder encoder;
+    bench.wires().attach(encoder, bench.now());
+    encoder.setReplyFault(ReplyFault::Late);
+    EXPECT_FALSE(lineRead(0xC0, 0x809A).ok);
+    encoder.setReplyFault(ReplyFault::None);
+    EXPECT_TRUE(lineRead(0xC0, 0x809A).ok);
+}
+
+TEST_P(BridgeRoundTrip, CalibrationRunsWhileTheControlLineIsLow)
+{
+    LineEncoder encoder;
+    bench.wires().attach(encoder, bench.now());
+    write({0x82, 0x04, 0xFF});
+    write({0x82, 0x00, 0xFF});  // control line low
+    sleepMs(2000);
+    const test::DecodedReply gain = lineRead(0xC0, 0x806C);
+    ASSERT_TRUE(gain.ok);
+    EXPECT_LE(std::abs((gain.first << 8 | gain.second) - int(encoder.calibration().target(0))), 2);
+    EXPECT_FALSE(encoder.controlLineHigh());
+    write({0x82, 0x04, 0xFF});
+    EXPECT_TRUE(encoder.controlLineHigh());
+}
+
+TEST_P(BridgeRoundTrip, RegisterWritesAndReads)
+{
+    RegisterEncoder encoder;
+    bench.wires().attach(encoder, bench.now());
+    busWrite({0xA0, 0x11, 0x55}, false);
+    busWrite({0xA0, 0x20, 0x01}, true);
+    EXPECT_EQ(busReadRegister(25), 0x30);
+    EXPECT_EQ(busReadRegister(17), 0x55);
+    EXPECT_EQ(encoder.storedRegister(17), 0x55);
+    EXPECT_EQ(encoder.log().lines(),
+              (std::vector<std::string>{"S A0+ 11+ 55+", "Sr A0+ 20+ 01+ P", "S A0+ 19+", "Sr A1+ r30-",
+                                        "Sr A0+ 11+", "Sr A1+ r55-"}));
+}
+
+TEST_P(BridgeRoundTrip, AbsentRegisterDeviceReadsAllOnes)
+{
+    RegisterEncoder encoder;
+    encoder.setAbsent(true);
+    bench.wires().attach(encoder, bench.now());
+    EXPECT_EQ(busReadRegister(25), 0xFF);
+    EXPECT_TRUE(encoder.log().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(BusClocks, BridgeRoundTrip, ::testing::Values(936u, 299u));
+
+} // namespace
+} // namespace bench
