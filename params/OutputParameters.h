@@ -1,0 +1,87 @@
+#pragma once
+// The parameter rows of the main page that write to the encoder: resolution,
+// count direction, index length, index position, output circuit and maximum
+// speed. The encodings are plain functions, so they can be checked without a
+// window; the handlers sequence the bus steps, waits and marks.
+#include <QObject>
+
+#include <cstdint>
+
+class TImage;
+
+// --- resolution -------------------------------------------------------------
+
+// Pulses per revolution as applied, and whether the typed value was outside
+// the family's range (the field then shows the applied value).
+struct AppliedPulses {
+    std::int32_t pulses;
+    bool limited;
+};
+// Line family: 1 to 16384 pulses (the count 4 x p up to 65536).
+AppliedPulses LimitLinePulses(std::int32_t typed);
+// Register family: 1 to 65536 pulses (the count 4 x p up to 262144).
+AppliedPulses LimitRegisterPulses(std::int32_t typed);
+// The word stored at 0x8046: the low 16 bits of the count (65536 is 0).
+std::uint16_t LineResolutionWord(std::uint32_t count);
+// The count a resolution word stands for (0 stands for 65536).
+std::uint32_t LineResolutionFromWord(std::uint16_t word);
+
+// Registers 15 to 17 for n = 4 x p - 1 (18 bits), before their parity bits;
+// register 17 keeps its bits 4 to 7 from `reg17`.
+struct RegisterResolutionFields {
+    std::uint8_t reg15;
+    std::uint8_t reg16;
+    std::uint8_t reg17;
+};
+RegisterResolutionFields ComposeRegisterResolution(std::uint32_t n, std::uint8_t reg17);
+// Bits 5 and 6 of register 14 for the fastest speed entry n = 4 x p - 1 allows.
+std::uint8_t FastestRegisterSpeedBits(std::uint32_t n);
+
+// A list's top frequency with the 10 % margin the limits carry, truncated.
+std::int32_t WithLimitMargin(std::int64_t frequency);
+
+// --- count direction, index length, index position, output circuit ---------
+
+// Byte at 0x8052: depends on the index-length byte at 0x8054.
+std::uint8_t LineDirectionCode(std::uint16_t indexLengthByte, bool standard);
+// Register 7 before its parity bit: bit 5 the direction, bit 4 cleared.
+std::uint8_t ComposeRegisterDirection(std::uint8_t reg7, bool standard);
+// Register 14 before its parity bit: bit 4 set for 90 degrees electrical.
+std::uint8_t ComposeRegisterIndexLength(std::uint8_t reg14, bool ninetyDegrees);
+// Register 22: 1 for the universal push-pull circuit (item 1), else 0.
+std::uint8_t OutputCircuitByte(int itemIndex);
+// The raw position count reduced into one revolution. The sign correction
+// uses the resolution held before the fresh read (`heldResolution`), the
+// reduction the fresh one; neither may be 0.
+std::uint32_t PositionWithinRevolution(std::uint32_t positionRaw, std::uint32_t heldResolution,
+                                       std::uint32_t resolution);
+// That position as the index position in 1/16384 of a revolution.
+std::uint16_t IndexOffsetFor(std::uint32_t positionWithinRevolution, std::uint32_t resolution);
+
+// --- maximum speed ----------------------------------------------------------
+
+// The line family's frequency limit for entry `index` of a list of
+// `entryCount` entries; `currentLimit` when the choice matches no entry.
+std::int32_t SpeedChoiceLimit(int entryCount, int index, std::uint32_t lineResolution,
+                              std::int32_t currentLimit);
+// The one-byte divider at 0x8055 for a limit (> 0): 6250000 / limit - 1,
+// clamped to what the byte can hold.
+std::int32_t SpeedCodeForLimit(std::int32_t limit);
+// Register 14 before its parity bit with the speed entry in bits 5 and 6.
+std::uint8_t ComposeRegisterSpeed(std::uint8_t reg14, int index);
+
+// --- shared by the handlers above -------------------------------------------
+
+// The opening of a parameter handler's frame: stops the position display if it
+// runs and tells whether it did.
+bool StopPositionDisplay(QObject *Sender);
+// The closing: restarts the display if this handler stopped it.
+void RestartPositionDisplay(bool &streamWasRunning, QObject *Sender);
+void MarkCross(TImage *mark);
+void MarkOk(TImage *mark);
+
+// Two-wire steps of a chain: each runs only while WireStepOk holds and
+// replaces it with its own result.
+void ChainReadRegister(std::uint8_t reg);  // select, then read into WireReadBuffer
+void ChainWrite(std::uint8_t reg, std::uint8_t value);  // value kept in WireWriteBuffer
+void ChainControlCode(std::uint8_t code);

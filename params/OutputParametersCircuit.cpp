@@ -1,0 +1,37 @@
+// Output circuit: register 22 of the register family, a whole byte without
+// parity bit.
+#include "app/Form1.h"
+#include "kit/Sleep.h"
+#include "link/Wire.h"
+#include "params/OutputParameters.h"
+#include "params/Params.h"
+
+namespace {
+constexpr std::uint8_t OutputCircuitRegister = 22;
+}
+
+void TForm1::ComboBox5Change(QObject *Sender)
+{
+    if (ReadBackActive)
+        return;
+    static bool StreamWasRunning = false;
+    StreamWasRunning = StopPositionDisplay(Sender);
+    HideParameterMarks();
+    MarkCross(Image17);
+    Image17->setVisible(false);
+
+    if (FamilyRegister) {
+        WireWriteBuffer[OutputCircuitRegister] = OutputCircuitByte(ComboBox5->ItemIndex());
+        WireStepOk = WireWrite(OutputCircuitRegister, WireWriteBuffer[OutputCircuitRegister]);
+        ChainControlCode(1);
+        SleepMilliseconds(300);
+        if (WireStepOk) {
+            ReadRegisterConfiguration(Sender);
+            MarkOk(Image17);
+        }
+        Button4Click(Sender);
+    }
+
+    Image17->setVisible(true);
+    RestartPositionDisplay(StreamWasRunning, Sender);
+}

@@ -1,0 +1,124 @@
+// Count direction and index length. On the line family the direction byte
+// depends on the index length, so a new index length writes the direction again.
+#include "app/Form1.h"
+#include "kit/Sleep.h"
+#include "link/Handshake.h"
+#include "link/Line.h"
+#include "link/Wire.h"
+#include "params/OutputParameters.h"
+#include "params/Params.h"
+
+namespace {
+constexpr std::uint16_t DirectionAddress = 0x8052;
+constexpr std::uint16_t IndexLengthAddress = 0x8054;
+
+void WriteLineDirection(QObject *Sender)
+{
+    const bool standard = Form1->ComboBox3->ItemIndex() == 0;
+    if (LineRead(ReadByte, IndexLengthAddress)) {
+        IndexLengthByte = LineReply & 0xFF;
+        DirectionCode = LineDirectionCode(IndexLengthByte, standard);
+        if (LineWrite(WriteByte, DirectionAddress, DirectionCode)) {
+            SleepMilliseconds(100);
+            if (CommitLineChanges()) {
+                MarkOk(Form1->Image11);
+                DirectionStandard = standard;
+            }
+            SleepMilliseconds(300);
+        }
+    }
+    Form1->Button4Click(Sender);
+}
+
+void WriteRegisterDirection(QObject *Sender)
+{
+    const bool standard = Form1->ComboBox3->ItemIndex() == 0;
+    // Bit 5 of register 17 is held set while register 7 changes.
+    WireStepOk = true;
+    ChainReadRegister(7);
+    if (WireStepOk)
+        WireWriteBuffer[7] = SetParityBit(ComposeRegisterDirection(WireReadBuffer[7], standard));
+    ChainReadRegister(17);
+    ChainWrite(17, SetParityBit(WireReadBuffer[17] | 0x20));
+    ChainWrite(7, WireWriteBuffer[7]);
+    ChainReadRegister(17);
+    ChainWrite(17, SetParityBit(WireReadBuffer[17] & 0x5F));
+    ChainControlCode(1);
+    SleepMilliseconds(300);
+    if (WireStepOk) {
+        ReadRegisterConfiguration(Sender);
+        MarkOk(Form1->Image11);
+    }
+}
+
+void WriteLineIndexLength(QObject *Sender)
+{
+    const std::uint16_t value = Form1->ComboBox4->ItemIndex() != 0 ? 1 : 0;
+    IndexLengthByte = value;
+    if (LineWrite(WriteByte, IndexLengthAddress, value)) {
+        SleepMilliseconds(100);
+        if (CommitLineChanges())
+            MarkOk(Form1->Image12);
+    }
+    SleepMilliseconds(300);
+    Form1->ComboBox3Change(Sender);
+    SleepMilliseconds(300);
+    Form1->Button4Click(Sender);
+}
+
+void WriteRegisterIndexLength(QObject *Sender)
+{
+    const bool ninetyDegrees = Form1->ComboBox4->ItemIndex() == 0;
+    WireStepOk = true;
+    ChainReadRegister(14);
+    if (WireStepOk)
+        WireWriteBuffer[14] = SetParityBit(ComposeRegisterIndexLength(WireReadBuffer[14], ninetyDegrees));
+    ChainWrite(14, WireWriteBuffer[14]);
+    ChainControlCode(1);
+    SleepMilliseconds(300);
+    if (WireStepOk) {
+        ReadRegisterConfiguration(Sender);
+        MarkOk(Form1->Image12);
+    }
+}
+} // namespace
+
+void TForm1::ComboBox3Change(QObject *Sender)
+{
+    // A read-back filling the list must not write the value back.
+    if (ReadBackActive)
+        return;
+    static bool StreamWasRunning = false;
+    StreamWasRunning = StopPositionDisplay(Sender);
+    HideParameterMarks();
+    MarkCross(Image11);
+    Image11->setVisible(false);
+
+    if (FamilyLineRotary)
+        WriteLineDirection(Sender);
+    else if (FamilyRegister)
+        WriteRegisterDirection(Sender);
+
+    // The status read hid every mark; only this row's is shown again.
+    Image11->setVisible(true);
+    RestartPositionDisplay(StreamWasRunning, Sender);
+}
+
+void TForm1::ComboBox4Change(QObject *Sender)
+{
+    if (ReadBackActive)
+        return;
+    static bool StreamWasRunning = false;
+    StreamWasRunning = StopPositionDisplay(Sender);
+    HideParameterMarks();
+    MarkCross(Image12);
+    Image12->setVisible(false);
+
+    if (FamilyLineRotary)
+        WriteLineIndexLength(Sender);
+    else if (FamilyRegister)
+        WriteRegisterIndexLength(Sender);
+
+    Image12->setVisible(true);
+    RestartPositionDisplay(StreamWasRunning, Sender);
+}

@@ -1,0 +1,48 @@
+// What every parameter handler does around its own work: the position display
+// is kept stopped while the handler talks to the encoder, and a row's mark
+// shows the cross until the change is confirmed.
+#include "app/Form1.h"
+#include "link/Wire.h"
+#include "params/OutputParameters.h"
+
+bool StopPositionDisplay(QObject *Sender)
+{
+    if (!Form1->Timer1->Enabled())
+        return false;
+    Form1->Image28Click(Sender);
+    return true;
+}
+
+void RestartPositionDisplay(bool &streamWasRunning, QObject *Sender)
+{
+    if (!streamWasRunning)
+        return;
+    streamWasRunning = false;
+    Form1->Image9Click(Sender);
+}
+
+void MarkCross(TImage *mark) { mark->AssignBitmapOf(Form1->Image3); }
+
+void MarkOk(TImage *mark) { mark->AssignBitmapOf(Form1->Image2); }
+
+void ChainReadRegister(std::uint8_t reg)
+{
+    if (WireStepOk)
+        WireStepOk = WireSelect(reg);
+    if (WireStepOk)
+        WireStepOk = WireReadByte(reg);
+}
+
+void ChainWrite(std::uint8_t reg, std::uint8_t value)
+{
+    if (!WireStepOk)
+        return;
+    WireWriteBuffer[reg] = value;
+    WireStepOk = WireWrite(reg, value);
+}
+
+void ChainControlCode(std::uint8_t code)
+{
+    if (WireStepOk)
+        WireStepOk = SendControlCode(code);
+}

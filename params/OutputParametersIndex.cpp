@@ -1,0 +1,111 @@
+// Index position: on the line family the shaft's current position becomes the
+// index; the register family finds it itself on control code 4.
+#include "app/Form1.h"
+#include "kit/Sleep.h"
+#include "link/Handshake.h"
+#include "link/Line.h"
+#include "link/Wire.h"
+#include "params/OutputParameters.h"
+#include "params/Params.h"
+
+std::uint16_t IndexOffset = 0;
+
+namespace {
+constexpr std::uint16_t ResolutionAddress = 0x8046;
+constexpr std::uint16_t IndexOffsetAddress = 0x804E;
+constexpr std::uint16_t PositionLowAddress = 0xA18E;
+constexpr std::uint16_t PositionHighAddress = 0xA190;
+constexpr int PositionReadings = 4;
+
+// The position with the index offset cleared; false when the last reading failed.
+bool ReadSettledPosition()
+{
+    // Only the last of the readings counts: the earlier ones let the count
+    // settle after the offset was cleared.
+    bool lowRead = false;
+    bool highRead = false;
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
+    for (int reading = 0; reading < PositionReadings; ++reading) {
+        lowRead = LineRead(ReadWord, PositionLowAddress);
+        low = LineReply;
+        highRead = LineRead(ReadWord, PositionHighAddress);
+        high = LineReply;
+    }
+    if (!lowRead || !highRead)
+        return false;
+    PositionRaw = low | (high << 16);
+    return true;
+}
+
+bool ReadLineResolution()
+{
+    if (!LineRead(ReadWord, ResolutionAddress))
+        return false;
+    LineResolution = LineResolutionFromWord(LineReply);
+    return true;
+}
+
+void SetLineIndexPosition()
+{
+    // With no resolution read yet the sign correction would divide by zero:
+    // read it first, and leave the index alone when that fails.
+    if (LineResolution == 0 && !ReadLineResolution())
+        return;
+
+    if (LineWrite(WriteWord, IndexOffsetAddress, 0)) {
+        SleepMilliseconds(100);
+        AwaitLineIdleThenCommit();
+    }
+    SleepMilliseconds(100);
+
+    if (!ReadSettledPosition())
+        return;
+    const std::uint32_t heldResolution = LineResolution;
+    if (!ReadLineResolution())
+        return;
+    PositionRaw = PositionWithinRevolution(PositionRaw, heldResolution, LineResolution);
+    IndexOffset = IndexOffsetFor(PositionRaw, LineResolution);
+
+    if (!LineWrite(WriteWord, IndexOffsetAddress, IndexOffset))
+        return;
+    SleepMilliseconds(100);
+    if (CommitLineChanges())
+        MarkOk(Form1->Image13);
+    SleepMilliseconds(300);
+}
+
+void SetRegisterIndexPosition()
+{
+    WireStepOk = SendControlCode(4);
+    SleepMilliseconds(300);
+    if (!WireStepOk)
+        return;
+    WireStepOk = SendControlCode(1);
+    SleepMilliseconds(300);
+    if (WireStepOk)
+        MarkOk(Form1->Image13);
+}
+} // namespace
+
+void TForm1::Button3Click(QObject *Sender)
+{
+    if (ReadBackActive)
+        return;
+    static bool StreamWasRunning = false;
+    StreamWasRunning = StopPositionDisplay(Sender);
+    HideParameterMarks();
+    MarkCross(Image13);
+    Image13->setVisible(true);
+
+    if (FamilyLineRotary) {
+        SetLineIndexPosition();
+        // Every outcome, a failed step included, ends with the encoder's status.
+        Button4Click(Sender);
+    } else if (FamilyRegister) {
+        SetRegisterIndexPosition();
+    }
+
+    Image13->setVisible(true);
+    RestartPositionDisplay(StreamWasRunning, Sender);
+}

@@ -1,0 +1,126 @@
+// The resolution row: Edit2 applies its value on Enter and when it is left.
+#include "app/Form1.h"
+#include "app/Runtime.h"
+#include "kit/Sleep.h"
+#include "link/Handshake.h"
+#include "link/Line.h"
+#include "link/Wire.h"
+#include "params/OutputParameters.h"
+#include "params/Params.h"
+
+namespace {
+constexpr std::uint16_t ResolutionAddress = 0x8046;
+constexpr std::uint16_t EnterKey = 13;
+
+void ApplyLineResolution(QObject *Sender)
+{
+    const AppliedPulses applied = LimitLinePulses(StrToInt(Form1->Edit2->text()));
+    if (applied.limited)
+        Form1->Edit2->setText(IntToStr(applied.pulses));
+    const std::uint32_t count = static_cast<std::uint32_t>(applied.pulses) * 4;
+    LineResolution = count;
+
+    if (LineWrite(WriteWord, ResolutionAddress, LineResolutionWord(count))) {
+        SleepMilliseconds(100);
+        MaxFrequencyLimit = WithLimitMargin(BuildSpeedList(static_cast<std::int32_t>(count / 4)));
+        // Selecting the fastest entry runs ComboBox6Change, which writes and
+        // commits the divider that goes with the new resolution.
+        Form1->ComboBox6->SetItemIndex(Form1->ComboBox6->count() - 1);
+        SleepMilliseconds(500);
+        if (CommitLineChanges()) {
+            SleepMilliseconds(300);
+            MarkOk(Form1->Image10);
+            if (LineRead(ReadWord, ResolutionAddress))
+                LineResolution = LineResolutionFromWord(LineReply);
+        }
+    }
+    Form1->Button4Click(Sender);
+}
+
+void ApplyRegisterResolution(QObject *Sender)
+{
+    const AppliedPulses applied = LimitRegisterPulses(StrToInt(Form1->Edit2->text()));
+    if (applied.limited)
+        Form1->Edit2->setText(IntToStr(applied.pulses));
+    const std::uint32_t n = static_cast<std::uint32_t>(applied.pulses) * 4 - 1;
+
+    // Bit 5 of register 17 is held set while the resolution registers change,
+    // bit 4 cleared while register 14 changes.
+    WireStepOk = true;
+    ChainReadRegister(17);
+    ChainWrite(17, SetParityBit(WireReadBuffer[17] | 0x20));
+    ChainReadRegister(17);
+    if (WireStepOk) {
+        const RegisterResolutionFields fields = ComposeRegisterResolution(n, WireReadBuffer[17]);
+        ChainWrite(15, SetParityBit(fields.reg15));
+        ChainWrite(16, SetParityBit(fields.reg16));
+        ChainWrite(17, SetParityBit(fields.reg17));
+    }
+    ChainReadRegister(17);
+    ChainWrite(17, SetParityBit(WireReadBuffer[17] & 0x5F));
+    ChainReadRegister(17);
+    ChainWrite(17, SetParityBit(WireReadBuffer[17] & 0x6F));
+    ChainReadRegister(14);
+    ChainWrite(14, SetParityBit((WireReadBuffer[14] & 0x1F) | FastestRegisterSpeedBits(n)));
+    ChainReadRegister(17);
+    ChainWrite(17, SetParityBit(WireReadBuffer[17] | 0x10));
+    ChainControlCode(4);
+    SleepMilliseconds(300);
+    ChainControlCode(1);
+    SleepMilliseconds(300);
+
+    // The read-back runs a status read, whose own chain reuses WireStepOk; the
+    // mark tells about the resolution's chain.
+    const bool chainHeld = WireStepOk;
+    if (chainHeld) {
+        ReadRegisterConfiguration(Sender);
+        MarkOk(Form1->Image10);
+    }
+
+    // The list follows the entered value even when the encoder did not take it.
+    const int chosenEntry = Form1->ComboBox6->ItemIndex();
+    Form1->ComboBox6->Clear();
+    for (const QString &entry : RegisterSpeedEntries(static_cast<std::uint32_t>(applied.pulses)))
+        Form1->ComboBox6->AddItem(entry);
+    Form1->ComboBox6->SetItemIndex(chosenEntry);
+    SleepMilliseconds(100);
+}
+} // namespace
+
+void ApplyResolution(QObject *Sender)
+{
+    static bool StreamWasRunning = false;
+    StreamWasRunning = StopPositionDisplay(Sender);
+    Form1->Image10->setVisible(false);
+    MarkCross(Form1->Image10);
+
+    // A text that is not a number ends the operation here: the mark stays
+    // hidden and the display stays stopped, and the runtime shows the error.
+    if (FamilyLineRotary)
+        ApplyLineResolution(Sender);
+    else if (FamilyRegister)
+        ApplyRegisterResolution(Sender);
+
+    Form1->Image10->setVisible(true);
+    RestartPositionDisplay(StreamWasRunning, Sender);
+}
+
+void TForm1::Edit2KeyDown(QObject *Sender, std::uint16_t &Key, QChar &KeyChar, Qt::KeyboardModifiers)
+{
+    // A typed point becomes the decimal comma of the runtime's number format.
+    if (KeyChar == QLatin1Char('.'))
+        KeyChar = QLatin1Char(',');
+    if (ReadBackActive)
+        return;
+    HideParameterMarks();
+    if (Key == EnterKey)
+        ApplyResolution(Sender);
+}
+
+void TForm1::Edit2Exit(QObject *Sender)
+{
+    if (ReadBackActive)
+        return;
+    HideParameterMarks();
+    ApplyResolution(Sender);
+}

@@ -1,0 +1,69 @@
+// The maximum-speed row: the chosen entry becomes the encoder's output
+// frequency limit (line family) or the speed bits of register 14.
+#include "app/Form1.h"
+#include "kit/Sleep.h"
+#include "link/Handshake.h"
+#include "link/Line.h"
+#include "link/Wire.h"
+#include "params/OutputParameters.h"
+#include "params/Params.h"
+
+std::int32_t MaxSpeedCode = 0;
+
+namespace {
+constexpr std::uint16_t DividerAddress = 0x8055;
+
+void WriteRegisterSpeed()
+{
+    const int entry = Form1->ComboBox6->ItemIndex();
+    // Bit 4 of register 17 is held cleared while register 14 changes.
+    WireStepOk = true;
+    ChainReadRegister(17);
+    ChainWrite(17, SetParityBit(WireReadBuffer[17] & 0x6F));
+    ChainReadRegister(14);
+    ChainWrite(14, SetParityBit(ComposeRegisterSpeed(WireReadBuffer[14], entry)));
+    ChainReadRegister(17);
+    ChainWrite(17, SetParityBit(WireReadBuffer[17] | 0x10));
+    ChainControlCode(1);
+    if (WireStepOk)
+        MarkOk(Form1->Image18);
+}
+
+void WriteLineSpeed(QObject *Sender)
+{
+    MaxFrequencyLimit = SpeedChoiceLimit(Form1->ComboBox6->count(), Form1->ComboBox6->ItemIndex(),
+                                         LineResolution, MaxFrequencyLimit);
+    // A choice that matches no entry keeps the previous limit; before any limit
+    // was set there is nothing sound to write.
+    if (MaxFrequencyLimit > 0) {
+        MaxSpeedCode = SpeedCodeForLimit(MaxFrequencyLimit);
+        if (LineWrite(WriteByte, DividerAddress, static_cast<std::uint16_t>(MaxSpeedCode))) {
+            SleepMilliseconds(100);
+            if (CommitLineChanges())
+                MarkOk(Form1->Image18);
+            SleepMilliseconds(300);
+        }
+    }
+    Form1->Button4Click(Sender);
+}
+} // namespace
+
+void TForm1::ComboBox6Change(QObject *Sender)
+{
+    // Filling the list from a read-back must not write the choice back.
+    if (ReadBackActive)
+        return;
+    static bool StreamWasRunning = false;
+    StreamWasRunning = StopPositionDisplay(Sender);
+    HideParameterMarks();
+    MarkCross(Image18);
+    Image18->setVisible(false);
+
+    if (FamilyRegister)
+        WriteRegisterSpeed();
+    else if (FamilyLineRotary)
+        WriteLineSpeed(Sender);
+
+    Image18->setVisible(true);
+    RestartPositionDisplay(StreamWasRunning, Sender);
+}
