@@ -1,0 +1,59 @@
+#include "app/MessageLog.h"
+#include "kit/Driver.h"
+#include "kit/Kit.h"
+#include "kit/Mpsse.h"
+#include "link/Line.h"
+
+#include <cstring>
+
+namespace {
+constexpr std::uint32_t ReplySampleBytes = 50;  // 400 samples, one per bus clock
+constexpr std::size_t ClearedSampleBytes = 150;
+
+// Every transaction starts from empty driver buffers and empty pattern,
+// sample and reply buffers, so nothing of an earlier one can leak into it.
+void StartLineTransaction()
+{
+    Driver().Purge(ActiveKitHandle(), ft::PurgeRx | ft::PurgeTx);
+    std::memset(LineFrame, 0, sizeof LineFrame);
+    std::memset(SampleBuffer, 0, ClearedSampleBytes);
+    std::memset(LineReplyBytes, 0, sizeof LineReplyBytes);
+}
+
+bool SendLineFrame(std::uint8_t command, std::uint16_t address, std::uint16_t data)
+{
+    const int length = BuildLineFrame(command, address, data);
+    DriverStatus = ShiftOutBytes(ActiveKitHandle(), LineFrame, static_cast<std::uint32_t>(length), false, false,
+                                 false, false, false);
+    if (DriverStatus != ft::Ok) {
+        ReportDriverStatus(DriverStatus, "SPI_WriteBytes");
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool LineRead(std::uint8_t command, std::uint16_t address)
+{
+    StartLineTransaction();
+    if (!SendLineFrame(command, address, 0))
+        return false;
+    return LineReceive(command);
+}
+
+bool LineReceive(std::uint8_t command)
+{
+    DriverStatus = ShiftInBytes(ActiveKitHandle(), ReplySampleBytes, false, false);
+    if (DriverStatus != ft::Ok || SampleCount != ReplySampleBytes) {
+        // A short read without a driver error is logged too, as "No error".
+        ReportDriverStatus(DriverStatus, "SPI_ReadBytes");
+        return false;
+    }
+    return DecodeLineReply(command, SampleBuffer);
+}
+
+bool LineWrite(std::uint8_t command, std::uint16_t address, std::uint16_t data)
+{
+    StartLineTransaction();
+    return SendLineFrame(command, address, data);
+}

@@ -1,0 +1,88 @@
+#include "link/Wire.h"
+
+#include "app/MessageLog.h"
+#include "kit/Driver.h"
+#include "kit/Kit.h"
+#include "kit/Mpsse.h"
+#include "kit/Sleep.h"
+
+std::uint8_t WireReadBuffer[WireBufferSize];
+std::uint8_t WireWriteBuffer[WireBufferSize];
+bool WireStepOk = false;
+
+namespace {
+constexpr std::uint32_t LeadWaitMs = 2;
+
+// Lead wait, empty driver buffers, then the bytes as one stream with start,
+// acknowledge clocks, both lines low between bytes and the end hold.
+bool SendWireBytes(const std::uint8_t *bytes, std::uint32_t count, bool withStop)
+{
+    SleepMilliseconds(LeadWaitMs);
+    const FtHandle handle = ActiveKitHandle();
+    Driver().Purge(handle, ft::PurgeRx | ft::PurgeTx);
+    DriverStatus = ShiftOutBytes(handle, bytes, count, true, withStop, true, true, true);
+    if (DriverStatus != ft::Ok) {
+        ReportDriverStatus(DriverStatus, "SPI_WriteBytes");
+        return false;
+    }
+    return true;
+}
+
+bool WireTransaction(const std::uint8_t *bytes, std::uint32_t count, bool withStop)
+{
+    const bool sent = SendWireBytes(bytes, count, withStop);
+    ReleaseLines(ActiveKitHandle());
+    return sent;
+}
+} // namespace
+
+bool WireSelect(std::uint8_t reg)
+{
+    const std::uint8_t bytes[] = {WireDeviceWrite, reg};
+    return WireTransaction(bytes, sizeof bytes, false);
+}
+
+bool WireReadByte(std::uint8_t reg)
+{
+    DriverStatus = ft::Ok;
+    const std::uint8_t address = WireDeviceRead;
+    // A failed address byte is logged, but only the read decides the result.
+    SendWireBytes(&address, 1, false);
+    DriverStatus = ShiftInBytes(ActiveKitHandle(), 1, true, true);
+    const bool read = DriverStatus == ft::Ok;
+    if (read)
+        WireReadBuffer[reg] = SampleBuffer[0];
+    else
+        ReportDriverStatus(DriverStatus, "SPI_ReadBytes");
+    ReleaseLines(ActiveKitHandle());
+    return read;
+}
+
+bool WireWrite(std::uint8_t reg, std::uint8_t value)
+{
+    const std::uint8_t bytes[] = {WireDeviceWrite, reg, value};
+    return WireTransaction(bytes, sizeof bytes, false);
+}
+
+bool WireWriteStop(std::uint8_t reg, std::uint8_t value)
+{
+    const std::uint8_t bytes[] = {WireDeviceWrite, reg, value};
+    return WireTransaction(bytes, sizeof bytes, true);
+}
+
+bool SendControlCode(std::uint8_t code)
+{
+    constexpr std::uint32_t ControlCodeHoldMs = 300;
+    if (!WireWriteStop(ControlRegister, code))
+        return false;
+    SleepMilliseconds(ControlCodeHoldMs);
+    return WireWriteStop(ControlRegister, 0);
+}
+
+std::uint8_t SetParityBit(std::uint8_t value)
+{
+    int ones = 0;
+    for (int bit = 0; bit < 7; ++bit)
+        ones += (value >> bit) & 1;
+    return (ones % 2 != 0) ? static_cast<std::uint8_t>(value | 0x80) : static_cast<std::uint8_t>(value & 0x7F);
+}
