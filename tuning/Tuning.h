@@ -1,6 +1,10 @@
 #pragma once
 // Interpolator configuration and calibration (service mode).
+#include <QString>
+
 #include <cstdint>
+#include <ctime>
+#include <functional>
 #include <string>
 
 constexpr int RegisterImageSize = 100;
@@ -14,9 +18,11 @@ extern std::int32_t ConfigCursor;
 extern bool FirstPassRewrote;
 extern bool SecondPassMismatch;
 
+constexpr int CalibrationHistoryLength = 16;
+
 struct CalibrationTrack {
     std::uint16_t lastValue = 0;
-    std::uint16_t history[16] = {};
+    std::uint16_t history[CalibrationHistoryLength] = {};
     bool stable = false;
 };
 
@@ -30,3 +36,58 @@ extern std::string SerialNumber;
 
 void FillRegisterImage();
 void AppendCalibrationRecord();
+
+// --- register configuration and read-out ---------------------------------
+// The sequencer writes and verifies registers 0x04 up to, not including, 0x28.
+constexpr std::int32_t ConfiguredRegisterBegin = 0x04;
+constexpr std::int32_t ConfiguredRegisterEnd = 0x28;
+// The read-out lists registers 0x02 to 0x27.
+constexpr std::uint16_t ReadOutFirstAddress = 0x8042;
+constexpr std::uint16_t ReadOutLastAddress = 0x8067;
+
+// "reg.0x8044 -> 01": the line address and the byte read there.
+QString RegisterLineText(std::uint16_t lineAddress, std::uint16_t reply);
+
+// --- calibration ----------------------------------------------------------
+// Where each calibration value is read, in record order.
+struct CalibrationSource {
+    std::uint8_t command;   // ReadWord or ReadByte
+    std::uint16_t address;
+    bool byteWide;
+    const char *prefix;     // "DGAIN..."
+};
+extern const CalibrationSource CalibrationSources[CalibrationTrackCount];
+
+// A run concludes once the counter of settled ticks exceeds this.
+constexpr std::int32_t ConcludingStableTicks = 20;
+
+// History start values of a new run (entry 0 untouched).
+void PrimeCalibrationHistory(CalibrationTrack &track);
+// The newest sample into entry 0, everything one place older.
+void PushCalibrationSample(CalibrationTrack &track, std::uint16_t value);
+bool IsNearDistance(int distance);
+bool TrackIsSettled(const CalibrationTrack &track);
+std::int32_t NextStableTicks(std::int32_t stableTicks, bool allSettled, bool anyNonZero);
+// One tick's verdict: every track's lastValue into its history, its stable
+// flag decided, StableTicks moved.
+void RecordCalibrationTick();
+// "DGAIN...1F40"
+QString CalibrationLabelText(int track, std::uint16_t value);
+
+// --- serial number and log record ----------------------------------------
+constexpr std::uint16_t EnterKeyCode = 13;
+constexpr const char *CalibrationLogFileName = "RN40_PAR_Block_NOW.txt";
+
+// False for a serial number that would break the record (";" or a control character).
+bool SerialEntryAcceptable(const QString &entry);
+// The serial as recorded: "0" for none, a leading 1 before eight characters.
+std::string SerialFromEntry(const QString &entry);
+
+// "2024/3/7 9:5:3;123456789;8000;120;65530;31;131;12;250;" (no line break).
+std::string FormatCalibrationRecord(const std::tm &time, const std::string &serial,
+                                    const std::uint16_t (&values)[CalibrationTrackCount]);
+
+// The local time the record carries; tests install a fixed one (an empty
+// function restores the system clock).
+std::tm CurrentLocalTime();
+void SetLocalTimeSource(std::function<std::tm()> source);

@@ -1,0 +1,71 @@
+// When a calibration value counts as settled, and how the run's counter of
+// settled ticks moves.
+#include "tuning/Tuning.h"
+
+#include "app/Runtime.h"
+#include "link/Line.h"
+
+#include <cstdlib>
+
+const CalibrationSource CalibrationSources[CalibrationTrackCount] = {
+    {ReadWord, 0x806C, false, "DGAIN..."},
+    {ReadWord, 0x806E, false, "DOFFS..."},
+    {ReadWord, 0x8070, false, "DOFFC..."},
+    {ReadWord, 0x8072, false, "DPH..."},
+    {ReadByte, 0x8074, true, "AGAIN..."},
+    {ReadByte, 0x8075, true, "AOFFS..."},
+    {ReadByte, 0x8076, true, "AOFFC..."},
+};
+
+void PrimeCalibrationHistory(CalibrationTrack &track)
+{
+    // Entries 5 and 15 differ by 10, so no value counts as settled before the
+    // history holds real samples there. Entry 0 is overwritten by the next tick.
+    for (int i = CalibrationHistoryLength - 1; i >= 1; --i)
+        track.history[i] = static_cast<std::uint16_t>(255 + i);
+}
+
+void PushCalibrationSample(CalibrationTrack &track, std::uint16_t value)
+{
+    track.history[0] = value;
+    for (int i = CalibrationHistoryLength - 1; i >= 1; --i)
+        track.history[i] = track.history[i - 1];
+}
+
+bool IsNearDistance(int distance)
+{
+    // Near either end: a value wobbling across the 16-bit wrap is still settled.
+    return distance < StabilityTolerance || distance > 65535 - StabilityTolerance;
+}
+
+bool TrackIsSettled(const CalibrationTrack &track)
+{
+    const int newest = track.history[0];
+    return IsNearDistance(std::abs(newest - track.history[5])) && IsNearDistance(std::abs(newest - track.history[15]));
+}
+
+std::int32_t NextStableTicks(std::int32_t stableTicks, bool allSettled, bool anyNonZero)
+{
+    if (allSettled)
+        // Seven zeros mean nothing was ever read: that is no calibration result.
+        return anyNonZero ? stableTicks + 1 : stableTicks;
+    return stableTicks > 0 ? stableTicks - 1 : stableTicks;
+}
+
+void RecordCalibrationTick()
+{
+    bool allSettled = true;
+    bool anyNonZero = false;
+    for (CalibrationTrack &track : CalibrationTracks) {
+        PushCalibrationSample(track, track.lastValue);
+        track.stable = TrackIsSettled(track);
+        allSettled = allSettled && track.stable;
+        anyNonZero = anyNonZero || track.history[0] != 0;
+    }
+    StableTicks = NextStableTicks(StableTicks, allSettled, anyNonZero);
+}
+
+QString CalibrationLabelText(int track, std::uint16_t value)
+{
+    return QString::fromLatin1(CalibrationSources[track].prefix) + IntToHex(value, 4);
+}
