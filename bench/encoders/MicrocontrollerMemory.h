@@ -4,7 +4,6 @@
 // power cycle, and the settings the count logic actually uses (they change
 // only when the firmware is told to apply the working copy).
 // Words are little-endian here (low byte at the lower address).
-#include <bitset>
 #include <cstdint>
 #include <vector>
 

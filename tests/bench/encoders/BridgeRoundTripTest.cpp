@@ -55,7 +55,7 @@ protected:
         stream.insert(stream.end(), bytes.begin(), bytes.end());
     }
 
-    test::DecodedReply lineRead(std::uint8_t command, std::uint16_t address)
+    std::vector<bool> lineReadSamples(std::uint8_t command, std::uint16_t address)
     {
         Bytes stream = {0x80, 0x03, 0x0B};
         shiftBytes(stream, test::lineFramePattern(command, address));
@@ -66,7 +66,11 @@ protected:
         for (std::uint8_t byte : sampled)
             for (int bit = 7; bit >= 0; --bit)
                 samples.push_back((byte >> bit) & 1);
-        return test::decodeReply(samples);
+        return samples;
+    }
+    test::DecodedReply lineRead(std::uint8_t command, std::uint16_t address)
+    {
+        return test::decodeReply(lineReadSamples(command, address));
     }
     void lineWrite(std::uint8_t command, std::uint16_t address, std::uint16_t data)
     {
@@ -156,6 +160,20 @@ TEST_P(BridgeRoundTrip, LineReadsAndWrites)
               (std::vector<std::string>{"R 0x8046 -> 0x1000", "W 0x8046=0x2000", "W 0x80B0=0x04",
                                         "R 0x80B0 -> 0x04", "R 0x80B0 -> 0x00"}));
     EXPECT_EQ(encoder.memory().storedWord(0x8046), 0x2000);
+}
+
+TEST_P(BridgeRoundTrip, ReplyIsAlignedWithTheSamplingClock)
+{
+    LineEncoder encoder;
+    bench.wires().attach(encoder, bench.now());
+    // 0x1000: start run, then cells 0, 0, 0, 1, ...
+    const std::vector<test::SampleRun> runs = test::runLengths(lineReadSamples(0xC0, 0x8046));
+    ASSERT_GE(runs.size(), 9u);
+    EXPECT_EQ(runs[0], (test::SampleRun{false, 4}));
+    EXPECT_EQ(runs[1], (test::SampleRun{true, 5}));
+    EXPECT_EQ(runs[2], (test::SampleRun{false, 12}));
+    EXPECT_EQ(runs[7], (test::SampleRun{true, 12}));
+    EXPECT_EQ(runs[8], (test::SampleRun{false, 5}));
 }
 
 TEST_P(BridgeRoundTrip, LineReplyFaultFailsTheRead)
