@@ -73,6 +73,9 @@ UsbStatus UsbHost::createDeviceInfoList(std::uint32_t &count)
         entry.location = identity.location;
         entry.serial = identity.serial;
         entry.description = identity.description;
+        for (const OpenHandle &open : handles_)
+            if (open.bridge == bridge.get() && open.plugCount == bridge->plugCount())
+                entry.handle = open.handle;
         snapshot_.push_back(std::move(entry));
     }
     count = static_cast<std::uint32_t>(snapshot_.size());

@@ -1,0 +1,35 @@
+#include "tests/support/BenchFixture.h"
+
+#include "kit/BenchDriver.h"
+
+BenchFixture::BenchFixture()
+{
+    bench.addKit();
+    InstallBenchDriver(bench);
+}
+
+BenchFixture::~BenchFixture()
+{
+    RemoveBenchDriver();
+}
+
+bench::Bridge &BenchFixture::addKit(const std::string &description, const std::string &serial)
+{
+    return bench.addKit(description, serial);
+}
+
+void BenchFixture::removeAllKits()
+{
+    while (bench.kitCount() > 0)
+        bench.removeKit(bench.kitCount() - 1);
+}
+
+void BenchFixture::failNext(bench::DriverOp op, FtStatus status, std::uint32_t count, std::uint32_t passFirst)
+{
+    bench.faults().failNext(op, status, count, passFirst);
+}
+
+void BenchFixture::shortenReads(std::uint32_t count, std::uint32_t maxBytes)
+{
+    bench.faults().shortenReads(count, maxBytes);
+}
