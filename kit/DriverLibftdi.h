@@ -1,0 +1,98 @@
+#pragma once
+// The driver back-end for real kits on Linux: libftdi1 over libusb-1.0. It
+// lists FTDI bridges with an MPSSE engine, one entry per interface channel as
+// FTDI's own driver reports them, opens a channel by serial number and hands
+// out opaque handles; every libftdi or libusb failure becomes a status code.
+#include "kit/Driver.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct ftdi_context;
+
+// The libftdi call whose result is mapped; the same negative number means
+// different things for different calls.
+enum class LibftdiStep {
+    ListDevices,    // ftdi_usb_find_all
+    Open,           // ftdi_usb_open_desc_index, ftdi_usb_open_bus_addr
+    SelectChannel,  // ftdi_set_interface
+    Close,          // ftdi_usb_close
+    Reset,          // ftdi_usb_reset
+    PurgeBoth,      // ftdi_tcioflush
+    PurgeOne,       // ftdi_tciflush, ftdi_tcoflush
+    Read,           // ftdi_read_data (libusb codes, -666)
+    Write,          // ftdi_write_data (libusb codes, -666)
+    SetChars,       // ftdi_set_event_char, ftdi_set_error_char
+    SetChunkSize,   // ftdi_read_data_set_chunksize, ftdi_write_data_set_chunksize
+    SetLatency,     // ftdi_set_latency_timer
+    SetBitMode,     // ftdi_set_bitmode
+};
+
+// The status code for a libftdi result: 0 and above is success.
+FtStatus LibftdiStatus(LibftdiStep step, int result);
+
+// How FTDI's driver names the channels of its dual and quad bridges.
+int ChannelCountOfProduct(std::uint16_t productId);
+std::string ChannelDescription(const std::string &description, int channel, int channelCount);
+std::string ChannelSerial(const std::string &serial, int channel, int channelCount);
+// The driver's device type for a bridge's release number (bcdDevice).
+std::uint32_t DeviceTypeOfRelease(std::uint16_t release);
+
+class LibftdiDriver final : public UsbBridgeDriver {
+public:
+    LibftdiDriver();
+    ~LibftdiDriver() override;
+    LibftdiDriver(const LibftdiDriver &) = delete;
+    LibftdiDriver &operator=(const LibftdiDriver &) = delete;
+
+    FtStatus CreateDeviceInfoList(std::uint32_t *count) override;
+    FtStatus GetDeviceInfoList(FtDeviceListInfoNode *list, std::uint32_t *count) override;
+    FtStatus OpenEx(const char *serialNumber, std::uint32_t flags, FtHandle *handle) override;
+    FtStatus Close(FtHandle handle) override;
+    FtStatus ResetDevice(FtHandle handle) override;
+    FtStatus GetQueueStatus(FtHandle handle, std::uint32_t *bytesWaiting) override;
+    FtStatus Read(FtHandle handle, void *buffer, std::uint32_t count, std::uint32_t *bytesRead) override;
+    FtStatus Write(FtHandle handle, const void *buffer, std::uint32_t count, std::uint32_t *bytesWritten) override;
+    FtStatus Purge(FtHandle handle, std::uint32_t mask) override;
+    FtStatus SetChars(FtHandle handle, std::uint8_t eventChar, std::uint8_t eventEnable, std::uint8_t errorChar,
+                      std::uint8_t errorEnable) override;
+    FtStatus SetUSBParameters(FtHandle handle, std::uint32_t inSize, std::uint32_t outSize) override;
+    FtStatus SetTimeouts(FtHandle handle, std::uint32_t readMs, std::uint32_t writeMs) override;
+    FtStatus SetLatencyTimer(FtHandle handle, std::uint8_t milliseconds) override;
+    FtStatus SetBitMode(FtHandle handle, std::uint8_t mask, std::uint8_t mode) override;
+
+private:
+    // One interface channel found by the last listing.
+    struct ListedChannel {
+        std::uint16_t productId = 0;
+        int channel = 0;            // 0 for A, 1 for B, ...
+        std::string usbSerial;      // as the bridge reports it, shared by its channels
+        std::string serial;         // as listed: with the channel letter on dual/quad bridges
+        std::string description;    // as listed: with " A", " B", ... on dual/quad bridges
+        std::uint8_t bus = 0;
+        std::uint8_t address = 0;
+        std::uint32_t type = 0;
+        std::uint32_t flags = 0;
+        std::uint32_t location = 0;
+    };
+    struct OpenChannel {
+        ftdi_context *context = nullptr;
+        std::deque<std::uint8_t> readAhead;  // bytes fetched by a queue query, not yet read
+        std::uint32_t readTimeoutMs = 5000;
+    };
+
+    FtStatus ListChannels();
+    const ListedChannel *FindListed(const char *text, std::uint32_t flags) const;
+    OpenChannel *Find(FtHandle handle);
+    // Moves what the bridge has sent so far into the read-ahead buffer.
+    FtStatus FetchAvailable(OpenChannel &channel);
+
+    ftdi_context *listContext_ = nullptr;
+    std::vector<ListedChannel> listed_;
+    std::map<FtHandle, std::unique_ptr<OpenChannel>> open_;
+    FtHandle nextHandle_ = 1;
+};

@@ -1,0 +1,178 @@
+// Finding the kit among the driver's devices, opening it, setting up its MPSSE
+// engine, and the table of device slots that every bus step draws its handle from.
+#include "kit/Kit.h"
+
+#include "app/Form1.h"
+#include "app/MessageLog.h"
+#include "kit/Mpsse.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+
+FtDeviceListInfoNode KitInfoList[KitInfoListSize];
+std::uint32_t KitInfoCount = 0;
+KitDeviceSlot KitDeviceTable[KitSlotCount];
+std::int32_t ActiveKitIndex = 0;
+bool KitConnected = false;
+FtStatus DriverStatus = 0;
+
+namespace {
+
+// A kit's description begins with one of these (letter case aside); the channel
+// letter after the blank is part of what is compared.
+constexpr std::array<const char *, 5> AcceptedKitDescriptions = {
+    "KIT_RM/RN40 B", "KIT_RM/RN40 USB", "HTP40_PROG_TOOL B", "HTP40-PROG-TOOL SV", "QC7T A",
+};
+
+bool BeginsWithIgnoringCase(const char *text, const char *prefix)
+{
+    for (; *prefix != '\0'; ++text, ++prefix) {
+        if (std::toupper(static_cast<unsigned char>(*text)) != std::toupper(static_cast<unsigned char>(*prefix)))
+            return false;  // also where the text ends early
+    }
+    return true;
+}
+
+bool SlotInRange(int slot)
+{
+    return slot >= 0 && slot < KitSlotCount;
+}
+
+// Clock grade for the selected encoder entry; 0 when none is selected.
+int ClockGradeForEncoderEntry(int itemIndex)
+{
+    if (itemIndex == 1)
+        return 1;
+    if (itemIndex == 0)
+        return 2;
+    return 0;
+}
+
+void ReportListFailure(FtStatus status, const char *label)
+{
+    DriverStatus = status;
+    ReportDriverStatus(status, label);
+}
+
+// Opens every kit of the list in turn; the last one opened becomes the active kit.
+void OpenListedKits(int clockGrade)
+{
+    const std::uint32_t listed = std::min<std::uint32_t>(KitInfoCount, KitInfoListSize);
+    std::uint32_t filled = listed;
+    const FtStatus status = Driver().GetDeviceInfoList(KitInfoList, &filled);
+    if (status != ft::Ok) {
+        ReportListFailure(status, "FT_GetDeviceInfoList");
+        return;
+    }
+    // The slot table has ten slots: later list positions are not considered.
+    const std::uint32_t positions = std::min<std::uint32_t>({filled, listed, KitSlotCount});
+    for (std::uint32_t position = 0; position < positions; ++position) {
+        const int slot = static_cast<int>(position);
+        if (!IsKitDescription(KitInfoList[position].Description))
+            continue;
+        // Releases a device whose set-up failed last time; fails harmlessly otherwise.
+        CloseKitDevice(slot);
+        if (!OpenKitDevice(slot))
+            continue;
+        ActiveKitIndex = slot;
+        if (clockGrade != 0)
+            KitDeviceTable[slot].open = InitMpsse(KitDeviceTable[slot].handle, clockGrade) == 1;
+        else
+            CloseKitDevice(slot);
+    }
+}
+
+} // namespace
+
+bool IsKitDescription(const char *description)
+{
+    if (description == nullptr)
+        return false;
+    return std::any_of(AcceptedKitDescriptions.begin(), AcceptedKitDescriptions.end(),
+                       [description](const char *accepted) { return BeginsWithIgnoringCase(description, accepted); });
+}
+
+bool OpenKitDevice(int slot)
+{
+    if (!SlotInRange(slot))
+        return false;
+    char serial[sizeof KitInfoList[slot].SerialNumber + 1] = {};
+    std::memcpy(serial, KitInfoList[slot].SerialNumber, sizeof KitInfoList[slot].SerialNumber);
+    FtHandle handle = 0;
+    DriverStatus = Driver().OpenEx(serial, ft::OpenBySerialNumber, &handle);
+    if (DriverStatus != ft::Ok) {
+        ReportDriverStatus(DriverStatus, "FT_OpenEx");
+        return false;
+    }
+    KitDeviceTable[slot].handle = handle;
+    return true;
+}
+
+bool CloseKitDevice(int slot)
+{
+    if (!SlotInRange(slot))
+        return false;
+    DriverStatus = Driver().Close(KitDeviceTable[slot].handle);
+    if (DriverStatus != ft::Ok) {
+        ReportDriverStatus(DriverStatus, "FT_Close");
+        return false;
+    }
+    return true;
+}
+
+void CloseAllKitDevices()
+{
+    for (int slot = 0; slot < KitSlotCount; ++slot) {
+        if (KitDeviceTable[slot].open && CloseKitDevice(slot))
+            KitDeviceTable[slot].open = false;
+    }
+}
+
+FtHandle ActiveKitHandle()
+{
+    return SlotInRange(ActiveKitIndex) ? KitDeviceTable[ActiveKitIndex].handle : 0;
+}
+
+void TForm1::Button1Click(QObject *)
+{
+    Image7->setVisible(false);
+    Image8->setVisible(false);
+    Panel1->setVisible(false);
+    Panel2->setVisible(false);
+    Image7->AssignBitmapOf(Image3);
+    KitConnected = false;
+
+    if (ComboBox2->ItemIndex() == 0) {
+        KitDeviceSlot &active = KitDeviceTable[ActiveKitIndex];
+        if (active.open) {
+            CloseKitDevice(ActiveKitIndex);
+            active.open = false;
+        }
+
+        const FtStatus status = Driver().CreateDeviceInfoList(&KitInfoCount);
+        if (status != ft::Ok)
+            ReportListFailure(status, "FT_CreateDeviceInfoList");
+        if (KitInfoCount != 0)
+            OpenListedKits(ClockGradeForEncoderEntry(ComboBox1->ItemIndex()));
+
+        if (KitDeviceTable[ActiveKitIndex].open) {
+            KitConnected = true;
+            Image7->AssignBitmapOf(Image2);
+            Button2->setEnabled(true);
+            SetGpioBit2();
+        } else {
+            Button2->setEnabled(false);
+        }
+    }
+
+    Image7->setVisible(true);
+}
+
+void TForm1::ComboBox1Change(QObject *Sender)
+{
+    Button1Click(Sender);
+    if (KitDeviceTable[ActiveKitIndex].open)
+        Button2Click(Sender);
+}

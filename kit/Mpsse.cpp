@@ -1,0 +1,206 @@
+// The bridge's MPSSE engine: set-up, synchronisation and the shift primitives.
+// Every stream is built in CommandBuffer and leaves with one driver write, so
+// the waveform timing comes from the engine, never from the host.
+#include "kit/Mpsse.h"
+
+#include "app/MessageLog.h"
+#include "kit/Kit.h"
+#include "kit/MpsseStream.h"
+#include "kit/Sleep.h"
+
+#include <algorithm>
+
+std::uint8_t CommandBuffer[CommandBufferSize];
+std::uint32_t CommandLength = 0;
+std::uint32_t ClockDivisor = 0;
+std::uint8_t SyncBuffer[SyncBufferSize];
+std::uint8_t SampleBuffer[SampleBufferSize];
+std::uint32_t SampleCount = 0;
+FtStatus TransferStatus = 0;
+std::uint8_t HighGpioValue = 0x04;
+std::uint8_t HighGpioDirection = 0xFF;
+
+namespace {
+
+constexpr std::uint32_t SetUpTimeoutMs = 300;
+constexpr std::uint32_t SyncEchoTimeoutMs = 300;
+
+// Sends what is queued with one write and empties the queue. A stream that did
+// not fit is not sent at all: half a waveform would leave the bus undefined.
+FtStatus SendCommandBuffer(FtHandle handle)
+{
+    const std::uint32_t length = CommandLength;
+    const bool overflowed = MpsseStreamOverflowed();
+    CommandLength = 0;
+    ClearMpsseStreamOverflow();
+    if (overflowed)
+        return ft::InvalidParameter;
+    std::uint32_t written = 0;
+    const FtStatus status = Driver().Write(handle, CommandBuffer, length, &written);
+    if (status == ft::Ok && written != length)
+        return ft::FailedToWriteDevice;
+    return status;
+}
+
+FtStatus SendBytes(FtHandle handle, std::initializer_list<std::uint8_t> bytes)
+{
+    for (std::uint8_t byte : bytes)
+        AppendCommandByte(byte);
+    return SendCommandBuffer(handle);
+}
+
+// Polls the receive queue until bytes wait, the query fails or the echo time-out
+// passes; the waits are the tool's own, so they run on the bench's clock there.
+FtStatus WaitForReceivedBytes(FtHandle handle, std::uint32_t *waiting)
+{
+    *waiting = 0;
+    for (std::uint32_t waited = 0;; ++waited) {
+        const FtStatus status = Driver().GetQueueStatus(handle, waiting);
+        if (status != ft::Ok || *waiting > 0 || waited >= SyncEchoTimeoutMs)
+            return status;
+        SleepMilliseconds(1);
+    }
+}
+
+// Sends a command the engine does not know and looks for its answer: 0xFA
+// followed by the command, possibly after bytes left over from before.
+bool SynchroniseWithBadCommand(FtHandle handle, std::uint8_t command, const char *label)
+{
+    TransferStatus = SendBytes(handle, {command});
+    if (TransferStatus != ft::Ok) {
+        ReportDriverStatus(TransferStatus, label);
+        return false;
+    }
+    std::uint32_t waiting = 0;
+    TransferStatus = WaitForReceivedBytes(handle, &waiting);
+    std::uint32_t got = 0;
+    if (TransferStatus == ft::Ok && waiting > 0)
+        TransferStatus = Driver().Read(handle, SyncBuffer, std::min(waiting, SyncBufferSize), &got);
+    if (TransferStatus != ft::Ok || !ContainsBadCommandEcho(SyncBuffer, got, command)) {
+        ReportDriverStatus(TransferStatus, label);
+        return false;
+    }
+    return true;
+}
+
+// Reads and drops whatever the bridge still holds from before the reset.
+FtStatus DrainReceiveQueue(FtHandle handle, std::uint32_t waiting)
+{
+    FtStatus status = ft::Ok;
+    while (waiting > 0 && status == ft::Ok) {
+        std::uint32_t got = 0;
+        status = Driver().Read(handle, SyncBuffer, std::min(waiting, SyncBufferSize), &got);
+        if (got == 0)
+            break;
+        waiting -= std::min(got, waiting);
+    }
+    return status;
+}
+
+FtStatus PrepareBridge(FtHandle handle)
+{
+    UsbBridgeDriver &driver = Driver();
+    FtStatus status = driver.ResetDevice(handle);
+    std::uint32_t waiting = 0;
+    const FtStatus queueStatus = driver.GetQueueStatus(handle, &waiting);
+    status |= queueStatus;
+    if (status == ft::Ok && waiting > 0)
+        status |= DrainReceiveQueue(handle, waiting);
+    status |= driver.SetUSBParameters(handle, 16384, 16384);
+    status |= driver.SetChars(handle, 0, 0, 0, 0);
+    status |= driver.SetTimeouts(handle, SetUpTimeoutMs, SetUpTimeoutMs);
+    status |= driver.SetLatencyTimer(handle, 1);
+    status |= driver.SetBitMode(handle, 0, ft::BitModeReset);
+    status |= driver.SetBitMode(handle, 0, ft::BitModeMpsse);
+    return status;
+}
+
+} // namespace
+
+int InitMpsse(FtHandle handle, int clockGrade)
+{
+    CommandLength = 0;
+    TransferStatus = PrepareBridge(handle);
+    if (TransferStatus != ft::Ok) {
+        ReportDriverStatus(TransferStatus, "RN40_SPI_Initial");
+        return 0;
+    }
+    SleepMilliseconds(50);
+
+    if (!SynchroniseWithBadCommand(handle, 0xAA, "synchronization MPSSE with command '0xAA'"))
+        return 0;
+    if (!SynchroniseWithBadCommand(handle, 0xAB, "synchronization MPSSE with command '0xAB'"))
+        return 0;
+
+    // 60 MHz master clock, no adaptive clocking, no three-phase clocking.
+    SendBytes(handle, {0x8A, 0x97, 0x8D});
+
+    if (clockGrade == 1)
+        ClockDivisor = 299;
+    else if (clockGrade == 2)
+        ClockDivisor = 936;
+    SendBytes(handle, {0x80, 0x0B, 0x0B, 0x86, static_cast<std::uint8_t>(ClockDivisor & 0xFF),
+                       static_cast<std::uint8_t>((ClockDivisor >> 8) & 0xFF)});
+
+    SleepMilliseconds(20);
+    SendBytes(handle, {0x85});  // loop-back off
+    SleepMilliseconds(30);
+    return 1;
+}
+
+FtStatus ShiftOutBytes(FtHandle handle, const std::uint8_t *bytes, std::uint32_t count, bool withStart,
+                       bool withStop, bool ackEachByte, bool holdAtEnd, bool lowBetweenBytes)
+{
+    AppendShiftOutStream(bytes, count, ClockDivisor,
+                         ShiftOptions{withStart, withStop, ackEachByte, holdAtEnd, lowBetweenBytes});
+    TransferStatus = SendCommandBuffer(handle);
+    return TransferStatus;
+}
+
+FtStatus ShiftInBytes(FtHandle handle, std::uint32_t count, bool ackEachByte, bool holdAtEnd)
+{
+    AppendShiftInStream(count, ClockDivisor, ackEachByte, holdAtEnd);
+    SampleCount = 0;
+    TransferStatus = SendCommandBuffer(handle);
+    if (TransferStatus != ft::Ok)
+        return TransferStatus;
+    // Never more than the sample buffer holds; a longer request reads short.
+    TransferStatus = Driver().Read(handle, SampleBuffer, std::min(count, SampleBufferSize), &SampleCount);
+    return TransferStatus;
+}
+
+FtStatus ReleaseLines(FtHandle handle)
+{
+    TransferStatus = SendBytes(handle, {0x80, 0x00, 0x00});
+    return TransferStatus;
+}
+
+FtStatus WriteGpioHigh(FtHandle handle, std::uint8_t direction, std::uint8_t value)
+{
+    TransferStatus = SendBytes(handle, {0x82, value, direction});
+    return TransferStatus;
+}
+
+namespace {
+bool WriteHighGpioImage()
+{
+    DriverStatus = WriteGpioHigh(ActiveKitHandle(), HighGpioDirection, HighGpioValue);
+    if (DriverStatus != ft::Ok) {
+        ReportDriverStatus(DriverStatus, "FT_WriteGPIO");
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool SetGpioBit2()
+{
+    HighGpioValue |= 0x04;
+    return WriteHighGpioImage();
+}
+
+bool ClearGpioBit2()
+{
+    HighGpioValue &= 0xFB;
+    return WriteHighGpioImage();
+}
