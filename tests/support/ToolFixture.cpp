@@ -1,0 +1,54 @@
+#include "tests/support/ToolFixture.h"
+
+#include <algorithm>
+#include <memory>
+
+ToolFixture::~ToolFixture()
+{
+    // The window closes its kit devices through the bench's driver, so it goes first.
+    if (Form1 != nullptr)
+        DestroyForm1();
+}
+
+bench::LineEncoder &ToolFixture::attachLineEncoder(std::size_t kitIndex)
+{
+    auto encoder = std::make_unique<bench::LineEncoder>(&decodedLog);
+    lineEncoder = encoder.get();
+    wires(kitIndex).attach(std::move(encoder), now());
+    return *lineEncoder;
+}
+
+bench::RegisterEncoder &ToolFixture::attachRegisterEncoder(std::size_t kitIndex)
+{
+    auto encoder = std::make_unique<bench::RegisterEncoder>(&decodedLog);
+    registerEncoder = encoder.get();
+    wires(kitIndex).attach(std::move(encoder), now());
+    return *registerEncoder;
+}
+
+TForm1 &ToolFixture::startTool()
+{
+    CreateForm1();
+    return *Form1;
+}
+
+TForm1 &ToolFixture::startAndConnect()
+{
+    startTool();
+    Form1->Button2Click(Form1->Button2);
+    return *Form1;
+}
+
+std::vector<std::string> ToolFixture::decodedWrites() const
+{
+    std::vector<std::string> writes;
+    for (const std::string &line : decodedLog.lines()) {
+        const bool lineWrite = line.rfind("W ", 0) == 0;
+        // A bus transaction to the write address carrying more than the
+        // register pointer writes data ("S A0+ 11+ 55+").
+        const bool busWrite = line.rfind("S A0", 0) == 0 && std::count(line.begin(), line.end(), ' ') >= 3;
+        if (lineWrite || busWrite)
+            writes.push_back(line);
+    }
+    return writes;
+}
