@@ -64,6 +64,40 @@ TEST(RegisterTarget, PointerAdvancesAfterEachDataByte)
     EXPECT_EQ(encoder.peek(5), 0x33);
 }
 
+TEST(RegisterTarget, MasterAcknowledgeContinuesWithTheNextRegister)
+{
+    RegisterEncoder encoder;
+    LevelDriver bridge(encoder, 299);
+    const unsigned n = 299;
+    test::busWrite(bridge, {0xA0, 24});
+    encoder.poke(24, 0x0B);
+    bridge.pinStates(true, true, 1 + n / 12);  // start
+    bridge.pinStates(true, false, n / 24);
+    bridge.pinStates(false, false, n / 24);
+    bridge.shiftOut({0xA1});
+    bridge.pinStates(false, true, n / 12);
+    bridge.pinStates(true, true, n / 12);
+    bridge.pinStates(false, true, n / 12);
+    const std::vector<bool> first = bridge.shiftIn(1);
+    bridge.pinStates(false, false, n / 12);  // the master acknowledges
+    bridge.pinStates(true, false, n / 12);
+    bridge.pinStates(false, true, n / 12);
+    const std::vector<bool> second = bridge.shiftIn(1);
+    bridge.pinStates(false, true, n / 12);  // and not the second byte
+    bridge.pinStates(true, true, n / 12);
+    bridge.pinStates(false, true, n / 12);
+    auto byteOf = [](const std::vector<bool> &samples) {
+        std::uint8_t value = 0;
+        for (bool sample : samples)
+            value = std::uint8_t(value << 1 | (sample ? 1 : 0));
+        return value;
+    };
+    EXPECT_EQ(byteOf(first), 0x0B);
+    EXPECT_EQ(byteOf(second), 0x30);
+    EXPECT_FALSE(encoder.pullsDataLow(bridge.now()));
+    EXPECT_EQ(encoder.log().lines(), (std::vector<std::string>{"S A0+ 18+", "Sr A1+ r0B+ r30-"}));
+}
+
 TEST(RegisterTarget, OtherAddressIsNeitherAcknowledgedNorWritten)
 {
     RegisterEncoder encoder;
