@@ -42,4 +42,29 @@ QStringList RegisterSpeedEntries(std::uint32_t pulses);
 std::uint32_t GrayToBinary(std::uint32_t x);
 void HideParameterMarks();
 
+// --- pure pieces of the read-backs and the position display ---------------
+// ComboBox3's index for a direction byte under an index-length byte; -1 when
+// the pair means no known direction.
+int LineDirectionIndex(std::uint16_t indexLengthByte, std::uint16_t directionCode);
+// The line speed-list entry nearest to the divider code's limit frequency;
+// -1 when the list's size offers no choice.
+int LineSpeedEntryFor(int entryCount, std::int32_t dividerCode, std::int32_t maxFrequencyLimit);
+// The register speed-list entry that bits 5 and 6 of register 14 choose; -1
+// when the list has no such entry.
+int RegisterSpeedEntryFor(std::uint8_t register14, int entryCount);
+// Pulses per revolution held by registers 15 to 17 (parity bits masked off).
+std::int32_t RegisterResolutionOf(std::uint8_t register15, std::uint8_t register16, std::uint8_t register17);
+// The line position word after the sign correction for a resolution.
+std::uint32_t CorrectLinePositionSign(std::uint32_t position, std::uint32_t lineResolution);
+// The pulses shown for a corrected position word.
+std::uint32_t LinePositionPulses(std::uint32_t position, std::uint32_t lineResolution, bool standard);
+// "0xHHHH   LLLL": the high and the low word of a position.
+QString PositionWordText(std::uint32_t position);
+// The 18-bit Gray-coded position held by registers 19 to 21.
+std::uint32_t RegisterGrayPosition(std::uint8_t register19, std::uint8_t register20, std::uint8_t register21);
+// A binary register position moved into the resolution's count range.
+std::uint32_t ScaleRegisterPosition(std::uint32_t position, std::uint32_t offset, std::int32_t shift);
+// A scaled register position this large or larger is not shown.
+constexpr std::uint32_t RegisterPositionShownBelow = 262200;
+
 void ApplyResolution(QObject *Sender);

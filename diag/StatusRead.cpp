@@ -1,0 +1,101 @@
+// The status read: the encoder's status and error bits as a verdict on the
+// main page and a decoded list on the diagnostics page.
+#include "app/Form1.h"
+#include "diag/Diag.h"
+#include "kit/Sleep.h"
+#include "link/Handshake.h"
+#include "link/Line.h"
+#include "link/Wire.h"
+#include "params/Params.h"
+
+namespace {
+// Bits that are no error: SP 8 to 10 and 12 to 15, EE 9 to 15.
+constexpr std::uint16_t CountedSpBits = 0x08FF;
+constexpr std::uint16_t CountedEeBits = 0x01FF;
+constexpr std::uint8_t StatusRegister = 18;
+constexpr std::uint8_t ControllerErrorRegister = 23;
+constexpr std::uint8_t ControllerStatusRegister = 24;
+
+bool StreamWasRunning = false;
+
+enum class Verdict { NoError, Warning, Unreadable };
+
+void ShowVerdict(TForm1 *form, Verdict verdict)
+{
+    if (verdict == Verdict::Warning) {
+        form->Image14->AssignBitmapOf(form->Image4);
+        form->Label9->setText(form->Label14->text());
+        form->Memo1->Append(form->Label14->text());
+    } else {
+        form->Image14->AssignBitmapOf(form->Image2);
+        form->Label9->setText(form->Label12->text());
+        form->Memo1->Append(form->Label12->text());
+    }
+}
+
+Verdict ReadLineStatus(TForm1 *form)
+{
+    form->Label9->setVisible(false);
+    SleepMilliseconds(300);
+    if (!LineRead(ReadWord, SpStatusAddress))
+        return Verdict::Unreadable;
+    SpStatusWord = LineReply;
+    if (!LineRead(ReadWord, EeStatusAddress))
+        return Verdict::Unreadable;
+    EeStatusWord = LineReply;
+    const bool warning = (SpStatusWord & CountedSpBits) != 0 || (EeStatusWord & CountedEeBits) != 0;
+    ShowVerdict(form, warning ? Verdict::Warning : Verdict::NoError);
+    if (warning)
+        ListLineStatusBits();
+    return warning ? Verdict::Warning : Verdict::NoError;
+}
+
+Verdict ReadRegisterStatus(TForm1 *form)
+{
+    WireStepOk = false;
+    WireStepOk = WireSelect(StatusRegister);
+    for (std::uint8_t reg : {StatusRegister, ControllerErrorRegister, ControllerStatusRegister}) {
+        if (WireStepOk && reg != StatusRegister)
+            WireStepOk = WireSelect(reg);
+        if (WireStepOk)
+            WireStepOk = WireReadByte(reg);
+    }
+    if (!WireStepOk)
+        return Verdict::Unreadable;
+    // The three ic_st bits are healthy at exactly 1 (position ok, no error).
+    const bool warning = (WireReadBuffer[StatusRegister] & 7) != 1 || WireReadBuffer[ControllerErrorRegister] != 0 ||
+                         (WireReadBuffer[ControllerStatusRegister] & 7) != 0;
+    ShowVerdict(form, warning ? Verdict::Warning : Verdict::NoError);
+    if (warning)
+        ListRegisterStatusBits();
+    return warning ? Verdict::Warning : Verdict::NoError;
+}
+} // namespace
+
+void TForm1::Button4Click(QObject *Sender)
+{
+    StreamWasRunning = Timer1->Enabled();
+    if (StreamWasRunning)
+        Image28Click(Sender);
+
+    HideParameterMarks();
+    Image14->setVisible(false);
+    Image14->AssignBitmapOf(Image3);
+    Memo1->Clear();
+
+    Verdict verdict = Verdict::Unreadable;
+    if (FamilyLineRotary)
+        verdict = ReadLineStatus(this);
+    else if (FamilyRegister)
+        verdict = ReadRegisterStatus(this);
+    if (verdict != Verdict::Unreadable) {
+        Label9->setVisible(true);
+        Memo1->GoToTextEnd();
+    }
+
+    Image14->setVisible(true);
+    if (StreamWasRunning) {
+        StreamWasRunning = false;
+        Image9Click(Sender);
+    }
+}

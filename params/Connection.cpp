@@ -1,0 +1,86 @@
+// Connecting the encoder: which family is attached, the main page laid out for
+// it, whether the encoder answers, and the read-back of its configuration.
+#include "app/Form1.h"
+#include "kit/Kit.h"
+#include "link/Handshake.h"
+#include "link/Line.h"
+#include "link/Wire.h"
+#include "params/ConnectionLayout.h"
+#include "params/Params.h"
+
+bool FamilyLineRotary = false;
+bool FamilyRegister = false;
+bool EncoderAnswered = false;
+
+namespace {
+constexpr std::uint8_t IdentificationRegister = 25;
+// Identification values of a register-family encoder.
+constexpr std::uint8_t FirstIdentification = 16;
+constexpr std::uint8_t LastIdentification = 96;
+
+bool RegisterEncoderAnswers()
+{
+    WireSelect(IdentificationRegister);
+    WireReadByte(IdentificationRegister);
+    // A failed read leaves the value of an earlier one in the buffer.
+    const std::uint8_t identification = WireReadBuffer[IdentificationRegister];
+    return identification >= FirstIdentification && identification <= LastIdentification;
+}
+
+void AlignButtonFrames(TForm1 *form)
+{
+    for (auto [frame, button] : {std::pair{form->Rectangle5, form->Button4}, std::pair{form->Rectangle6, form->Button5},
+                                 std::pair{form->Rectangle7, form->Button6}})
+        frame->move(button->x(), button->y() + 1);
+}
+} // namespace
+
+void TForm1::Button2Click(QObject *Sender)
+{
+    FamilyLineRotary = false;
+    FamilyRegister = false;
+    EncoderAnswered = false;
+    Panel1->setVisible(true);
+
+    const int family = ComboBox1->ItemIndex();
+    if (KitConnected && family == 1)
+        FamilyRegister = true;
+    else if (KitConnected && family == 0)
+        FamilyLineRotary = true;
+
+    if (FamilyRegister || FamilyLineRotary)
+        LayOutMainPageFor(this, FamilyRegister ? MainPageLayout::Register : MainPageLayout::LineRotary);
+
+    if (FamilyRegister) {
+        EncoderAnswered = RegisterEncoderAnswers();
+        Button11->setEnabled(false);
+    } else if (FamilyLineRotary) {
+        EncoderAnswered = LineRead(ReadWord, SpStatusAddress);
+        Button11->setEnabled(true);
+    }
+
+    AlignButtonFrames(this);
+
+    if (EncoderAnswered) {
+        Image9->setEnabled(true);
+        Image28->setEnabled(true);
+        Memo1->Clear();
+        Image8->AssignBitmapOf(Image2);
+        if (FamilyLineRotary)
+            ReadLineConfiguration(Sender);
+        else
+            ReadRegisterConfiguration(Sender);
+        Panel1->setEnabled(true);
+    } else {
+        Image8->AssignBitmapOf(Image3);
+        Panel1->setEnabled(false);
+        Image9->setEnabled(false);
+        Image28->setEnabled(false);
+    }
+
+    Panel2->setVisible(false);
+    Image8->setVisible(true);
+    // The status mark keeps what the read-back's status read gave it.
+    for (TImage *mark : {Image10, Image11, Image12, Image13, Image17, Image18})
+        mark->setVisible(false);
+}

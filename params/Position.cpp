@@ -1,0 +1,100 @@
+// The live position display: started with Image9, stopped with Image28,
+// refreshed by Timer1. Every other handler that talks to the encoder stops it
+// first and restarts it at its end (see README.md).
+#include "app/Form1.h"
+#include "kit/Sleep.h"
+#include "link/Line.h"
+#include "link/Wire.h"
+#include "params/Params.h"
+
+std::uint32_t PositionRaw = 0;
+
+namespace {
+constexpr std::uint16_t PositionLowAddress = 0xA18E;
+constexpr std::uint16_t PositionHighAddress = 0xA190;
+constexpr std::uint8_t PositionOutputOn = 2;
+constexpr std::uint8_t PositionOutputOff = 0;
+constexpr std::uint8_t PositionHighRegister = 19;
+constexpr std::uint8_t PositionMiddleRegister = 20;
+constexpr std::uint8_t PositionLowRegister = 21;
+
+void ShowLinePosition(TForm1 *form)
+{
+    if (!LineRead(ReadWord, PositionLowAddress)) {
+        form->Edit1->setText(QStringLiteral("? ? ?"));
+        return;
+    }
+    PositionRaw = LineReply;
+    if (!LineRead(ReadWord, PositionHighAddress)) {
+        form->Edit1->setText(QStringLiteral("? ? ?"));
+        return;
+    }
+    PositionRaw |= std::uint32_t{LineReply} << 16;
+    form->Label29->setText(PositionWordText(PositionRaw));
+    PositionRaw = CorrectLinePositionSign(PositionRaw, LineResolution);
+    form->Label28->setText(PositionWordText(PositionRaw));
+    PositionRaw = LinePositionPulses(PositionRaw, LineResolution, DirectionStandard);
+    form->Edit1->setText(QString::number(PositionRaw));
+}
+
+void ShowRegisterPosition(TForm1 *form)
+{
+    if (!WireSelect(PositionHighRegister))
+        return;
+    WireReadByte(PositionHighRegister);
+    WireSelect(PositionMiddleRegister);
+    WireReadByte(PositionMiddleRegister);
+    WireSelect(PositionLowRegister);
+    WireReadByte(PositionLowRegister);
+    const std::uint32_t gray = RegisterGrayPosition(WireReadBuffer[PositionHighRegister],
+                                                    WireReadBuffer[PositionMiddleRegister],
+                                                    WireReadBuffer[PositionLowRegister]);
+    PositionRaw = GrayToBinary(gray);
+    PositionRaw = ScaleRegisterPosition(PositionRaw, RegisterPositionOffset, RegisterPositionShift);
+    if (PositionRaw < RegisterPositionShownBelow)
+        form->Edit1->setText(QString::number(PositionRaw >> 2));
+}
+} // namespace
+
+void HideParameterMarks()
+{
+    for (TImage *mark : {Form1->Image10, Form1->Image11, Form1->Image12, Form1->Image13, Form1->Image14,
+                         Form1->Image17, Form1->Image18})
+        mark->setVisible(false);
+}
+
+void TForm1::Image9Click(QObject *)
+{
+    if (FamilyRegister) {
+        SleepMilliseconds(300);
+        if (!WireWriteStop(ControlRegister, PositionOutputOn))
+            return;
+        SleepMilliseconds(300);
+    } else if (!FamilyLineRotary) {
+        return;
+    }
+    Timer1->SetEnabled(true);
+    Image9->setEnabled(false);
+    Image28->setEnabled(true);
+}
+
+void TForm1::Image28Click(QObject *)
+{
+    Image9->setEnabled(true);
+    Image28->setEnabled(false);
+    if (!Timer1->Enabled())
+        return;
+    Timer1->SetEnabled(false);
+    if (FamilyRegister) {
+        WireWriteStop(ControlRegister, PositionOutputOff);
+        SleepMilliseconds(300);
+    }
+}
+
+void TForm1::Timer1Timer(QObject *)
+{
+    if (FamilyLineRotary)
+        ShowLinePosition(this);
+    else if (FamilyRegister)
+        ShowRegisterPosition(this);
+}

@@ -1,0 +1,63 @@
+// Reads the line family's configuration into the main page.
+#include "app/Form1.h"
+#include "kit/Sleep.h"
+#include "link/Line.h"
+#include "params/Params.h"
+
+namespace {
+constexpr std::uint16_t ResolutionAddress = 0x8046;
+constexpr std::uint16_t DirectionAddress = 0x8052;
+constexpr std::uint16_t IndexLengthAddress = 0x8054;
+constexpr std::uint16_t DividerAddress = 0x8055;
+
+// The divider code of the last read that succeeded: a failed read chooses the
+// speed entry from it.
+std::int32_t ReadBackDividerCode = 0;
+
+std::int32_t TimesOnePointOne(std::int32_t value)
+{
+    return static_cast<std::int32_t>(std::int64_t{value} * 11 / 10);
+}
+} // namespace
+
+void ReadLineConfiguration(QObject *Sender)
+{
+    // Setting the controls raises their change events; the parameter handlers
+    // see this flag and write nothing back.
+    ReadBackActive = true;
+
+    if (LineRead(ReadWord, ResolutionAddress)) {
+        LineResolution = LineReply == 0 ? 65536u : LineReply;
+        Form1->Edit2->setText(QString::number(LineResolution / 4));
+    }
+
+    if (LineRead(ReadByte, IndexLengthAddress)) {
+        IndexLengthByte = LineReply & 0x7F;
+        // An index beyond the list leaves the selection as it was.
+        Form1->ComboBox4->SetItemIndex(IndexLengthByte);
+    }
+
+    DirectionStandard = true;
+    if (LineRead(ReadByte, DirectionAddress)) {
+        DirectionCode = LineReply & 0x7F;
+        const int direction = LineDirectionIndex(IndexLengthByte, DirectionCode);
+        if (direction >= 0) {
+            Form1->ComboBox3->SetItemIndex(direction);
+            DirectionStandard = direction == 0;
+        }
+    }
+
+    if (LineRead(ReadByte, DividerAddress))
+        ReadBackDividerCode = LineReply & 0x7F;
+
+    Form1->Memo1->Clear();
+    Form1->Button4Click(Sender);
+
+    MaxFrequencyLimit = TimesOnePointOne(BuildSpeedList(static_cast<std::int32_t>(LineResolution >> 2)));
+    SleepMilliseconds(500);
+    const int entry = LineSpeedEntryFor(Form1->ComboBox6->count(), ReadBackDividerCode, MaxFrequencyLimit);
+    if (entry >= 0)
+        Form1->ComboBox6->SetItemIndex(entry);
+
+    ReadBackActive = false;
+}
