@@ -1,0 +1,99 @@
+// The translation component: per-language tables and the pass over the window's
+// texts. The pass works on each control's current text, so texts that handlers
+// copied from the hidden text stores follow a later change of language too.
+#include "app/Language.h"
+
+#include "app/forms/Controls.h"
+#include "app/forms/TLang.h"
+
+#include <QLocale>
+
+namespace {
+// A row splits at its first '=': keys never contain one, translations may.
+QString RowKey(const QString &row) { return row.section(QLatin1Char('='), 0, 0); }
+QString RowTranslation(const QString &row) { return row.section(QLatin1Char('='), 1); }
+
+const QStringList *FindTable(const std::map<QString, QStringList> &tables, const QString &name, QString *found)
+{
+    for (const auto &[tableName, rows] : tables) {
+        if (tableName.compare(name, Qt::CaseInsensitive) == 0) {
+            *found = tableName;
+            return &rows;
+        }
+    }
+    return nullptr;
+}
+} // namespace
+
+QString TranslateText(const QString &text, const QStringList &rowsInForce, const QStringList &newRows)
+{
+    QString key = text;
+    for (const QString &row : rowsInForce) {
+        if (RowTranslation(row) == text) {
+            key = RowKey(row);
+            break;
+        }
+    }
+    for (const QString &row : newRows) {
+        if (RowKey(row) == key)
+            return RowTranslation(row);
+    }
+    return key;
+}
+
+QString SystemLanguageCode()
+{
+    const QLocale::Language language = QLocale::system().language();
+    if (language == QLocale::C || language == QLocale::AnyLanguage)
+        return QStringLiteral("en");
+    const QString code = QLocale::languageToCode(language, QLocale::ISO639Part1);
+    return code.isEmpty() ? QStringLiteral("en") : code.toLower();
+}
+
+TLang::TLang(const QString &name, QWidget *owner) : QObject(owner), owner_(owner), lang_(QStringLiteral("it"))
+{
+    setObjectName(name);
+    Tables[QStringLiteral("EN")] = EnglishTableRows();
+    Tables[QStringLiteral("IT")] = ItalianTableRows();
+}
+
+void TLang::SetLang(const QString &code)
+{
+    lang_ = code;
+    QString newTableName;
+    const QStringList *newRows = FindTable(Tables, code, &newTableName);
+    if (newRows == nullptr)
+        return;
+    static const QStringList noRows;
+    QString ignored;
+    const QStringList *rowsInForce = tableInForce_.isEmpty() ? &noRows : FindTable(Tables, tableInForce_, &ignored);
+    if (rowsInForce == nullptr)
+        rowsInForce = &noRows;
+    auto translate = [&](const QString &text) { return TranslateText(text, *rowsInForce, *newRows); };
+    // Only changed texts are set, so an edit being typed in keeps its cursor.
+    auto retext = [&](auto *control) {
+        const QString text = translate(control->text());
+        if (text != control->text())
+            control->setText(text);
+    };
+
+    // Hidden controls too: the text stores on the picture holder are hidden.
+    for (TLabel *label : owner_->findChildren<TLabel *>())
+        retext(label);
+    for (TButton *button : owner_->findChildren<TButton *>())
+        retext(button);
+    for (TCheckBox *checkBox : owner_->findChildren<TCheckBox *>())
+        retext(checkBox);
+    for (TEdit *edit : owner_->findChildren<TEdit *>())
+        retext(edit);
+    for (TComboBox *comboBox : owner_->findChildren<TComboBox *>()) {
+        for (int i = 0; i < comboBox->count(); ++i)
+            comboBox->SetItemText(i, translate(comboBox->itemText(i)));
+    }
+    tableInForce_ = newTableName;
+}
+
+void TLang::Loaded()
+{
+    SetLang(SystemLanguageCode());
+}

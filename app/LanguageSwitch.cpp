@@ -1,0 +1,15 @@
+// The two flags of the banner. The translation does not reach the window
+// caption, so each flag sets it from the title's text store.
+#include "app/Form1.h"
+
+void TForm1::Image1Click(QObject *)
+{
+    Lang1->SetLang(QStringLiteral("EN"));
+    setWindowTitle(Label18->text());
+}
+
+void TForm1::Image15Click(QObject *)
+{
+    Lang1->SetLang(QStringLiteral("IT"));
+    setWindowTitle(Label18->text());
+}

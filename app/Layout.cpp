@@ -1,0 +1,163 @@
+// The window's geometry and its two looks: the dark kit look with green
+// buttons, and the light look of the programming tool.
+#include "app/Layout.h"
+
+#include "app/BuildSettings.h"
+#include "app/Form1.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+const QColor White(0xFFFFFFFF);
+const QColor Black(0xFF000000);
+
+void CentreOnScreen(QWidget *window)
+{
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    const QRect area = screen->availableGeometry();
+    window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+}
+
+void SetTextColour(QWidget *control, const QColor &colour)
+{
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    control->setPalette(palette);
+}
+
+void SetButtonTextColour(TButton *button, const QColor &colour)
+{
+    button->SetTextColor(colour);
+    // A disabled button has to look disabled on its coloured background.
+    QPalette palette = button->palette();
+    QColor dimmed = colour;
+    dimmed.setAlpha(110);
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, dimmed);
+    button->setPalette(palette);
+}
+
+// The button draws only its text; the rectangle under it is its rounded
+// background. A light frame in the light look, where white sits on grey.
+void MakeButtonTransparent(TButton *button, bool framed)
+{
+    button->setFlat(true);
+    button->setAutoFillBackground(false);
+    button->setCursor(Qt::PointingHandCursor);
+    const QString frame = framed ? QStringLiteral("border: 1px solid #9a9a9a;") : QStringLiteral("border: none;");
+    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; %1 border-radius: 6px; "
+                                         "padding: 0 6px; }"
+                                         "QPushButton:hover { background: rgba(255, 255, 255, 40); }"
+                                         "QPushButton:pressed { background: rgba(0, 0, 0, 50); }")
+                              .arg(frame));
+}
+
+void PlaceUnder(TRectangle *rectangle, const TButton *button)
+{
+    rectangle->move(button->x(), button->y() + 1);
+}
+} // namespace
+
+QColor TextColourOf(const QWidget *control)
+{
+    if (qobject_cast<const QPushButton *>(control) != nullptr)
+        return control->palette().color(QPalette::Active, QPalette::ButtonText);
+    return control->palette().color(QPalette::Active, QPalette::WindowText);
+}
+
+void LayoutWindow()
+{
+    TForm1 *form = Form1;
+    form->SetClientSize(600, 600);
+    CentreOnScreen(form);
+
+    // Flags at the right end of the banner.
+    form->Image1->move(form->width() - form->Image1->width() - 5,
+                       form->Rectangle1->height() - form->Image1->height() - (ToolVariant ? 20 : 15));
+    form->Image15->move(form->Image1->x() - form->Image15->width() - 5, form->Image1->y());
+
+    // The pages share one place under the upper band; the configuration page
+    // opens just right of it when the window widens.
+    form->Panel1->setGeometry(0, 200, form->Panel1->width(), form->height() - 200);
+    form->Panel1->setVisible(false);
+    form->Panel2->setGeometry(form->Panel1->x(), form->Panel1->y(), form->Panel2->width(), form->Panel1->height());
+    form->Panel2->setVisible(false);
+    form->Panel3->setGeometry(form->Panel1->x() + form->Panel1->width(), form->Panel1->y(), form->Panel3->width(),
+                              form->Panel1->height());
+    form->Panel3->setVisible(false);
+
+    const std::pair<TRectangle *, TButton *> backgrounds[] = {
+        {form->Rectangle2, form->Button1}, {form->Rectangle3, form->Button2}, {form->Rectangle4, form->Button3},
+        {form->Rectangle5, form->Button4}, {form->Rectangle6, form->Button5}, {form->Rectangle7, form->Button6},
+        {form->Rectangle8, form->Button8}, {form->Rectangle9, form->Button7}, {form->Rectangle10, form->Button14},
+    };
+    for (const auto &[rectangle, button] : backgrounds)
+        PlaceUnder(rectangle, button);
+
+    // Colours.
+    if (ToolVariant) {
+        form->setAutoFillBackground(false);
+    } else {
+        QPalette palette = form->palette();
+        palette.setColor(QPalette::Window, QColor(WindowFillColour));
+        form->setPalette(palette);
+        form->setAutoFillBackground(true);
+    }
+    const QColor textColour = ToolVariant ? Black : White;
+    for (QWidget *label : {form->Label1, form->Label2, form->Label3, form->Label4, form->Label5, form->Label6,
+                           form->Label7, form->Label8, form->Label9, form->Label10, form->Label16, form->Label17,
+                           form->Label19, form->Label20})
+        SetTextColour(label, textColour);
+
+    const QColor lightButtonText = ToolVariant ? Black : White;
+    for (TButton *button : {form->Button1, form->Button2, form->Button5, form->Button6, form->Button7, form->Button8,
+                            form->Button11, form->Button14})
+        SetButtonTextColour(button, lightButtonText);
+    for (TButton *button : {form->Button3, form->Button4})
+        SetButtonTextColour(button, Black);
+
+    const QColor buttonFill = ToolVariant ? White : QColor(ButtonGreen);
+    for (TRectangle *rectangle : {form->Rectangle2, form->Rectangle3, form->Rectangle6, form->Rectangle7,
+                                  form->Rectangle8, form->Rectangle9, form->Rectangle10, form->Rectangle16})
+        rectangle->SetFillColor(buttonFill);
+    for (TRectangle *rectangle : {form->Rectangle4, form->Rectangle5})
+        rectangle->SetFillColor(White);
+
+    for (auto [rectangle, page] : {std::pair<TRectangle *, TPanel *>{form->Rectangle21, form->Panel1},
+                                   std::pair<TRectangle *, TPanel *>{form->Rectangle22, form->Panel2}}) {
+        rectangle->setGeometry(0, 0, page->width(), page->height());
+        rectangle->SetFillColor(QColor(PageFillColour));
+        rectangle->lower();
+        rectangle->setVisible(!ToolVariant);
+    }
+
+    // The configuration page follows the same look.
+    for (QWidget *label : std::initializer_list<QWidget *>{form->Label11, form->Label15, form->Label23, form->Label24, form->Label25, form->Label26,
+                           form->Label27, form->CheckBox1})
+        SetTextColour(label, textColour);
+    for (TButton *button : {form->Button10, form->Button12, form->Button13, form->Button15, form->Button16})
+        SetButtonTextColour(button, lightButtonText);
+    for (TRectangle *rectangle : {form->Rectangle13, form->Rectangle14, form->Rectangle15, form->Rectangle17,
+                                  form->Rectangle19})
+        rectangle->SetFillColor(buttonFill);
+    // The two prompts stand out as light cards in either look.
+    for (TRectangle *card : {form->Rectangle18, form->Rectangle20}) {
+        card->SetFillColor(QColor(0xFFF4F4F4));
+        card->SetCornerRadius(8);
+    }
+    SetTextColour(form->Label30, Black);
+    SetTextColour(form->Label31, Black);
+    SetButtonTextColour(form->Button17, Black);
+
+    for (TButton *button : form->findChildren<TButton *>())
+        MakeButtonTransparent(button, ToolVariant || button == form->Button3 || button == form->Button4 ||
+                                          button == form->Button17);
+    for (TRectangle *rectangle : form->findChildren<TRectangle *>()) {
+        if (rectangle != form->Rectangle1 && rectangle != form->Rectangle21 && rectangle != form->Rectangle22 &&
+            rectangle != form->Rectangle18 && rectangle != form->Rectangle20)
+            rectangle->SetCornerRadius(6);
+    }
+}

@@ -1,0 +1,94 @@
+// Takes screenshots of the window on the virtual bench: a kit with an encoder
+// of the variant's family, the start-up as the entry runs it, then the main
+// page after pressing the encoder's "Connect", the diagnostics page and, in
+// service builds, the configuration page; each in English and Italian.
+//
+//     screenshot_tool_<variant> <folder> <name prefix>
+#include "app/BuildSettings.h"
+#include "app/Form1.h"
+#include "bench/Bench.h"
+#include "bench/encoders/LineEncoder.h"
+#include "bench/encoders/RegisterEncoder.h"
+#include "kit/BenchDriver.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTextStream>
+
+#include <memory>
+
+namespace {
+void Settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+bool Save(const QString &folder, const QString &name)
+{
+    Settle();
+    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+    if (!Form1->grab().save(path)) {
+        QTextStream(stderr) << "cannot write " << path << "\n";
+        return false;
+    }
+    QTextStream(stdout) << path << "\n";
+    return true;
+}
+
+// Both languages of what is shown now; ends in English.
+bool SaveBothLanguages(const QString &folder, const QString &name)
+{
+    Form1->Image15Click(Form1->Image15);
+    const bool italian = Save(folder, name + QStringLiteral("-it"));
+    Form1->Image1Click(Form1->Image1);
+    return Save(folder, name + QStringLiteral("-en")) && italian;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    if (argc < 3) {
+        QTextStream(stderr) << "usage: " << argv[0] << " <folder> <name prefix>\n";
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const QString prefix = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(folder);
+
+    bench::Bench bench;
+    bench.addKit();
+    if (ToolVariant)
+        bench.wires().attach(std::make_unique<bench::RegisterEncoder>(), bench.now());
+    else
+        bench.wires().attach(std::make_unique<bench::LineEncoder>(), bench.now());
+    InstallBenchDriver(bench);
+
+    CreateForm1();
+    Form1->show();
+    Settle();
+
+    bool ok = SaveBothLanguages(folder, prefix + QStringLiteral("-startup"));
+    Form1->Button2->click();
+    ok = SaveBothLanguages(folder, prefix + QStringLiteral("-main")) && ok;
+    Form1->Button6->click();
+    ok = SaveBothLanguages(folder, prefix + QStringLiteral("-diagnostics")) && ok;
+    Form1->Button7->click();
+    if (ServiceMode) {
+        Form1->Button11->click();
+        ok = SaveBothLanguages(folder, prefix + QStringLiteral("-configuration")) && ok;
+        // The two prompts of the configuration page, over it.
+        Form1->Panel4->setVisible(true);
+        ok = SaveBothLanguages(folder, prefix + QStringLiteral("-power-cycle-prompt")) && ok;
+        Form1->Panel4->setVisible(false);
+        Form1->Panel7->setVisible(true);
+        ok = SaveBothLanguages(folder, prefix + QStringLiteral("-serial-prompt")) && ok;
+        Form1->Panel7->setVisible(false);
+        Form1->Button15->click();
+    }
+
+    DestroyForm1();
+    RemoveBenchDriver();
+    return ok ? 0 : 1;
+}
