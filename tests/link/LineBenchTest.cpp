@@ -1,0 +1,185 @@
+// Line reads and writes through the emulated bridge to the line-family
+// microcontroller, as it decoded them.
+#include "app/MessageLog.h"
+#include "kit/Kit.h"
+#include "kit/Mpsse.h"
+#include "link/Line.h"
+#include "tests/link/LinkBenchFixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using testing::ElementsAre;
+
+namespace {
+
+class LineOnBench : public LinkBenchFixture {
+protected:
+    void SetUp() override
+    {
+        attachLineEncoder();
+        openKit(LineGrade);
+    }
+};
+
+struct WordCase {
+    std::uint16_t address;
+    std::uint16_t value;
+    const char *written;
+    const char *read;
+};
+
+class LineWordRoundTrip : public LineOnBench, public testing::WithParamInterface<WordCase> {};
+
+TEST_P(LineWordRoundTrip, ReachesTheMemoryAndComesBack)
+{
+    const WordCase &c = GetParam();
+    ASSERT_TRUE(LineWrite(WriteWord, c.address, c.value));
+    EXPECT_EQ(lineEncoder->peekWord(c.address), c.value);
+    ASSERT_TRUE(LineRead(ReadWord, c.address));
+    EXPECT_EQ(LineReply, c.value);
+    EXPECT_THAT(decoded(), ElementsAre(c.written, c.read));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, LineWordRoundTrip,
+    testing::Values(WordCase{0x8046, 0x1234, "W 0x8046=0x1234", "R 0x8046 -> 0x1234"},
+                    WordCase{0x804E, 0xBEEF, "W 0x804E=0xBEEF", "R 0x804E -> 0xBEEF"},
+                    WordCase{0x8060, 0x8001, "W 0x8060=0x8001", "R 0x8060 -> 0x8001"},
+                    WordCase{0x809C, 0x0000, "W 0x809C=0x0000", "R 0x809C -> 0x0000"}));
+
+struct ByteCase {
+    std::uint16_t address;
+    std::uint8_t value;
+    const char *written;
+    const char *read;
+};
+
+class LineByteRoundTrip : public LineOnBench, public testing::WithParamInterface<ByteCase> {};
+
+TEST_P(LineByteRoundTrip, ReachesTheMemoryAndComesBack)
+{
+    const ByteCase &c = GetParam();
+    lineEncoder->poke(c.address + 1, 0x5A);  // the neighbour must stay untouched
+    ASSERT_TRUE(LineWrite(WriteByte, c.address, c.value));
+    EXPECT_EQ(lineEncoder->peek(c.address), c.value);
+    EXPECT_EQ(lineEncoder->peek(c.address + 1), 0x5A);
+    ASSERT_TRUE(LineRead(ReadByte, c.address));
+    EXPECT_EQ(LineReply, c.value);
+    EXPECT_THAT(decoded(), ElementsAre(c.written, c.read));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, LineByteRoundTrip,
+    testing::Values(ByteCase{0x8052, 0x27, "W 0x8052=0x27", "R 0x8052 -> 0x27"},
+                    ByteCase{0x8054, 0x01, "W 0x8054=0x01", "R 0x8054 -> 0x01"},
+                    ByteCase{0x8055, 0xFF, "W 0x8055=0xFF", "R 0x8055 -> 0xFF"},
+                    ByteCase{0x8044, 0x80, "W 0x8044=0x80", "R 0x8044 -> 0x80"}));
+
+TEST_F(LineOnBench, ReadOfAWordTheEncoderHolds)
+{
+    lineEncoder->pokeWord(0x809A, 0x0410);
+    ASSERT_TRUE(LineRead(ReadWord, 0x809A));
+    EXPECT_EQ(LineReply, 0x0410);
+    ASSERT_TRUE(LineRead(ReadByte, 0x809A));
+    EXPECT_EQ(LineReply, 0x0010);
+}
+
+TEST_F(LineOnBench, ReadIsOnePurgeOneFrameStreamOneSamplingStreamAndOneRead)
+{
+    ASSERT_TRUE(LineRead(ReadByte, 0x80B0));
+    const std::vector<std::string> calls = driverCalls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_THAT(calls[0], testing::StartsWith("Purge("));
+    EXPECT_EQ(calls[1], "Write(463)");
+    EXPECT_EQ(calls[2], "Write(150)");
+    EXPECT_THAT(calls[3], testing::StartsWith("Read("));
+
+    const std::vector<Bytes> sent = streams();
+    ASSERT_EQ(sent.size(), 2u);
+    Bytes frameStream = {0x80, 0x03, 0x0B};
+    for (int i = 0; i < 115; ++i)
+        frameStream.insert(frameStream.end(), {0x11, 0x00, 0x00, LineFrame[i]});
+    EXPECT_EQ(sent[0], frameStream);
+    Bytes samplingStream;
+    for (int i = 0; i < 50; ++i)
+        samplingStream.insert(samplingStream.end(), {0x20, 0x00, 0x00});
+    EXPECT_EQ(sent[1], samplingStream);
+}
+
+TEST_F(LineOnBench, WriteIsOnePurgeAndOneStreamOf655Bytes)
+{
+    ASSERT_TRUE(LineWrite(WriteWord, 0x8046, 0x1234));
+    const std::vector<std::string> calls = driverCalls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_THAT(calls[0], testing::StartsWith("Purge("));
+    EXPECT_EQ(calls[1], "Write(655)");
+    const Bytes stream = streams().at(0);
+    EXPECT_EQ(stream[stream.size() - 5], 0x00);  // last cell's low third
+    EXPECT_EQ(stream.back(), 0xFF);             // end marker
+}
+
+TEST_F(LineOnBench, FailedFrameIsLoggedAndNothingIsSampled)
+{
+    failNext(bench::DriverOp::Write, ft::IoError);
+    EXPECT_FALSE(LineRead(ReadWord, 0x8046));
+    EXPECT_EQ(DriverStatus, ft::IoError);
+    EXPECT_EQ(LastStatusText, "Error: I/O error");
+    EXPECT_TRUE(decoded().empty());
+    EXPECT_EQ(driverCalls().size(), 2u);  // purge, the failed write
+
+    failNext(bench::DriverOp::Write, ft::FailedToWriteDevice);
+    EXPECT_FALSE(LineWrite(WriteWord, 0x8046, 0x0400));
+    EXPECT_EQ(DriverStatus, ft::FailedToWriteDevice);
+    EXPECT_NE(lineEncoder->peekWord(0x8046), 0x0400);
+}
+
+TEST_F(LineOnBench, UnansweredReadFailsWithoutALogLine)
+{
+    lineEncoder->setReplyFault(bench::ReplyFault::Missing);
+    LastStatusText.clear();
+    EXPECT_FALSE(LineRead(ReadWord, 0x8046));
+    EXPECT_EQ(LastStatusText, "");
+}
+
+TEST_F(LineOnBench, LateOrDistortedRepliesDoNotDecode)
+{
+    lineEncoder->setReplyFault(bench::ReplyFault::Late);
+    EXPECT_FALSE(LineRead(ReadWord, 0x8046));
+    lineEncoder->setReplyFault(bench::ReplyFault::Distorted);
+    EXPECT_FALSE(LineRead(ReadWord, 0x8046));
+    lineEncoder->setReplyFault(bench::ReplyFault::None);
+    EXPECT_TRUE(LineRead(ReadWord, 0x8046));
+}
+
+TEST_F(LineOnBench, RepliesAtTheEdgesOfTheWindowsDecode)
+{
+    bench::ReplyTiming widest;
+    widest.startLow = 7;
+    widest.oneHigh = 16;
+    widest.oneLow = 3;
+    widest.zeroHigh = 3;
+    widest.zeroLow = 16;
+    lineEncoder->setReplyTiming(widest);
+    lineEncoder->pokeWord(0x804E, 0xA5C3);
+    ASSERT_TRUE(LineRead(ReadWord, 0x804E));
+    EXPECT_EQ(LineReply, 0xA5C3);
+}
+
+TEST_F(LineOnBench, ReadAtDivisor936TakesAbout41Milliseconds)
+{
+    const double readMs = measureMs([] { ASSERT_TRUE(LineRead(ReadWord, 0x8046)); });
+    // A write returns as soon as the stream is queued; the bridge's engine
+    // keeps the bus busy until it has shifted the whole frame out.
+    const bench::Nanos writeStart = now();
+    ASSERT_TRUE(LineWrite(WriteWord, 0x8046, 0x1000));
+    const double writeMs = static_cast<double>(kit().engine().busyUntil() - writeStart) / bench::kNanosPerMilli;
+    std::printf("line read %.2f ms, line write on the bus %.2f ms (virtual clock)\n", readMs, writeMs);
+    // 1,320 and 1,304 bus clocks of 31.23 us.
+    EXPECT_NEAR(readMs, 41.2, 1.0);
+    EXPECT_NEAR(writeMs, 40.7, 1.0);
+}
+
+} // namespace
