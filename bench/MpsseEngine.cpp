@@ -121,9 +121,13 @@ void MpsseEngine::finishArguments()
     const std::uint8_t second = arguments_[1];
     switch (opcode_) {
     case kSetLowByte:
-        lowValue_ = first;
-        lowDirection_ = second;
-        setLowPins(busyThirds_);
+        // Runs of identical pin commands are how waveforms wait: skip the
+        // delivery when nothing changes.
+        if (first != lowValue_ || second != lowDirection_) {
+            lowValue_ = first;
+            lowDirection_ = second;
+            setLowPins(busyThirds_);
+        }
         busyThirds_ += kCommandThirds;
         break;
     case kSetHighByte:
