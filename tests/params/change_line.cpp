@@ -1,0 +1,436 @@
+// Parameter changes of the line family on the virtual bench: what the encoder
+// decoded, what it keeps, and the marks beside the rows.
+#include "app/Form1.h"
+#include "bench/encoders/LineEncoder.h"
+#include "params/Params.h"
+#include "tests/support/BenchFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMessageBox>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace addr = bench::line_address;
+using Lines = std::vector<std::string>;
+
+const Lines CommitHandshake = {"R 0x80B0 -> 0x00", "W 0x80B0=0x02", "R 0x80B0 -> 0x00", "W 0x80B0=0x04",
+                               "W 0x80B0=0x04"};
+const Lines StatusRead = {"R 0x809A -> 0x0000", "R 0x809C -> 0x0000"};
+
+Lines Join(std::initializer_list<Lines> parts)
+{
+    Lines all;
+    for (const Lines &part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+class LineChangeTest : public BenchFixture {
+protected:
+    void TearDown() override
+    {
+        DestroyForm1();
+        wires().detach(encoder);
+    }
+
+    // Starts the window as the entry does; the encoder answers with its
+    // memory as the test left it.
+    void connect()
+    {
+        wires().attach(encoder, now());
+        CreateForm1();
+        ASSERT_TRUE(FamilyLineRotary);
+        encoder.log().clear();
+    }
+
+    Lines decoded() { return encoder.log().lines(); }
+    Lines decodedWrites()
+    {
+        Lines writes;
+        for (const std::string &line : decoded())
+            if (line.rfind("W ", 0) == 0)
+                writes.push_back(line);
+        return writes;
+    }
+
+    void pressKey(Qt::Key key, const QString &text = {})
+    {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(Form1->Edit2, &event);
+    }
+    void leaveResolutionField()
+    {
+        QFocusEvent event(QEvent::FocusOut);
+        QApplication::sendEvent(Form1->Edit2, &event);
+    }
+    void enterResolution(const QString &text)
+    {
+        Form1->Edit2->setText(text);
+        pressKey(Qt::Key_Return);
+    }
+
+    static bool showsOk(const TImage *mark) { return IsShown(mark) && mark->BitmapSource() == Form1->Image2; }
+    static bool showsCross(const TImage *mark) { return mark->BitmapSource() == Form1->Image3; }
+
+    bench::LineEncoder encoder;
+};
+
+// --- resolution -------------------------------------------------------------
+
+struct ResolutionCase {
+    const char *typed;
+    const char *shown;
+    const char *wordWritten;
+    std::uint32_t lineResolution;
+};
+
+class LineResolutionChange : public LineChangeTest, public ::testing::WithParamInterface<ResolutionCase> {};
+
+TEST_P(LineResolutionChange, WritesFourTimesThePulsesWithinOneWord)
+{
+    const ResolutionCase &c = GetParam();
+    connect();
+    enterResolution(QString::fromLatin1(c.typed));
+
+    EXPECT_EQ(Form1->Edit2->text(), QString::fromLatin1(c.shown));
+    ASSERT_FALSE(decodedWrites().empty());
+    EXPECT_EQ(decodedWrites().front(), c.wordWritten);
+    EXPECT_EQ(LineResolution, c.lineResolution);
+    EXPECT_TRUE(showsOk(Form1->Image10));
+    // Committed: the encoder keeps it.
+    EXPECT_EQ(encoder.memory().storedWord(addr::kResolution), c.lineResolution & 0xFFFF);
+}
+
+INSTANTIATE_TEST_SUITE_P(Typed, LineResolutionChange,
+                         ::testing::Values(ResolutionCase{"0", "1", "W 0x8046=0x0004", 4},
+                                           ResolutionCase{"-5", "1", "W 0x8046=0x0004", 4},
+                                           ResolutionCase{"1024", "1024", "W 0x8046=0x1000", 4096},
+                                           ResolutionCase{"16384", "16384", "W 0x8046=0x0000", 65536},
+                                           ResolutionCase{"20000", "16384", "W 0x8046=0x0000", 65536}));
+
+TEST_F(LineChangeTest, ResolutionChangeWritesTheFastestDividerThenCommitsAndReadsBack)
+{
+    connect();
+    enterResolution("4096");
+
+    // Emptying the speed list re-writes the divider in force (code 26 of the
+    // 1024-pulse list) before the fastest entry of the new list writes its own.
+    const Lines expected = Join({{"W 0x8046=0x4000", "W 0x8055=0x1A"},
+                                 CommitHandshake,
+                                 StatusRead,
+                                 {"W 0x8055=0x0A"},
+                                 CommitHandshake,
+                                 StatusRead,
+                                 CommitHandshake,
+                                 {"R 0x8046 -> 0x4000"},
+                                 StatusRead});
+    EXPECT_EQ(decoded(), expected);
+    EXPECT_EQ(Form1->ComboBox6->Items().join(" | ").toStdString(),
+              "1464rpm (100KHz) | 4394rpm (300KHz) | 7324rpm (500KHz)");
+    EXPECT_EQ(Form1->ComboBox6->ItemIndex(), 2);
+    EXPECT_EQ(MaxFrequencyLimit, 550000);
+    EXPECT_EQ(MaxSpeedCode, 10);
+}
+
+TEST_F(LineChangeTest, TypedPointBecomesComma)
+{
+    connect();
+    Form1->Edit2->setText("12");
+    pressKey(Qt::Key_Period, ".");
+    EXPECT_EQ(Form1->Edit2->text(), "12,");
+    EXPECT_TRUE(decoded().empty());
+}
+
+TEST_F(LineChangeTest, KeyDuringReadBackOnlyReplacesTheCharacter)
+{
+    connect();
+    Form1->Image14->setVisible(true);
+    ReadBackActive = true;
+    Form1->Edit2->setText("12");
+    pressKey(Qt::Key_Period, ".");
+    pressKey(Qt::Key_Return);
+    leaveResolutionField();
+    ReadBackActive = false;
+
+    EXPECT_EQ(Form1->Edit2->text(), "12,");
+    EXPECT_TRUE(IsShown(Form1->Image14));
+    EXPECT_TRUE(decoded().empty());
+}
+
+TEST_F(LineChangeTest, EnterThenLeavingTheFieldAppliesTwice)
+{
+    connect();
+    Form1->Edit2->setText("2048");
+    pressKey(Qt::Key_Return);
+    leaveResolutionField();
+
+    const Lines writes = decodedWrites();
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), "W 0x8046=0x2000"), 2);
+}
+
+TEST_F(LineChangeTest, TextThatIsNoNumberShowsTheErrorAndWritesNothing)
+{
+    connect();
+    Form1->Image9Click(Form1->Image9);
+    ASSERT_TRUE(Form1->Timer1->Enabled());
+
+    enterResolution("abc");
+
+    EXPECT_EQ(LastShownErrorMessage(), "'abc' is not a valid integer value");
+    EXPECT_TRUE(decoded().empty());
+    EXPECT_FALSE(IsShown(Form1->Image10));
+    EXPECT_TRUE(showsCross(Form1->Image10));
+    EXPECT_FALSE(Form1->Timer1->Enabled());
+
+    // The dialog comes once the handler has returned.
+    QCoreApplication::processEvents();
+    bool dialogShown = false;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (box != nullptr && box->isVisible() && box->text() == "'abc' is not a valid integer value")
+            dialogShown = true;
+    }
+    EXPECT_TRUE(dialogShown);
+}
+
+TEST_F(LineChangeTest, ResolutionChangeRestartsTheDisplayItStopped)
+{
+    connect();
+    Form1->Image9Click(Form1->Image9);
+    enterResolution("512");
+    EXPECT_TRUE(Form1->Timer1->Enabled());
+    EXPECT_EQ(decodedWrites().front(), "W 0x8046=0x0800");
+}
+
+// --- count direction and index length ---------------------------------------
+
+struct DirectionCase {
+    std::uint8_t indexLength;
+    std::uint8_t directionBefore;
+    int chosen;
+    const char *written;
+};
+
+class LineDirectionChange : public LineChangeTest, public ::testing::WithParamInterface<DirectionCase> {};
+
+TEST_P(LineDirectionChange, WritesTheCodeForTheIndexLength)
+{
+    const DirectionCase &c = GetParam();
+    encoder.poke(addr::kIndexLength, c.indexLength);
+    encoder.poke(addr::kDirection, c.directionBefore);
+    encoder.memory().store();
+    connect();
+    ASSERT_NE(Form1->ComboBox3->ItemIndex(), c.chosen);
+
+    Form1->ComboBox3->SetItemIndex(c.chosen);
+
+    char indexLengthRead[32];
+    std::snprintf(indexLengthRead, sizeof indexLengthRead, "R 0x8054 -> 0x%02X", c.indexLength);
+    EXPECT_EQ(decoded(), Join({{indexLengthRead, c.written}, CommitHandshake, StatusRead}));
+    EXPECT_EQ(DirectionStandard, c.chosen == 0);
+    EXPECT_TRUE(showsOk(Form1->Image11));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, LineDirectionChange,
+                         ::testing::Values(DirectionCase{0, 0x27, 0, "W 0x8052=0x26"},
+                                           DirectionCase{1, 0x27, 0, "W 0x8052=0x23"},
+                                           DirectionCase{0, 0x26, 1, "W 0x8052=0x27"},
+                                           DirectionCase{1, 0x23, 1, "W 0x8052=0x27"}));
+
+TEST_F(LineChangeTest, IndexLengthWritesTheDirectionAgainAndShowsOnlyItsOwnMark)
+{
+    connect();
+    Form1->ComboBox4->SetItemIndex(1);
+
+    const Lines expected = Join({{"W 0x8054=0x01"},
+                                 CommitHandshake,
+                                 {"R 0x8054 -> 0x01", "W 0x8052=0x23"},
+                                 CommitHandshake,
+                                 StatusRead,
+                                 StatusRead});
+    EXPECT_EQ(decoded(), expected);
+    EXPECT_EQ(IndexLengthByte, 1);
+    EXPECT_TRUE(showsOk(Form1->Image12));
+    EXPECT_FALSE(IsShown(Form1->Image11));
+    EXPECT_TRUE(showsOk(Form1->Image14));
+}
+
+TEST_F(LineChangeTest, FailedCommitLeavesTheCrossAndStillReadsTheStatus)
+{
+    connect();
+    encoder.setStaysBusy(true);
+    Form1->ComboBox3->SetItemIndex(1);
+
+    EXPECT_TRUE(IsShown(Form1->Image11));
+    EXPECT_TRUE(showsCross(Form1->Image11));
+    EXPECT_TRUE(DirectionStandard);
+    const Lines lines = decoded();
+    EXPECT_EQ(Lines(lines.end() - 2, lines.end()), StatusRead);
+}
+
+TEST_F(LineChangeTest, NothingIsWrittenWhileAReadBackFillsTheControls)
+{
+    connect();
+    ReadBackActive = true;
+    Form1->ComboBox3->SetItemIndex(1);
+    Form1->ComboBox4->SetItemIndex(1);
+    Form1->ComboBox6->SetItemIndex(0);
+    Form1->Button3->click();
+    ReadBackActive = false;
+
+    EXPECT_TRUE(decoded().empty());
+    for (const TImage *mark : {Form1->Image10, Form1->Image11, Form1->Image12, Form1->Image13, Form1->Image18})
+        EXPECT_FALSE(IsShown(mark)) << mark->objectName().toStdString();
+}
+
+// --- index position -----------------------------------------------------------
+
+struct IndexCase {
+    std::uint16_t resolutionWord;
+    double revolutions;
+    const char *offsetWritten;
+};
+
+class LineIndexPosition : public LineChangeTest, public ::testing::WithParamInterface<IndexCase> {};
+
+TEST_P(LineIndexPosition, MakesTheCurrentPositionTheIndex)
+{
+    const IndexCase &c = GetParam();
+    encoder.pokeWord(addr::kResolution, c.resolutionWord);
+    encoder.memory().store();
+    encoder.memory().apply();
+    encoder.shaft().setPosition(now(), c.revolutions);
+    connect();
+
+    Form1->Button3->click();
+
+    const Lines writes = decodedWrites();
+    ASSERT_GE(writes.size(), 3u);
+    EXPECT_EQ(writes.front(), "W 0x804E=0x0000");
+    EXPECT_TRUE(std::find(writes.begin(), writes.end(), c.offsetWritten) != writes.end());
+    EXPECT_EQ(encoder.memory().storedWord(addr::kIndexPosition), IndexOffset);
+    EXPECT_TRUE(showsOk(Form1->Image13));
+    EXPECT_TRUE(showsOk(Form1->Image14));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, LineIndexPosition,
+    ::testing::Values(IndexCase{4096, 74565.0 / 4096, "W 0x804E=0x0D14"},  // 837 of 4096: 3348
+                      IndexCase{4096, -1.0 / 4096, "W 0x804E=0x3FFC"},     // all 32 bits set: 16380
+                      // A resolution word of 0 stands for 65536 counts.
+                      IndexCase{0, 1.5, "W 0x804E=0x2000"}));
+
+TEST_F(LineChangeTest, IndexPositionReadsTheFourthPositionAfterClearingTheOffset)
+{
+    encoder.shaft().setPosition(now(), 2.25);
+    connect();
+    Form1->Button3->click();
+
+    const Lines lines = decoded();
+    const Lines expectedStart = Join({{"W 0x804E=0x0000", "R 0x80B0 -> 0x00", "W 0x80B0=0x02"}});
+    ASSERT_GE(lines.size(), 15u);
+    EXPECT_EQ(Lines(lines.begin(), lines.begin() + 3), expectedStart);
+    Lines positionReads(lines.begin() + 3, lines.begin() + 11);
+    for (std::size_t i = 0; i < positionReads.size(); ++i)
+        EXPECT_EQ(positionReads[i].substr(0, 8), i % 2 == 0 ? "R 0xA18E" : "R 0xA190");
+    EXPECT_EQ(lines[11], "R 0x8046 -> 0x1000");
+    EXPECT_EQ(lines[12], "W 0x804E=0x1000");  // a quarter turn
+}
+
+TEST_F(LineChangeTest, IndexPositionWithNoResolutionYetReadsItFirst)
+{
+    encoder.shaft().setPosition(now(), 0.5);
+    connect();
+    LineResolution = 0;
+    Form1->Button3->click();
+
+    const Lines lines = decoded();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "R 0x8046 -> 0x1000");
+    EXPECT_EQ(lines[1], "W 0x804E=0x0000");
+    const Lines writes = decodedWrites();
+    EXPECT_TRUE(std::find(writes.begin(), writes.end(), "W 0x804E=0x2000") != writes.end());
+}
+
+TEST_F(LineChangeTest, IndexPositionLeavesTheIndexAloneWhenNoResolutionCanBeRead)
+{
+    connect();
+    LineResolution = 0;
+    encoder.setReplyFault(bench::ReplyFault::Missing);
+    Form1->Button3->click();
+
+    EXPECT_TRUE(decodedWrites().empty());
+    EXPECT_TRUE(showsCross(Form1->Image13));
+    EXPECT_TRUE(IsShown(Form1->Image13));
+}
+
+// --- maximum speed ------------------------------------------------------------
+
+TEST_F(LineChangeTest, SpeedEntriesWriteTheirDividers)
+{
+    connect();  // 1024 pulses: two entries
+    ASSERT_EQ(Form1->ComboBox6->count(), 2);
+    Form1->ComboBox6->SetItemIndex(0);
+    Form1->ComboBox6->SetItemIndex(1);
+
+    EXPECT_EQ(decodedWrites(), Join({{"W 0x8055=0x37"}, {"W 0x80B0=0x02", "W 0x80B0=0x04", "W 0x80B0=0x04"},
+                                     {"W 0x8055=0x1A"}, {"W 0x80B0=0x02", "W 0x80B0=0x04", "W 0x80B0=0x04"}}));
+    EXPECT_EQ(encoder.memory().storedByte(addr::kDivider), 0x1A);
+    EXPECT_TRUE(showsOk(Form1->Image18));
+}
+
+TEST_F(LineChangeTest, SlowLimitIsHeldAtTheDividersLargestValue)
+{
+    connect();
+    enterResolution("100");  // limit 22000 would need 283
+    const Lines writes = decodedWrites();
+    EXPECT_TRUE(std::find(writes.begin(), writes.end(), "W 0x8055=0xFF") != writes.end());
+    EXPECT_EQ(MaxSpeedCode, 255);
+    EXPECT_EQ(encoder.memory().storedByte(addr::kDivider), 0xFF);
+}
+
+TEST_F(LineChangeTest, ChoiceOutsideTheListWithNoLimitYetWritesNothing)
+{
+    connect();
+    MaxFrequencyLimit = 0;
+    Form1->ComboBox6->Clear();
+    EXPECT_TRUE(decodedWrites().empty());
+    EXPECT_EQ(decoded(), StatusRead);
+}
+
+// --- all together -------------------------------------------------------------
+
+TEST_F(LineChangeTest, EveryChangeSurvivesAPowerCycle)
+{
+    encoder.shaft().setPosition(now(), 0.75);
+    connect();
+    enterResolution("2048");
+    Form1->ComboBox4->SetItemIndex(1);
+    Form1->ComboBox3->SetItemIndex(1);
+    Form1->ComboBox6->SetItemIndex(1);
+    Form1->Button3->click();
+    const std::uint16_t index = IndexOffset;
+
+    bench.powerCycleEncoders();
+    Form1->Edit2->setText("1");
+    Form1->Button2->click();
+
+    EXPECT_EQ(Form1->Edit2->text(), "2048");
+    EXPECT_EQ(Form1->ComboBox4->ItemIndex(), 1);
+    EXPECT_EQ(Form1->ComboBox3->ItemIndex(), 1);
+    EXPECT_EQ(Form1->ComboBox6->Items().size(), 3);
+    EXPECT_EQ(Form1->ComboBox6->ItemIndex(), 1);
+    EXPECT_EQ(encoder.memory().storedWord(addr::kIndexPosition), index);
+    EXPECT_EQ(encoder.peek(addr::kDirection), 0x27);
+    EXPECT_TRUE(showsOk(Form1->Image8));
+}
+
+} // namespace
