@@ -8,8 +8,10 @@ namespace {
 // A read time-out of 0 means "wait for ever" to the driver; the bench cannot
 // wait for bytes no command will produce, so such a read gives up after this.
 constexpr Nanos kEndlessReadCap = 60'000 * kNanosPerMilli;
-// A receive-queue query that finds nothing still costs a USB round trip, so a
-// tool polling the queue sees time pass.
+// A receive-queue query that finds nothing, or fewer bytes than the engine is
+// still producing, costs a USB round trip, so a tool polling the queue sees
+// time pass; a query that finds everything costs nothing, keeping the timing
+// of ordinary transactions exact.
 constexpr Nanos kEmptyQueuePoll = 125'000;
 } // namespace
 
@@ -56,7 +58,7 @@ void Bridge::reset()
 std::uint32_t Bridge::bytesWaiting()
 {
     const std::size_t waiting = replies_.availableAt(clock_.now());
-    if (waiting == 0)
+    if (waiting == 0 || waiting < replies_.size())
         clock_.advanceBy(kEmptyQueuePoll);
     return static_cast<std::uint32_t>(waiting);
 }

@@ -48,6 +48,23 @@ TEST_F(BridgeTest, QueueStatusReportsTheAnswerOnceItExists)
     EXPECT_EQ(Read(bench, handle, 2), (std::vector<std::uint8_t>{0xFA, 0xAA}));
 }
 
+TEST_F(BridgeTest, PollingTheQueueLetsTimePassUntilAllBytesExist)
+{
+    handle = OpenInMpsseMode(bench);
+    // Three bytes at 100 kHz, 80 us apart: a tool polling for all three must
+    // not find the clock standing still.
+    ASSERT_EQ(Write(bench, handle, {0x8A, 0x86, 0x2B, 0x01, 0x20, 0x02, 0x00}), Ok);
+    std::uint32_t polls = 0;
+    while (QueueStatus() < 3 && polls < 10'000)
+        ++polls;
+    EXPECT_EQ(QueueStatus(), 3u);
+    EXPECT_GE(bench.now(), 400u + 240'000u);
+    EXPECT_LT(bench.now(), 400u + 240'000u + 125'000u);
+    const Nanos settled = bench.now();
+    EXPECT_EQ(QueueStatus(), 3u);
+    EXPECT_EQ(bench.now(), settled) << "a query that finds everything takes no time";
+}
+
 TEST_F(BridgeTest, FaultyBridgeWithholdsTheBadCommandAnswer)
 {
     handle = OpenInMpsseMode(bench);
