@@ -324,6 +324,8 @@ FtStatus LibftdiDriver::FetchAvailable(OpenChannel &channel)
 {
     std::array<std::uint8_t, FetchChunkSize> chunk{};
     const int got = ftdi_read_data(channel.context, chunk.data(), static_cast<int>(chunk.size()));
+    if (got == LIBUSB_ERROR_TIMEOUT)
+        return ft::Ok;  // nothing arrived
     if (got < 0)
         return LibftdiStatus(LibftdiStep::Read, got);
     channel.readAhead.insert(channel.readAhead.end(), chunk.begin(), chunk.begin() + got);
@@ -362,6 +364,9 @@ FtStatus LibftdiDriver::Read(FtHandle handle, void *buffer, std::uint32_t count,
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(channel->readTimeoutMs);
     while (got < count) {
         const int result = ftdi_read_data(channel->context, target + got, static_cast<int>(count - got));
+        // As with FTDI's driver, a read that times out is not a failure: it is short.
+        if (result == LIBUSB_ERROR_TIMEOUT)
+            break;
         if (result < 0) {
             *bytesRead = got;
             return LibftdiStatus(LibftdiStep::Read, result);
