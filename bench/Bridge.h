@@ -65,6 +65,9 @@ public:
     bool mpsseMode() const { return bitMode_ == usb::BitModeMpsse; }
     std::uint32_t readTimeoutMs() const { return readTimeoutMs_; }
     std::uint8_t latencyMs() const { return latencyMs_; }
+    std::uint32_t usbInSize() const { return usbIn_; }
+    std::uint32_t usbOutSize() const { return usbOut_; }
+    std::uint32_t writeTimeoutMs() const { return writeTimeoutMs_; }
     // Bytes written while the engine was not in MPSSE mode (not executed).
     std::uint64_t ignoredBytes() const { return ignoredBytes_; }
     // Bytes queued for reading, including those the engine will produce later.

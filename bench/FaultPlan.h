@@ -18,6 +18,8 @@ public:
     // The next `count` reads deliver at most `maxBytes` bytes; a read that gets
     // fewer than it asked for returns after the read time-out, as a real one does.
     void shortenReads(std::uint32_t count, std::uint32_t maxBytes);
+    // The next `count` reads return nothing after the read time-out.
+    void timeOutReads(std::uint32_t count) { shortenReads(count, 0); }
     void clear();
 
     // Consulted once per call: the status to fail with, if any.

@@ -178,6 +178,14 @@ TEST(FaultTest, ShortReadsDeliverFewerBytesAfterTheTimeOut)
     EXPECT_EQ(status, Ok);
     EXPECT_EQ(bench.now(), 300 * bench::kNanosPerMilli);
     EXPECT_EQ(Read(bench, handle, 4).size(), 1u) << "the rest stays queued";
+
+    ASSERT_EQ(Write(bench, handle, {0x20, 0x00, 0x00}), Ok);
+    bench.faults().timeOutReads(1);
+    const Nanos before = bench.now();
+    EXPECT_TRUE(Read(bench, handle, 1, &status).empty());
+    EXPECT_EQ(status, Ok);
+    EXPECT_EQ(bench.now(), before + 300 * bench::kNanosPerMilli);
+    EXPECT_EQ(Read(bench, handle, 1).size(), 1u);
 }
 
 TEST(CallLogTest, RecordsTheSetUpSequenceAndTheBytes)
@@ -207,6 +215,11 @@ TEST(CallLogTest, RecordsTheSetUpSequenceAndTheBytes)
     EXPECT_EQ(bench.callLog().texts(), expected);
     EXPECT_EQ(bench.callLog().writes(), (std::vector<std::vector<std::uint8_t>>{{0x8A, 0x97, 0x8D}}));
     EXPECT_EQ(bench.callLog().calls()[2].handle, handle);
+    const bench::Bridge &kit = bench.kit(0);
+    EXPECT_EQ(kit.usbInSize(), 16384u);
+    EXPECT_EQ(kit.readTimeoutMs(), 300u);
+    EXPECT_EQ(kit.writeTimeoutMs(), 300u);
+    EXPECT_EQ(kit.latencyMs(), 1u);
     bench.callLog().clear();
     EXPECT_TRUE(bench.callLog().calls().empty());
 }
