@@ -1,0 +1,108 @@
+// "Clear error" on the line family, on the virtual bench.
+#include "app/Form1.h"
+#include "bench/encoders/LineEncoder.h"
+#include "params/Params.h"
+#include "tests/support/BenchFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class LineClearErrorsTest : public BenchFixture {
+protected:
+    void TearDown() override
+    {
+        DestroyForm1();
+        wires().detach(encoder);
+    }
+
+    void connect()
+    {
+        wires().attach(encoder, now());
+        CreateForm1();
+        ASSERT_TRUE(FamilyLineRotary);
+        encoder.log().clear();
+    }
+
+    long countDecoded(const std::string &line)
+    {
+        const Lines lines = encoder.log().lines();
+        return std::count(lines.begin(), lines.end(), line);
+    }
+
+    static QStringList memoLines() { return QStringList(Form1->Memo1->Lines()); }
+
+    bench::LineEncoder encoder;
+};
+
+TEST_F(LineClearErrorsTest, WordsAlreadyZeroTakeOnePassAndWriteNothing)
+{
+    connect();
+    Form1->Button5->click();
+
+    EXPECT_EQ(encoder.log().lines(),
+              Lines({"R 0x809A -> 0x0000", "R 0x809C -> 0x0000", "R 0x809A -> 0x0000", "R 0x809C -> 0x0000"}));
+    EXPECT_EQ(Form1->Image14->BitmapSource(), Form1->Image2);
+    EXPECT_EQ(memoLines(), QStringList({"No error"}));
+}
+
+TEST_F(LineClearErrorsTest, SetWordsAreWrittenZeroAndCommittedThenTheStatusIsClean)
+{
+    encoder.setErrorWords(0x0001, 0x0100);
+    connect();
+    ASSERT_EQ(Form1->Image14->BitmapSource(), Form1->Image4);
+
+    Form1->Button5->click();
+
+    const Lines lines = encoder.log().lines();
+    const Lines firstPass = {"R 0x809A -> 0x0001", "R 0x809C -> 0x0100", "W 0x809A=0x0000"};
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(Lines(lines.begin(), lines.begin() + 3), firstPass);
+    EXPECT_EQ(countDecoded("W 0x809A=0x0000"), 1);
+    EXPECT_EQ(countDecoded("W 0x809C=0x0000"), 1);
+    EXPECT_EQ(countDecoded("W 0x80B0=0x04"), 4);  // both words committed
+    EXPECT_EQ(Form1->Image14->BitmapSource(), Form1->Image2);
+    EXPECT_TRUE(IsShown(Form1->Image14));
+    EXPECT_EQ(memoLines(), QStringList({"No error"}));
+}
+
+TEST_F(LineClearErrorsTest, ErrorThatComesBackIsTriedSixTimesAndStillShown)
+{
+    encoder.setErrorWords(0x0800, 0);
+    encoder.setStickyErrors(0x0800, 0);
+    connect();
+
+    Form1->Button5->click();
+
+    EXPECT_EQ(countDecoded("W 0x809A=0x0000"), 6);
+    EXPECT_EQ(Form1->Image14->BitmapSource(), Form1->Image4);
+    EXPECT_TRUE(memoLines().contains("SP_11 - xtal"));
+}
+
+TEST_F(LineClearErrorsTest, AdvancedPageButtonRefreshesTheList)
+{
+    encoder.setErrorWords(0x0020, 0);
+    connect();
+    ASSERT_TRUE(memoLines().contains("SP_5 - fatal"));
+
+    Form1->Button14->click();
+
+    EXPECT_EQ(memoLines(), QStringList({"No error"}));
+}
+
+TEST_F(LineClearErrorsTest, PositionDisplayIsStoppedMeanwhileAndRunsAgainAfter)
+{
+    connect();
+    Form1->Image9Click(Form1->Image9);
+    Form1->Button5->click();
+    EXPECT_TRUE(Form1->Timer1->Enabled());
+    EXPECT_FALSE(Form1->Image9->isEnabled());
+}
+
+} // namespace

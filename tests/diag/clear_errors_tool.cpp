@@ -1,0 +1,131 @@
+// "Clear error" on the register family, on the virtual bench.
+#include "app/Form1.h"
+#include "bench/encoders/RegisterEncoder.h"
+#include "params/Params.h"
+#include "tests/support/BenchFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class RegisterClearErrorsTest : public BenchFixture {
+protected:
+    void TearDown() override
+    {
+        DestroyForm1();
+        wires().detach(encoder);
+    }
+
+    // The status registers hold these values for the status read of the connection.
+    void connectWithStatus(std::uint8_t reg18, std::uint8_t reg23, std::uint8_t reg24)
+    {
+        encoder.poke(18, reg18);
+        encoder.poke(23, reg23);
+        encoder.poke(24, reg24);
+        wires().attach(encoder, now());
+        CreateForm1();
+        ASSERT_TRUE(FamilyRegister);
+        encoder.log().clear();
+    }
+
+    // The register writes, as "RR=VV" in hex, with " P" when closed by a stop.
+    Lines registerWrites()
+    {
+        Lines writes;
+        for (const std::string &line : encoder.log().lines()) {
+            std::istringstream tokens(line);
+            std::string start, address, reg, value, stop;
+            tokens >> start >> address >> reg >> value >> stop;
+            if (address == "A0+" && !value.empty() && value != "P")
+                writes.push_back(reg.substr(0, 2) + "=" + value.substr(0, 2) + (stop == "P" ? " P" : ""));
+        }
+        return writes;
+    }
+
+    // Virtual time from the first written byte `from` to the next written byte `to`.
+    std::optional<bench::Nanos> gapBetweenBytes(std::uint8_t from, std::uint8_t to)
+    {
+        std::optional<bench::Nanos> fromTime;
+        for (const bench::DecodedEvent &event : encoder.log().events()) {
+            if (event.kind != bench::DecodedKind::BusByte || event.sentByTarget)
+                continue;
+            if (!fromTime && event.byte == from)
+                fromTime = event.time;
+            else if (fromTime && event.byte == to)
+                return event.time - *fromTime;
+        }
+        return std::nullopt;
+    }
+
+    static QStringList memoLines() { return QStringList(Form1->Memo1->Lines()); }
+
+    bench::RegisterEncoder encoder;
+};
+
+TEST_F(RegisterClearErrorsTest, ControllerBytesAreWrittenBackThenCodeOneFollows)
+{
+    connectWithStatus(0x00, 0x05, 0x0B);
+    Form1->Button5->click();
+
+    EXPECT_EQ(registerWrites(), Lines({"17=05 P", "18=03", "20=01 P", "20=00 P"}));
+    const std::optional<bench::Nanos> gap = gapBetweenBytes(0x03, 0x20);
+    ASSERT_TRUE(gap.has_value());
+    EXPECT_GE(*gap, 300 * bench::kNanosPerMilli);
+    EXPECT_EQ(encoder.peek(23), 0x00);
+    EXPECT_EQ(encoder.peek(24), 0x08);
+    // Register 18 still says the position is not valid.
+    EXPECT_EQ(memoLines().value(1), "ic_st_0 - posok");
+    EXPECT_FALSE(memoLines().contains(QString::fromUtf8("µC_err_0 - SPI")));
+}
+
+TEST_F(RegisterClearErrorsTest, AllClearSendsOnlyCodeOne)
+{
+    connectWithStatus(0x00, 0x00, 0x00);
+    Form1->Button5->click();
+
+    EXPECT_EQ(registerWrites(), Lines({"20=01 P", "20=00 P"}));
+    EXPECT_TRUE(IsShown(Form1->Image14));
+}
+
+TEST_F(RegisterClearErrorsTest, HealthyInterpolatorStillGetsTheControllerErrorsCleared)
+{
+    connectWithStatus(0x01, 0x04, 0x00);
+    ASSERT_EQ(Form1->Image14->BitmapSource(), Form1->Image4);
+
+    Form1->Button5->click();
+
+    const Lines writes = registerWrites();
+    // The configuration block first, then register 23, then code 1.
+    ASSERT_EQ(writes.size(), 18u + 3u);
+    EXPECT_EQ(writes[0], "00=03");
+    EXPECT_EQ(writes[17], "11=00");
+    EXPECT_EQ(Lines(writes.begin() + 18, writes.end()), Lines({"17=04 P", "20=01 P", "20=00 P"}));
+    EXPECT_EQ(encoder.peek(23), 0x00);
+    EXPECT_EQ(Form1->Image14->BitmapSource(), Form1->Image2);
+    EXPECT_EQ(memoLines(), QStringList({"No error"}));
+}
+
+TEST_F(RegisterClearErrorsTest, RewriteMendsTheParityOfTheConfigurationBlock)
+{
+    encoder.poke(3, 0x01);  // parity bit missing
+    encoder.poke(10, 0x8C); // parity bit where none belongs
+    connectWithStatus(0x07, 0x00, 0x00);
+
+    Form1->Button5->click();
+
+    const Lines writes = registerWrites();
+    ASSERT_EQ(writes.size(), 18u + 2u);
+    EXPECT_EQ(writes[3], "03=81");
+    EXPECT_EQ(writes[10], "0A=0C");
+    EXPECT_EQ(encoder.storedRegister(3), 0x81);
+    EXPECT_EQ(encoder.storedRegister(10), 0x0C);
+}
+
+} // namespace
