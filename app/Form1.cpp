@@ -20,6 +20,27 @@ TImage *Mark(const QString &name, QWidget *parent, int x, int y, int size = 24)
 {
     return Place(new TImage(name, parent), x, y, size, size, false);
 }
+
+// A row's caption: wide enough for the longest translation of the captions.
+TLabel *Caption(const QString &name, const QString &text, QWidget *parent, int y)
+{
+    return Place(new TLabel(name, text, parent), 20, y, 155, 18);
+}
+
+void Heading(QWidget *control)
+{
+    QFont font = control->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() + 1);
+    control->setFont(font);
+}
+
+void Small(QWidget *control)
+{
+    QFont font = control->font();
+    font.setPointSizeF(font.pointSizeF() - 1);
+    control->setFont(font);
+}
 } // namespace
 
 TForm1::TForm1() : QWidget(nullptr)
@@ -89,6 +110,9 @@ void TForm1::BuildPictureHolder()
     Label38 = store(QStringLiteral("Label38"), QStringLiteral("Max rpm:"), 104);
 }
 
+// A button's rounded background sits one lower than the button and ends with
+// it, so a framed button's edge closes it at the bottom.
+
 void TForm1::BuildMainBand()
 {
     Rectangle1 = Place(new TRectangle(QStringLiteral("Rectangle1"), this), 0, 0, 600, 70);
@@ -97,20 +121,20 @@ void TForm1::BuildMainBand()
     Image15 = Place(new TImage(QStringLiteral("Image15"), this), 510, 35, 40, 20);
     Image15->SetPicture(ItalianFlag(40, 20));
 
-    Label1 = Place(new TLabel(QStringLiteral("Label1"), QStringLiteral("Interface type:"), this), 20, 84, 150, 22);
+    Label1 = Caption(QStringLiteral("Label1"), QStringLiteral("Interface type:"), this, 86);
     ComboBox2 = Place(new TComboBox(QStringLiteral("ComboBox2"), {QStringLiteral("KIT")}, this), 180, 82, 220, 26);
-    Rectangle2 = Place(new TRectangle(QStringLiteral("Rectangle2"), this), 420, 83, 110, 26);
+    Rectangle2 = Place(new TRectangle(QStringLiteral("Rectangle2"), this), 420, 83, 110, 25);
     Button1 = Place(new TButton(QStringLiteral("Button1"), QStringLiteral("Connect"), this), 420, 82, 110, 26);
     Image7 = Mark(QStringLiteral("Image7"), this, 542, 83);
 
-    Label3 = Place(new TLabel(QStringLiteral("Label3"), QStringLiteral("Encoder:"), this), 20, 120, 150, 22);
+    Label3 = Caption(QStringLiteral("Label3"), QStringLiteral("Encoder:"), this, 122);
     ComboBox1 = Place(new TComboBox(QStringLiteral("ComboBox1"), {QStringLiteral("Encoder")}, this), 180, 118, 220, 26);
-    Rectangle3 = Place(new TRectangle(QStringLiteral("Rectangle3"), this), 420, 119, 110, 26);
+    Rectangle3 = Place(new TRectangle(QStringLiteral("Rectangle3"), this), 420, 119, 110, 25);
     Button2 = Place(new TButton(QStringLiteral("Button2"), QStringLiteral("Connect"), this), 420, 118, 110, 26);
     Button2->setEnabled(false);
     Image8 = Mark(QStringLiteral("Image8"), this, 542, 119);
 
-    Label2 = Place(new TLabel(QStringLiteral("Label2"), QStringLiteral("Current position:"), this), 20, 158, 150, 22);
+    Label2 = Caption(QStringLiteral("Label2"), QStringLiteral("Current position:"), this, 160);
     Edit1 = Place(new TEdit(QStringLiteral("Edit1"), QStringLiteral("0"), this), 180, 156, 150, 26);
     Edit1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Image9 = Place(new TImage(QStringLiteral("Image9"), this), 340, 155, 28, 28);
@@ -120,58 +144,65 @@ void TForm1::BuildMainBand()
     Label28 = Place(new TLabel(QStringLiteral("Label28"), QStringLiteral("pos_modificata"), this), 420, 150, 170, 18);
     Label29 = Place(new TLabel(QStringLiteral("Label29"), QStringLiteral("pos_grezza"), this), 420, 168, 170, 18);
 
-    Rectangle16 = Place(new TRectangle(QStringLiteral("Rectangle16"), this), 400, 561, 190, 28);
+    Rectangle16 = Place(new TRectangle(QStringLiteral("Rectangle16"), this), 400, 561, 190, 27);
     Button11 = Place(new TButton(QStringLiteral("Button11"), QStringLiteral("Configurazione e taratura"), this), 400, 560, 190, 28);
 }
 
 void TForm1::BuildMainPage()
 {
+    // Rows 40 apart: caption at X 20, control at X 180, mark right of the
+    // control; a control sits 4 above its caption so both share a centre line.
     Panel1 = Place(new TPanel(QStringLiteral("Panel1"), this), 0, 200, 600, 400);
     Rectangle21 = Place(new TRectangle(QStringLiteral("Rectangle21"), Panel1), 0, 0, 600, 400);
-    Label19 = Place(new TLabel(QStringLiteral("Label19"), QStringLiteral("Programmable parameters:"), Panel1), 20, 10, 300, 22);
+    Label19 = Place(new TLabel(QStringLiteral("Label19"), QStringLiteral("Programmable parameters:"), Panel1), 20, 12, 400, 20);
+    Heading(Label19);
 
-    Label4 = Place(new TLabel(QStringLiteral("Label4"), QStringLiteral("Resolution:"), Panel1), 20, 50, 150, 22);
+    Label4 = Caption(QStringLiteral("Label4"), QStringLiteral("Resolution:"), Panel1, 50);
     Edit2 = Place(new TEdit(QStringLiteral("Edit2"), QStringLiteral("0"), Panel1), 180, 46, 150, 26);
     Image10 = Mark(QStringLiteral("Image10"), Panel1, 340, 47);
 
-    Label5 = Place(new TLabel(QStringLiteral("Label5"), QStringLiteral("Count direction:"), Panel1), 20, 90, 150, 22);
+    Label5 = Caption(QStringLiteral("Label5"), QStringLiteral("Count direction:"), Panel1, 90);
     ComboBox3 = Place(new TComboBox(QStringLiteral("ComboBox3"),
                                     {QStringLiteral("Standard"), QStringLiteral("Inverted")}, Panel1),
                       180, 86, 220, 26);
     Image11 = Mark(QStringLiteral("Image11"), Panel1, 410, 87);
 
-    Label6 = Place(new TLabel(QStringLiteral("Label6"), QStringLiteral("Index length:"), Panel1), 20, 130, 150, 22);
+    Label6 = Caption(QStringLiteral("Label6"), QStringLiteral("Index length:"), Panel1, 130);
     ComboBox4 = Place(new TComboBox(QStringLiteral("ComboBox4"),
                                     {QStringLiteral("90°el"), QStringLiteral("180°el")}, Panel1),
                       180, 126, 220, 26);
     Image12 = Mark(QStringLiteral("Image12"), Panel1, 410, 127);
 
-    Label7 = Place(new TLabel(QStringLiteral("Label7"), QStringLiteral("Index position:"), Panel1), 20, 170, 150, 22);
-    Rectangle4 = Place(new TRectangle(QStringLiteral("Rectangle4"), Panel1), 180, 167, 100, 26);
+    Label7 = Caption(QStringLiteral("Label7"), QStringLiteral("Index position:"), Panel1, 170);
+    Rectangle4 = Place(new TRectangle(QStringLiteral("Rectangle4"), Panel1), 180, 167, 100, 25);
     Button3 = Place(new TButton(QStringLiteral("Button3"), QStringLiteral("set"), Panel1), 180, 166, 100, 26);
     Image13 = Mark(QStringLiteral("Image13"), Panel1, 290, 167);
 
-    Label16 = Place(new TLabel(QStringLiteral("Label16"), QStringLiteral("Output circuit:"), Panel1), 20, 210, 150, 22);
+    Label16 = Caption(QStringLiteral("Label16"), QStringLiteral("Output circuit:"), Panel1, 210);
     ComboBox5 = Place(new TComboBox(QStringLiteral("ComboBox5"),
                                     {QStringLiteral("5V (Line driver)"), QStringLiteral("5-30V (PP/LD)")}, Panel1),
                       180, 206, 220, 26);
     Image17 = Mark(QStringLiteral("Image17"), Panel1, 410, 207);
 
-    Label17 = Place(new TLabel(QStringLiteral("Label17"), QStringLiteral("Max rpm:"), Panel1), 20, 210, 150, 22);
-    ComboBox6 = Place(new TComboBox(QStringLiteral("ComboBox6"), {}, Panel1), 180, 206, 220, 26);
-    Image18 = Mark(QStringLiteral("Image18"), Panel1, 410, 207);
-    Label20 = Place(new TLabel(QStringLiteral("Label20"), QStringLiteral("best performance"), Panel1), 440, 200, 150, 40);
+    // A narrower list leaves room for the two-line explanation beside it,
+    // which has to end before the status row 40 below.
+    Label17 = Caption(QStringLiteral("Label17"), QStringLiteral("Max rpm:"), Panel1, 210);
+    ComboBox6 = Place(new TComboBox(QStringLiteral("ComboBox6"), {}, Panel1), 180, 206, 170, 26);
+    Image18 = Mark(QStringLiteral("Image18"), Panel1, 356, 207);
+    Label20 = Place(new TLabel(QStringLiteral("Label20"), QStringLiteral("best performance"), Panel1), 386, 206, 204, 34);
     Label20->setWordWrap(true);
+    Label20->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Small(Label20);
 
-    Label8 = Place(new TLabel(QStringLiteral("Label8"), QStringLiteral("Encoder status:"), Panel1), 20, 250, 150, 22);
-    Rectangle5 = Place(new TRectangle(QStringLiteral("Rectangle5"), Panel1), 180, 246, 100, 26);
+    Label8 = Caption(QStringLiteral("Label8"), QStringLiteral("Encoder status:"), Panel1, 250);
+    Rectangle5 = Place(new TRectangle(QStringLiteral("Rectangle5"), Panel1), 180, 246, 100, 25);
     Button4 = Place(new TButton(QStringLiteral("Button4"), QStringLiteral("Read"), Panel1), 180, 245, 100, 26);
-    Image14 = Place(new TImage(QStringLiteral("Image14"), Panel1), 290, 246, 32, 32, false);
-    Label9 = Place(new TLabel(QStringLiteral("Label9"), QStringLiteral("No_error"), Panel1), 330, 250, 120, 22, false);
-    Rectangle6 = Place(new TRectangle(QStringLiteral("Rectangle6"), Panel1), 460, 246, 120, 26);
+    Image14 = Place(new TImage(QStringLiteral("Image14"), Panel1), 290, 246, 26, 26, false);
+    Label9 = Place(new TLabel(QStringLiteral("Label9"), QStringLiteral("No_error"), Panel1), 322, 250, 128, 18, false);
+    Rectangle6 = Place(new TRectangle(QStringLiteral("Rectangle6"), Panel1), 460, 246, 120, 25);
     Button5 = Place(new TButton(QStringLiteral("Button5"), QStringLiteral("Clear error"), Panel1), 460, 245, 120, 26);
 
-    Rectangle7 = Place(new TRectangle(QStringLiteral("Rectangle7"), Panel1), 180, 286, 220, 26);
+    Rectangle7 = Place(new TRectangle(QStringLiteral("Rectangle7"), Panel1), 180, 286, 220, 25);
     Button6 = Place(new TButton(QStringLiteral("Button6"), QStringLiteral("Advance diagnostic status"), Panel1),
                     180, 285, 220, 26);
 }
@@ -180,20 +211,25 @@ void TForm1::BuildDiagnosticsPage()
 {
     Panel2 = Place(new TPanel(QStringLiteral("Panel2"), this), 0, 200, 600, 400, false);
     Rectangle22 = Place(new TRectangle(QStringLiteral("Rectangle22"), Panel2), 0, 0, 600, 400);
-    Label10 = Place(new TLabel(QStringLiteral("Label10"), QStringLiteral("Encoder status:"), Panel2), 20, 10, 200, 22);
+    Label10 = Place(new TLabel(QStringLiteral("Label10"), QStringLiteral("Encoder status:"), Panel2), 20, 12, 400, 20);
+    Heading(Label10);
+    // Large type: the technician reads the codes out to support.
     Memo1 = Place(new TMemo(QStringLiteral("Memo1"), Panel2), 20, 40, 560, 260);
-    Rectangle8 = Place(new TRectangle(QStringLiteral("Rectangle8"), Panel2), 20, 311, 120, 28);
+    QFont memoFont = Memo1->font();
+    memoFont.setPixelSize(16);
+    Memo1->setFont(memoFont);
+    Rectangle8 = Place(new TRectangle(QStringLiteral("Rectangle8"), Panel2), 20, 311, 120, 27);
     Button8 = Place(new TButton(QStringLiteral("Button8"), QStringLiteral("Read"), Panel2), 20, 310, 120, 28);
-    Rectangle10 = Place(new TRectangle(QStringLiteral("Rectangle10"), Panel2), 160, 311, 120, 28);
+    Rectangle10 = Place(new TRectangle(QStringLiteral("Rectangle10"), Panel2), 160, 311, 120, 27);
     Button14 = Place(new TButton(QStringLiteral("Button14"), QStringLiteral("Clear error"), Panel2), 160, 310, 120, 28);
-    Rectangle9 = Place(new TRectangle(QStringLiteral("Rectangle9"), Panel2), 300, 311, 280, 28);
+    Rectangle9 = Place(new TRectangle(QStringLiteral("Rectangle9"), Panel2), 300, 311, 280, 27);
     Button7 = Place(new TButton(QStringLiteral("Button7"), QStringLiteral("Back to main page"), Panel2), 300, 310, 280, 28);
 }
 
 void TForm1::BuildConfigurationPage()
 {
     Panel3 = Place(new TPanel(QStringLiteral("Panel3"), this), 600, 200, 600, 400, false);
-    Rectangle13 = Place(new TRectangle(QStringLiteral("Rectangle13"), Panel3), 20, 11, 260, 28);
+    Rectangle13 = Place(new TRectangle(QStringLiteral("Rectangle13"), Panel3), 20, 11, 260, 27);
     Button12 = Place(new TButton(QStringLiteral("Button12"), QStringLiteral("Configura i registri ic-TW8"), Panel3),
                      20, 10, 260, 28);
     CheckBox1 = Place(new TCheckBox(QStringLiteral("CheckBox1"), QStringLiteral("Avvia taratura dopo la configurazione"), Panel3),
@@ -202,7 +238,7 @@ void TForm1::BuildConfigurationPage()
     ProgressBar1 = Place(new TProgressBar(QStringLiteral("ProgressBar1"), Panel3), 20, 72, 260, 12);
     ProgressBar1->setRange(0, 35);
     ProgressBar1->setValue(0);
-    Rectangle15 = Place(new TRectangle(QStringLiteral("Rectangle15"), Panel3), 20, 95, 260, 28);
+    Rectangle15 = Place(new TRectangle(QStringLiteral("Rectangle15"), Panel3), 20, 95, 260, 27);
     Button13 = Place(new TButton(QStringLiteral("Button13"), QStringLiteral("start taratura"), Panel3), 20, 94, 260, 28);
 
     const QStringList names = {QStringLiteral("DGAIN"), QStringLiteral("DOFFS"), QStringLiteral("DOFFC"),
@@ -220,10 +256,10 @@ void TForm1::BuildConfigurationPage()
     Image26 = Place(new TImage(QStringLiteral("Image26"), Panel3), 220, 200, 50, 50, false);
     Image26->SetPicture(TickIcon(100));
 
-    Rectangle14 = Place(new TRectangle(QStringLiteral("Rectangle14"), Panel3), 300, 11, 280, 28);
+    Rectangle14 = Place(new TRectangle(QStringLiteral("Rectangle14"), Panel3), 300, 11, 280, 27);
     Button10 = Place(new TButton(QStringLiteral("Button10"), QStringLiteral("Leggi attuale config"), Panel3), 300, 10, 280, 28);
     Memo3 = Place(new TMemo(QStringLiteral("Memo3"), Panel3), 300, 46, 280, 300);
-    Rectangle17 = Place(new TRectangle(QStringLiteral("Rectangle17"), Panel3), 300, 355, 280, 28);
+    Rectangle17 = Place(new TRectangle(QStringLiteral("Rectangle17"), Panel3), 300, 355, 280, 27);
     Button15 = Place(new TButton(QStringLiteral("Button15"), QStringLiteral("Back to main page"), Panel3), 300, 354, 280, 28);
 
     Panel4 = Place(new TPanel(QStringLiteral("Panel4"), Panel3), 140, 90, 337, 100);
@@ -231,7 +267,8 @@ void TForm1::BuildConfigurationPage()
     Label30 = Place(new TLabel(QStringLiteral("Label30"), QStringLiteral("SPEGNERE E ACCENDERE L'ENCODER"), Panel4),
                     10, 12, 317, 24);
     Label30->setAlignment(Qt::AlignCenter);
-    Rectangle19 = Place(new TRectangle(QStringLiteral("Rectangle19"), Panel4), 118, 57, 100, 28);
+    Heading(Label30);
+    Rectangle19 = Place(new TRectangle(QStringLiteral("Rectangle19"), Panel4), 118, 57, 100, 27);
     Button16 = Place(new TButton(QStringLiteral("Button16"), QStringLiteral("FATTO"), Panel4), 118, 56, 100, 28);
 
     Panel7 = Place(new TPanel(QStringLiteral("Panel7"), Panel3), 230, 90, 177, 105, false);

@@ -1,6 +1,7 @@
 #include "app/Icons.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -160,10 +161,14 @@ QPixmap Banner(const QColor &from, const QColor &to, const QColor &textColor, co
         painter.drawLine(QPointF(0, -13), QPointF(0, -19));
         painter.restore();
     }
+    // The title ends before the flags at the right end of the banner.
+    const QRect titleArea(76, 0, 420, 70);
     QFont font(QStringLiteral("DejaVu Sans"), 20, QFont::Bold);
+    while (font.pointSize() > 10 && QFontMetrics(font).horizontalAdvance(title) > titleArea.width())
+        font.setPointSize(font.pointSize() - 1);
     painter.setFont(font);
     painter.setPen(textColor);
-    painter.drawText(QRect(76, 0, 400, 70), Qt::AlignVCenter | Qt::AlignLeft, title);
+    painter.drawText(titleArea, Qt::AlignVCenter | Qt::AlignLeft, title);
     return pixmap;
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "app/BuildSettings.h"
 #include "app/Form1.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -49,7 +50,7 @@ void MakeButtonTransparent(TButton *button, bool framed)
     button->setCursor(Qt::PointingHandCursor);
     const QString frame = framed ? QStringLiteral("border: 1px solid #9a9a9a;") : QStringLiteral("border: none;");
     button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; %1 border-radius: 6px; "
-                                         "padding: 0 6px; }"
+                                         "padding: 2px 6px 0 6px; }"
                                          "QPushButton:hover { background: rgba(255, 255, 255, 40); }"
                                          "QPushButton:pressed { background: rgba(0, 0, 0, 50); }")
                               .arg(frame));
@@ -143,14 +144,28 @@ void LayoutWindow()
     for (TRectangle *rectangle : {form->Rectangle13, form->Rectangle14, form->Rectangle15, form->Rectangle17,
                                   form->Rectangle19})
         rectangle->SetFillColor(buttonFill);
+    for (QWidget *label : {form->Label28, form->Label29})
+        SetTextColour(label, textColour);
+
     // The two prompts stand out as light cards in either look.
     for (TRectangle *card : {form->Rectangle18, form->Rectangle20}) {
         card->SetFillColor(QColor(0xFFF4F4F4));
         card->SetCornerRadius(8);
     }
+    for (TPanel *prompt : {form->Panel4, form->Panel7}) {
+        auto *shadow = new QGraphicsDropShadowEffect(prompt);
+        shadow->setBlurRadius(18);
+        shadow->setOffset(0, 3);
+        shadow->setColor(QColor(0, 0, 0, 140));
+        prompt->setGraphicsEffect(shadow);
+    }
     SetTextColour(form->Label30, Black);
     SetTextColour(form->Label31, Black);
     SetButtonTextColour(form->Button17, Black);
+
+    // The service entry lies over the page area and stays above the pages.
+    form->Rectangle16->raise();
+    form->Button11->raise();
 
     for (TButton *button : form->findChildren<TButton *>())
         MakeButtonTransparent(button, ToolVariant || button == form->Button3 || button == form->Button4 ||

@@ -75,7 +75,8 @@ int main(int argc, char **argv)
     Form1->Button6->click();
     ok = SaveBothLanguages(folder, prefix + QStringLiteral("-diagnostics")) && ok;
     Form1->Button7->click();
-    if (ServiceMode) {
+    // The register family disables the entry to the configuration page.
+    if (ServiceMode && Form1->Button11->isEnabled()) {
         Form1->Button11->click();
         ok = SaveBothLanguages(folder, prefix + QStringLiteral("-configuration")) && ok;
         // The two prompts of the configuration page, over it.

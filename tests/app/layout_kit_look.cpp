@@ -65,7 +65,10 @@ TEST_F(LayoutTest, LetsTheBackgroundShowThroughTheButtons)
         EXPECT_TRUE(button->isFlat()) << pair.button;
         EXPECT_FALSE(button->autoFillBackground()) << pair.button;
         EXPECT_TRUE(button->styleSheet().contains(QStringLiteral("background: transparent"))) << pair.button;
-        EXPECT_EQ(button->size(), Find<TRectangle>(pair.rectangle)->size()) << pair.button;
+        // The background ends with its button: it shows under the whole text.
+        const QRect background = Find<TRectangle>(pair.rectangle)->geometry();
+        EXPECT_EQ(background.bottom(), button->geometry().bottom()) << pair.button;
+        EXPECT_EQ(background.width(), button->width()) << pair.button;
     }
 }
 } // namespace
