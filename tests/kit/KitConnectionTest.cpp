@@ -185,8 +185,14 @@ TEST_F(KitConnectionTest, FailedSynchronisationShowsTheCrossAndTheNextPressRelea
 {
     startTool();
     kit().withholdBadCommandEchoes(1);
+    const double startMs = nowMs();
 
     pressConnect();
+
+    // The set-up's 50 ms, then the echo is waited for 300 ms (plus the
+    // queries' own USB time) and no longer.
+    EXPECT_GE(nowMs() - startMs, 350.0);
+    EXPECT_LT(nowMs() - startMs, 400.0);
 
     ExpectNotConnected();
     EXPECT_FALSE(KitDeviceTable[0].open);
