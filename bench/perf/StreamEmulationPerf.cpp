@@ -49,6 +49,23 @@ std::vector<std::uint8_t> WriteWithStopStream(std::uint8_t reg, std::uint8_t val
     return stream;
 }
 
+// A read frame of the pulse-width line (command 0xE0, address 0x80B0) as
+// byte shifts, then 50 bytes clocked in: 920 + 400 bus clocks.
+std::vector<std::uint8_t> LineReadStream()
+{
+    std::vector<std::uint8_t> pattern(42, 0x00);
+    const std::uint32_t bits = 0xE080B0;
+    for (int k = 23; k >= 0; --k)
+        pattern.insert(pattern.end(), {0xFF, static_cast<std::uint8_t>((bits >> k) & 1 ? 0xFF : 0x00), 0x00});
+    pattern.push_back(0xFF);
+    std::vector<std::uint8_t> stream = {0x80, 0x03, 0x0B};
+    for (std::uint8_t byte : pattern)
+        stream.insert(stream.end(), {0x11, 0x00, 0x00, byte});
+    for (int i = 0; i < 50; ++i)
+        stream.insert(stream.end(), {0x20, 0x00, 0x00});
+    return stream;
+}
+
 // A listener that does the least a decoder must: look at each change.
 class EdgeCounter : public bench::WireDevice {
 public:
@@ -101,6 +118,35 @@ void RunStreams(benchmark::State &state, bool withDevice, bool traced)
     benchmark::DoNotOptimize(counter.edges_);
 }
 
+void BM_LineReadFrameAndSampling(benchmark::State &state)
+{
+    const std::vector<std::uint8_t> stream = LineReadStream();
+    bench::Bench bench;
+    bench.callLog().setEnabled(false);
+    bench.addKit();
+    EdgeCounter counter;
+    bench.wires().attach(counter, 0);
+    std::uint32_t handle = 0, written = 0, got = 0;
+    bench.usb().openEx(bench.kit(0).identity().serial, bench::usb::OpenBySerialNumber, handle);
+    bench.usb().setBitMode(handle, 0, bench::usb::BitModeMpsse);
+    bench.usb().setTimeouts(handle, 300, 300);
+    const std::uint8_t setUp[] = {0x8A, 0x97, 0x8D, 0x80, 0x0B, 0x0B, 0x86, kDivisor & 0xFF, kDivisor >> 8, 0x85};
+    bench.usb().write(handle, setUp, sizeof setUp, written);
+    std::uint8_t samples[50];
+    bench::Nanos virtualTime = 0;
+    for (auto _ : state) {
+        const bench::Nanos start = bench.now();
+        bench.usb().write(handle, stream.data(), static_cast<std::uint32_t>(stream.size()), written);
+        bench.usb().read(handle, samples, sizeof samples, got);
+        virtualTime += bench.now() - start;
+    }
+    state.counters["bus_ms_per_stream"] =
+        static_cast<double>(virtualTime) / 1e6 / static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
+    state.counters["x_real_time"] = benchmark::Counter(static_cast<double>(virtualTime) / 1e9,
+                                                       benchmark::Counter::kIsRate);
+    benchmark::DoNotOptimize(counter.edges_);
+}
+
 void BM_WriteWithStopStream(benchmark::State &state) { RunStreams(state, false, false); }
 void BM_WriteWithStopStreamToADevice(benchmark::State &state) { RunStreams(state, true, false); }
 void BM_WriteWithStopStreamTraced(benchmark::State &state) { RunStreams(state, true, true); }
@@ -108,5 +154,6 @@ void BM_WriteWithStopStreamTraced(benchmark::State &state) { RunStreams(state, t
 } // namespace
 
 BENCHMARK(BM_WriteWithStopStream);
+BENCHMARK(BM_LineReadFrameAndSampling);
 BENCHMARK(BM_WriteWithStopStreamToADevice);
 BENCHMARK(BM_WriteWithStopStreamTraced);
