@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <ctime>
 #include <string>
 #include <utility>
@@ -23,6 +24,20 @@ public:
 
     std::vector<std::pair<bench::Nanos, bool>> changes;
 };
+
+// Line addresses 0x8044 to 0x8067 and the bytes the interpolator must hold there.
+inline constexpr std::uint8_t ConfiguredBytes[36] = {
+    0x01, 0x00, 0x00, 0x10, 0x08, 0x00, 0x6C, 0x05, 0x87, 0x00, 0x00, 0x00, 0x20, 0x00, 0x26, 0x00, 0x00, 0x1A,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x24, 0x00, 0x00, 0x00, 0x0A, 0x0A, 0x0A, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00,
+};
+
+// printf-style text of one number ("reg.0x%04X").
+inline std::string Hex(const char *format, unsigned value)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
 
 inline std::tm FixedLocalTime()
 {

@@ -1,0 +1,350 @@
+// Calibration runs on the bench: the reads of each tick, the labels and marks,
+// when a run concludes, the serial number, the log record and the kit control line.
+#include "tests/tuning/TuningFixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+namespace {
+
+using ::testing::ElementsAre;
+
+constexpr std::uint16_t SettledResults[CalibrationTrackCount] = {8000, 120, 65530, 31, 131, 12, 250};
+// The record of a run that settled on SettledResults, with its leading line break.
+std::string RecordFor(const std::string &serial)
+{
+    return "\n2024/3/7 9:5:3;" + serial + ";8000;120;65530;31;131;12;250;";
+}
+
+class CalibrationRun : public TuningFixture {
+protected:
+    // The tool connected, the results already where the calibration ends.
+    TForm1 &startSettled()
+    {
+        TForm1 &form = startWithEncoder();
+        freezeCalibration();
+        setResults(SettledResults);
+        return form;
+    }
+    TImage *mark(int track) const
+    {
+        TImage *const marks[] = {Form1->Image16, Form1->Image19, Form1->Image20, Form1->Image21,
+                                 Form1->Image22, Form1->Image23, Form1->Image24};
+        return marks[track];
+    }
+    std::vector<const TImage *> markSources() const
+    {
+        std::vector<const TImage *> sources;
+        for (int track = 0; track < CalibrationTrackCount; ++track)
+            sources.push_back(mark(track)->BitmapSource());
+        return sources;
+    }
+    std::vector<const TImage *> allMarks(const TImage *source) const
+    {
+        return std::vector<const TImage *>(CalibrationTrackCount, source);
+    }
+    std::vector<std::string> labelTexts() const
+    {
+        std::vector<std::string> texts;
+        for (TLabel *label : {Form1->Label11, Form1->Label15, Form1->Label23, Form1->Label24, Form1->Label25,
+                              Form1->Label26, Form1->Label27})
+            texts.push_back(label->text().toStdString());
+        return texts;
+    }
+    void concludeWithSerial(const QString &serial)
+    {
+        EXPECT_GT(tickCalibrationUntilConcluded(), 0);
+        Form1->Edit5->setText(serial);
+        Form1->Button17Click(Form1->Button17);
+        tickCalibration();
+    }
+};
+
+TEST_F(CalibrationRun, StartingShowsArrowsDropsTheControlLineAndLogs)
+{
+    TForm1 &form = startSettled();
+    form.Image26->setVisible(true);
+    form.Button13Click(form.Button13);
+
+    EXPECT_EQ(form.Button13->text(), "Stop taratura");
+    EXPECT_EQ(memo3Text().back(), "Taratura attivata");
+    EXPECT_EQ(markSources(), allMarks(form.Image25));
+    for (int track = 0; track < CalibrationTrackCount; ++track)
+        EXPECT_TRUE(IsShown(mark(track))) << track;
+    EXPECT_FALSE(IsShown(form.Image26));
+    EXPECT_FALSE(IsShown(form.Panel7));
+    EXPECT_TRUE(form.Timer2->Enabled());
+    EXPECT_FALSE(controlLineHigh());
+    EXPECT_TRUE(decoded().empty());
+}
+
+TEST_F(CalibrationRun, EachTickReadsTheSevenResultsAndShowsThemInHex)
+{
+    TForm1 &form = startSettled();
+    form.Button13Click(form.Button13);
+    tickCalibration();
+    EXPECT_THAT(decoded(), ElementsAre("R 0x806C -> 0x1F40", "R 0x806E -> 0x0078", "R 0x8070 -> 0xFFFA",
+                                       "R 0x8072 -> 0x001F", "R 0x8074 -> 0x83", "R 0x8075 -> 0x0C",
+                                       "R 0x8076 -> 0xFA"));
+    EXPECT_THAT(labelTexts(), ElementsAre("DGAIN...1F40", "DOFFS...0078", "DOFFC...FFFA", "DPH...001F",
+                                          "AGAIN...0083", "AOFFS...000C", "AOFFC...00FA"));
+}
+
+TEST_F(CalibrationRun, SteadyValuesConcludeOnTheTwentyFirstSettledTickAfterTheHistoryFills)
+{
+    TForm1 &form = startSettled();
+    form.Button13Click(form.Button13);
+    tickCalibration(14);
+    EXPECT_EQ(markSources(), allMarks(form.Image25));
+    tickCalibration();  // the 15th tick fills the history: the first settled one
+    EXPECT_EQ(markSources(), allMarks(form.Image2));
+    tickCalibration(19);
+    EXPECT_FALSE(IsShown(form.Panel7));
+    EXPECT_FALSE(IsShown(form.Image26));
+    EXPECT_FALSE(controlLineHigh());
+
+    clearDecoded();
+    tickCalibration();  // the 35th
+    EXPECT_TRUE(IsShown(form.Panel7));
+    EXPECT_TRUE(IsShown(form.Image26));
+    EXPECT_EQ(memo3Text().back(), "Taratura conclusa correttamente");
+    EXPECT_EQ(form.Button13->text(), "Start taratura");
+    EXPECT_TRUE(controlLineHigh());
+    EXPECT_TRUE(form.Timer2->Enabled());
+    // The seven reads, then the error words are cleared.
+    const std::vector<std::string> traffic = decoded();
+    ASSERT_EQ(traffic.size(), 9u);
+    EXPECT_EQ(traffic[7], "R 0x809A -> 0x0000");
+    EXPECT_EQ(traffic[8], "R 0x809C -> 0x0000");
+
+    // Waiting for the serial number: the reads go on, each tick 100 ms longer.
+    clearDecoded();
+    const bench::Nanos before = now();
+    tickCalibration();
+    EXPECT_EQ(decoded().size(), 7u);
+    EXPECT_GE(now() - before, 100 * bench::kNanosPerMilli + 7 * 40 * bench::kNanosPerMilli);
+    EXPECT_EQ(memo3Text().back(), "Taratura conclusa correttamente");
+}
+
+TEST_F(CalibrationRun, AMovingValueKeepsItsArrowAndPullsTheCounterBackToZero)
+{
+    TForm1 &form = startSettled();
+    form.Button13Click(form.Button13);
+    tickCalibration(25);
+    ASSERT_EQ(StableTicks, 11);
+
+    std::uint16_t moving = SettledResults[2];
+    for (int tick = 1; tick <= 30; ++tick) {
+        moving = static_cast<std::uint16_t>(moving + 5);
+        lineEncoder->pokeWord(0x8070, moving);
+        tickCalibration();
+        EXPECT_EQ(mark(2)->BitmapSource(), form.Image25) << tick;
+        EXPECT_EQ(mark(0)->BitmapSource(), form.Image2) << tick;
+        EXPECT_EQ(StableTicks, std::max(0, 11 - tick)) << tick;
+    }
+    EXPECT_FALSE(IsShown(form.Panel7));
+    EXPECT_EQ(form.Label23->text().toStdString(), Hex("DOFFC...%04X", moving));
+}
+
+TEST_F(CalibrationRun, AValueMovingAcrossTheWrapCountsAsSettled)
+{
+    TForm1 &form = startSettled();
+    form.Button13Click(form.Button13);
+    const std::uint16_t acrossTheWrap[] = {65533, 65535, 2};
+    int tick = 0;
+    while (!IsShown(form.Panel7) && tick < 100) {
+        lineEncoder->pokeWord(0x806E, acrossTheWrap[tick % 3]);
+        tickCalibration();
+        ++tick;
+    }
+    EXPECT_EQ(tick, 35);
+    EXPECT_EQ(mark(1)->BitmapSource(), form.Image2);
+}
+
+TEST_F(CalibrationRun, AResultThatNeverSettlesNeverConcludes)
+{
+    TForm1 &form = startWithEncoder();
+    lineEncoder->calibration().setNeverSettles(3, true);
+    form.Button13Click(form.Button13);
+    EXPECT_EQ(tickCalibrationUntilConcluded(150), 0);
+    EXPECT_EQ(mark(3)->BitmapSource(), form.Image25);
+    EXPECT_EQ(mark(0)->BitmapSource(), form.Image2);
+    EXPECT_FALSE(controlLineHigh());
+}
+
+TEST_F(CalibrationRun, UnansweredReadsKeepTheLastValuesAndTheRunStillConcludes)
+{
+    TForm1 &form = startSettled();
+    form.Button13Click(form.Button13);
+    tickCalibration(3);
+    const std::vector<std::string> shown = labelTexts();
+    lineEncoder->setReplyFault(bench::ReplyFault::Missing);
+    setResults({1, 2, 3, 4, 5, 6, 7});
+    EXPECT_EQ(tickCalibrationUntilConcluded(), 32);
+    EXPECT_EQ(labelTexts(), shown);
+
+    createLogFile("");
+    form.Edit5->setText("7");
+    form.Button17Click(form.Button17);
+    tickCalibration();
+    EXPECT_EQ(logContents().toStdString(), RecordFor("7"));
+}
+
+TEST_F(CalibrationRun, SerialNumbersAreRecordedByTheirLength)
+{
+    TForm1 &form = startSettled();
+    createLogFile("");
+    const std::pair<const char *, const char *> cases[] = {
+        {"12345678", "112345678"}, {"1234567", "1234567"}, {"", "0"}, {"123456789", "123456789"}, {"AB-12 34", "1AB-12 34"},
+    };
+    std::string expected;
+    for (const auto &[typed, recorded] : cases) {
+        SCOPED_TRACE(typed);
+        form.Button13Click(form.Button13);
+        ASSERT_EQ(tickCalibrationUntilConcluded(), 35);
+        form.Edit5->setText(QString::fromLatin1(typed));
+        form.Button17Click(form.Button17);
+        EXPECT_FALSE(IsShown(form.Panel7));
+        // The record is written by the next tick, not by the button.
+        EXPECT_EQ(logContents().toStdString(), expected);
+        tickCalibration();
+        expected += RecordFor(recorded);
+        EXPECT_EQ(logContents().toStdString(), expected);
+        EXPECT_FALSE(form.Timer2->Enabled());
+        EXPECT_TRUE(controlLineHigh());
+    }
+}
+
+TEST_F(CalibrationRun, EnterInTheSerialFieldActsAsOk)
+{
+    TForm1 &form = startSettled();
+    createLogFile("earlier");
+    form.Button13Click(form.Button13);
+    ASSERT_GT(tickCalibrationUntilConcluded(), 0);
+    form.Edit5->setText("1234567");
+    form.Edit5->setCursorPosition(7);
+
+    QKeyEvent digit(QEvent::KeyPress, Qt::Key_8, Qt::NoModifier, QStringLiteral("8"));
+    QCoreApplication::sendEvent(form.Edit5, &digit);
+    EXPECT_EQ(form.Edit5->text(), "12345678");
+    EXPECT_TRUE(IsShown(form.Panel7));
+    tickCalibration();
+    EXPECT_EQ(logContents(), "earlier");
+
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QCoreApplication::sendEvent(form.Edit5, &enter);
+    EXPECT_FALSE(IsShown(form.Panel7));
+    tickCalibration();
+    EXPECT_EQ(logContents().toStdString(), "earlier" + RecordFor("112345678"));
+    EXPECT_FALSE(form.Timer2->Enabled());
+}
+
+TEST_F(CalibrationRun, StoppingWhileWaitingForTheSerialEndsWithoutARecord)
+{
+    TForm1 &form = startSettled();
+    createLogFile("");
+    form.Button13Click(form.Button13);
+    ASSERT_GT(tickCalibrationUntilConcluded(), 0);
+    form.Edit5->setText("12345678");
+
+    form.Button13Click(form.Button13);
+    EXPECT_FALSE(form.Timer2->Enabled());
+    EXPECT_FALSE(IsShown(form.Panel7));
+    EXPECT_FALSE(IsShown(form.Image26));
+    EXPECT_EQ(form.Button13->text(), "Start taratura");
+    EXPECT_TRUE(controlLineHigh());
+    EXPECT_EQ(logContents(), "");
+
+    // The next press starts a new run.
+    form.Button13Click(form.Button13);
+    EXPECT_TRUE(form.Timer2->Enabled());
+    EXPECT_EQ(form.Button13->text(), "Stop taratura");
+    EXPECT_FALSE(controlLineHigh());
+    EXPECT_EQ(memo3Text().back(), "Taratura attivata");
+    EXPECT_EQ(tickCalibrationUntilConcluded(), 35);
+}
+
+TEST_F(CalibrationRun, AMissingLogFileIsNotCreatedAndTheRecordIsShownInTheLog)
+{
+    TForm1 &form = startSettled();
+    form.Button13Click(form.Button13);
+    concludeWithSerial("12345678");
+
+    EXPECT_FALSE(QFile::exists(logPath()));
+    EXPECT_TRUE(QDir(workDirectory.path()).isEmpty());
+    const std::vector<std::string> lines = memo3Text();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Impossibile aprire RN40_PAR_Block_NOW.txt: record non salvato");
+    EXPECT_EQ(lines.back(), RecordFor("112345678").substr(1));
+    EXPECT_FALSE(form.Timer2->Enabled());
+}
+
+TEST_F(CalibrationRun, ASerialThatWouldBreakTheRecordIsRefusedUntilAUsableOneIsEntered)
+{
+    TForm1 &form = startSettled();
+    createLogFile("");
+    form.Button13Click(form.Button13);
+    ASSERT_GT(tickCalibrationUntilConcluded(), 0);
+
+    for (const char *refused : {"1234;5678", "12\t34"}) {
+        form.Edit5->setText(QString::fromLatin1(refused));
+        form.Button17Click(form.Button17);
+        EXPECT_TRUE(IsShown(form.Panel7)) << refused;
+        EXPECT_EQ(memo3Text().back(), "Numero di serie rifiutato: non deve contenere ';' n\u00E9 caratteri di controllo");
+        tickCalibration(3);
+        EXPECT_EQ(logContents(), "") << refused;
+        EXPECT_TRUE(form.Timer2->Enabled());
+    }
+
+    form.Edit5->setText("87654321");
+    form.Button17Click(form.Button17);
+    tickCalibration();
+    EXPECT_EQ(logContents().toStdString(), RecordFor("187654321"));
+}
+
+TEST_F(CalibrationRun, TheControlLineIsLowOnlyWhileARunIsActive)
+{
+    TForm1 &form = startSettled();
+    probe.changes.clear();
+    clearDriverCalls();
+
+    form.Button13Click(form.Button13);
+    tickCalibration(10);
+    form.Button13Click(form.Button13);  // stopped while running
+    ASSERT_EQ(probe.changes.size(), 2u);
+    EXPECT_FALSE(probe.changes[0].second);
+    EXPECT_TRUE(probe.changes[1].second);
+
+    form.Button13Click(form.Button13);
+    ASSERT_EQ(tickCalibrationUntilConcluded(), 35);
+    ASSERT_EQ(probe.changes.size(), 4u);
+    EXPECT_FALSE(probe.changes[2].second);
+    EXPECT_TRUE(probe.changes[3].second);
+    tickCalibration(3);
+    form.Button13Click(form.Button13);  // stopped while waiting for the serial
+    EXPECT_EQ(probe.changes.size(), 4u);
+    EXPECT_TRUE(controlLineHigh());
+
+    std::vector<Bytes> highByte;
+    for (const Bytes &sent : writes())
+        if (!sent.empty() && sent[0] == 0x82)
+            highByte.push_back(sent);
+    EXPECT_THAT(highByte, ElementsAre(Bytes{0x82, 0x00, 0xFF}, Bytes{0x82, 0x04, 0xFF}, Bytes{0x82, 0x00, 0xFF},
+                                      Bytes{0x82, 0x04, 0xFF}, Bytes{0x82, 0x04, 0xFF}));
+}
+
+TEST_F(CalibrationRun, StartingWhileThePositionDisplayRunsStopsIt)
+{
+    TForm1 &form = startSettled();
+    form.Image9Click(form.Image9);
+    ASSERT_TRUE(form.Timer1->Enabled());
+    form.Button13Click(form.Button13);
+    EXPECT_FALSE(form.Timer1->Enabled());
+    EXPECT_TRUE(form.Image9->isEnabled());
+    EXPECT_TRUE(form.Timer2->Enabled());
+}
+
+} // namespace
