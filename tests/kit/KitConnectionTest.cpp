@@ -98,6 +98,19 @@ TEST_F(KitConnectionTest, StartUpLeavesTheKitOpenInMpsseModeWithTheControlLineHi
     EXPECT_EQ(writes().back(), (Bytes{0x82, 0x04, 0xFF}));
 }
 
+TEST_F(KitConnectionTest, EmptiedFamilyListOpensTheKitAndClosesItAtOnce)
+{
+    startTool();
+
+    // Emptying the family list at start-up runs the connection with no entry
+    // selected: the kit is opened and closed again without a set-up.
+    const std::vector<std::string> calls = driverCalls();
+    ASSERT_GE(calls.size(), 6u);
+    EXPECT_THAT(std::vector<std::string>(calls.begin(), calls.begin() + 6),
+                ElementsAre("CreateDeviceInfoList()", "GetDeviceInfoList(1)", "Close() -> 1",
+                            "OpenEx(\"BENCH0001B\", 1)", "Close()", "CreateDeviceInfoList()"));
+}
+
 struct DescriptionCase {
     const char *name;
     const char *description;
