@@ -42,8 +42,16 @@ void Bridge::plug()
         return;
     plugged_ = true;
     ++plugCount_;
+}
+
+void Bridge::open()
+{
+    opened_ = true;
     readTimeoutMs_ = 0;
+    writeTimeoutMs_ = 0;
     latencyMs_ = 16;
+    usbIn_ = 4096;
+    usbOut_ = 4096;
 }
 
 void Bridge::reset()

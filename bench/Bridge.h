@@ -46,7 +46,10 @@ public:
     void unplug();
     void plug();
     bool opened() const { return opened_; }
-    void setOpened(bool opened) { opened_ = opened; }
+    // A new handle starts with the driver's defaults: no read time-out, 16 ms
+    // latency, 4096-byte transfers. The engine keeps its state.
+    void open();
+    void close() { opened_ = false; }
 
     // What the driver does with an open bridge.
     void reset();

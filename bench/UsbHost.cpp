@@ -120,7 +120,7 @@ UsbStatus UsbHost::openEx(const std::string &serialOrDescription, std::uint32_t 
     } else if (found->opened()) {
         call.status = usb::DeviceNotOpened;
     } else {
-        found->setOpened(true);
+        found->open();
         handle = nextHandle_++;
         handles_.push_back(OpenHandle{handle, found, found->plugCount()});
         call.handle = handle;
@@ -143,7 +143,7 @@ UsbStatus UsbHost::close(std::uint32_t handle)
     }
     Bridge *bridge = nullptr;
     if (usable(handle, bridge) == usb::Ok)
-        bridge->setOpened(false);
+        bridge->close();
     handles_.erase(it);
     return finish(std::move(call));
 }

@@ -31,6 +31,7 @@ public:
     void attach(WireDevice &device, Nanos t);
     // Attaches a device the wires keep; returns it.
     WireDevice &attach(std::unique_ptr<WireDevice> device, Nanos t);
+    // Takes the device off the wires (one the wires keep is destroyed).
     void detach(WireDevice &device);
     std::size_t deviceCount() const { return devices_.size(); }
 

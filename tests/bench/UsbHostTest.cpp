@@ -82,6 +82,12 @@ TEST(HandleTest, OpenCloseAndStaleHandles)
     ASSERT_EQ(bench.usb().openEx("K2", OpenBySerialNumber, second), Ok);
     EXPECT_EQ(bench.usb().getQueueStatus(second, waiting), Ok);
 
+    // A new handle starts from the driver's defaults, not the last settings.
+    ASSERT_EQ(bench.usb().setTimeouts(second, 300, 300), Ok);
+    ASSERT_EQ(bench.usb().close(second), Ok);
+    ASSERT_EQ(bench.usb().openEx("K2", OpenBySerialNumber, second), Ok);
+    EXPECT_EQ(bench.kit(1).readTimeoutMs(), 0u);
+
     bench.removeKit(1);
     EXPECT_EQ(bench.usb().getQueueStatus(second, waiting), IoError);
     EXPECT_EQ(bench.usb().close(second), Ok);
