@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstring>
 
 FtDeviceListInfoNode KitInfoList[KitInfoListSize];
@@ -26,10 +25,16 @@ constexpr std::array<const char *, 5> AcceptedKitDescriptions = {
     "KIT_RM/RN40 B", "KIT_RM/RN40 USB", "HTP40_PROG_TOOL B", "HTP40-PROG-TOOL SV", "QC7T A",
 };
 
+// ASCII only: the process locale (set by Qt) must not change which devices are kits.
+char AsciiUpper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 bool BeginsWithIgnoringCase(const char *text, const char *prefix)
 {
     for (; *prefix != '\0'; ++text, ++prefix) {
-        if (std::toupper(static_cast<unsigned char>(*text)) != std::toupper(static_cast<unsigned char>(*prefix)))
+        if (AsciiUpper(*text) != AsciiUpper(*prefix))
             return false;  // also where the text ends early
     }
     return true;

@@ -148,6 +148,18 @@ INSTANTIATE_TEST_SUITE_P(
                       DescriptionCase{"Unrelated", "FT2232H MiniModule B", false}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST(KitDescription, ComparesEachAcceptedTextOverItsOwnLength)
+{
+    EXPECT_TRUE(IsKitDescription("Kit_Rm/Rn40 Usb2"));
+    EXPECT_TRUE(IsKitDescription("HTP40_PROG_TOOL B"));
+    EXPECT_FALSE(IsKitDescription("HTP40_PROG_TOOL A"));
+    EXPECT_FALSE(IsKitDescription("HTP40-PROG-TOOL S"));  // one character short
+    EXPECT_TRUE(IsKitDescription("qc7t a"));
+    EXPECT_FALSE(IsKitDescription("QC7TA"));
+    EXPECT_FALSE(IsKitDescription(""));
+    EXPECT_FALSE(IsKitDescription(nullptr));
+}
+
 TEST_F(KitConnectionTest, TwoKitsAreBothOpenedTheLaterIsActiveAndBothAreClosedOnExit)
 {
     addKit("KIT_RM/RN40 B", "FT7Q2KB");
