@@ -9,6 +9,7 @@
 #include "kit/Sleep.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 std::uint8_t CommandBuffer[CommandBufferSize];
 std::uint32_t CommandLength = 0;
