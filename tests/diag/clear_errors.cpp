@@ -1,8 +1,7 @@
 // "Clear error" on the line family, on the virtual bench.
 #include "app/Form1.h"
-#include "bench/encoders/LineEncoder.h"
 #include "params/Params.h"
-#include "tests/support/BenchFixture.h"
+#include "tests/support/ToolFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,31 +13,24 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class LineClearErrorsTest : public BenchFixture {
+class LineClearErrorsTest : public ToolFixture {
 protected:
-    void TearDown() override
-    {
-        DestroyForm1();
-        wires().detach(encoder);
-    }
-
     void connect()
     {
-        wires().attach(encoder, now());
-        CreateForm1();
+        startTool();
         ASSERT_TRUE(FamilyLineRotary);
-        encoder.log().clear();
+        clearDecoded();
     }
 
     long countDecoded(const std::string &line)
     {
-        const Lines lines = encoder.log().lines();
+        const Lines lines = decoded();
         return std::count(lines.begin(), lines.end(), line);
     }
 
     static QStringList memoLines() { return QStringList(Form1->Memo1->Lines()); }
 
-    bench::LineEncoder encoder;
+    bench::LineEncoder &encoder = attachLineEncoder();
 };
 
 TEST_F(LineClearErrorsTest, WordsAlreadyZeroTakeOnePassAndWriteNothing)
@@ -46,7 +38,7 @@ TEST_F(LineClearErrorsTest, WordsAlreadyZeroTakeOnePassAndWriteNothing)
     connect();
     Form1->Button5->click();
 
-    EXPECT_EQ(encoder.log().lines(),
+    EXPECT_EQ(decoded(),
               Lines({"R 0x809A -> 0x0000", "R 0x809C -> 0x0000", "R 0x809A -> 0x0000", "R 0x809C -> 0x0000"}));
     EXPECT_EQ(Form1->Image14->BitmapSource(), Form1->Image2);
     EXPECT_EQ(memoLines(), QStringList({"No error"}));
@@ -60,7 +52,7 @@ TEST_F(LineClearErrorsTest, SetWordsAreWrittenZeroAndCommittedThenTheStatusIsCle
 
     Form1->Button5->click();
 
-    const Lines lines = encoder.log().lines();
+    const Lines lines = decoded();
     const Lines firstPass = {"R 0x809A -> 0x0001", "R 0x809C -> 0x0100", "W 0x809A=0x0000"};
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(Lines(lines.begin(), lines.begin() + 3), firstPass);

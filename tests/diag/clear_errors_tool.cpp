@@ -1,8 +1,7 @@
 // "Clear error" on the register family, on the virtual bench.
 #include "app/Form1.h"
-#include "bench/encoders/RegisterEncoder.h"
 #include "params/Params.h"
-#include "tests/support/BenchFixture.h"
+#include "tests/support/ToolFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,31 +14,24 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class RegisterClearErrorsTest : public BenchFixture {
+class RegisterClearErrorsTest : public ToolFixture {
 protected:
-    void TearDown() override
-    {
-        DestroyForm1();
-        wires().detach(encoder);
-    }
-
     // The status registers hold these values for the status read of the connection.
     void connectWithStatus(std::uint8_t reg18, std::uint8_t reg23, std::uint8_t reg24)
     {
         encoder.poke(18, reg18);
         encoder.poke(23, reg23);
         encoder.poke(24, reg24);
-        wires().attach(encoder, now());
-        CreateForm1();
+        startTool();
         ASSERT_TRUE(FamilyRegister);
-        encoder.log().clear();
+        clearDecoded();
     }
 
     // The register writes, as "RR=VV" in hex, with " P" when closed by a stop.
     Lines registerWrites()
     {
         Lines writes;
-        for (const std::string &line : encoder.log().lines()) {
+        for (const std::string &line : decoded()) {
             std::istringstream tokens(line);
             std::string start, address, reg, value, stop;
             tokens >> start >> address >> reg >> value >> stop;
@@ -53,7 +45,7 @@ protected:
     std::optional<bench::Nanos> gapBetweenBytes(std::uint8_t from, std::uint8_t to)
     {
         std::optional<bench::Nanos> fromTime;
-        for (const bench::DecodedEvent &event : encoder.log().events()) {
+        for (const bench::DecodedEvent &event : decodedLog.events()) {
             if (event.kind != bench::DecodedKind::BusByte || event.sentByTarget)
                 continue;
             if (!fromTime && event.byte == from)
@@ -66,7 +58,7 @@ protected:
 
     static QStringList memoLines() { return QStringList(Form1->Memo1->Lines()); }
 
-    bench::RegisterEncoder encoder;
+    bench::RegisterEncoder &encoder = attachRegisterEncoder();
 };
 
 TEST_F(RegisterClearErrorsTest, ControllerBytesAreWrittenBackThenCodeOneFollows)

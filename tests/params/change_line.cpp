@@ -1,9 +1,8 @@
 // Parameter changes of the line family on the virtual bench: what the encoder
 // decoded, what it keeps, and the marks beside the rows.
 #include "app/Form1.h"
-#include "bench/encoders/LineEncoder.h"
 #include "params/Params.h"
-#include "tests/support/BenchFixture.h"
+#include "tests/support/ToolFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -33,32 +32,15 @@ Lines Join(std::initializer_list<Lines> parts)
     return all;
 }
 
-class LineChangeTest : public BenchFixture {
+class LineChangeTest : public ToolFixture {
 protected:
-    void TearDown() override
-    {
-        DestroyForm1();
-        wires().detach(encoder);
-    }
-
     // Starts the window as the entry does; the encoder answers with its
     // memory as the test left it.
     void connect()
     {
-        wires().attach(encoder, now());
-        CreateForm1();
+        startTool();
         ASSERT_TRUE(FamilyLineRotary);
-        encoder.log().clear();
-    }
-
-    Lines decoded() { return encoder.log().lines(); }
-    Lines decodedWrites()
-    {
-        Lines writes;
-        for (const std::string &line : decoded())
-            if (line.rfind("W ", 0) == 0)
-                writes.push_back(line);
-        return writes;
+        clearDecoded();
     }
 
     void pressKey(Qt::Key key, const QString &text = {})
@@ -80,7 +62,7 @@ protected:
     static bool showsOk(const TImage *mark) { return IsShown(mark) && mark->BitmapSource() == Form1->Image2; }
     static bool showsCross(const TImage *mark) { return mark->BitmapSource() == Form1->Image3; }
 
-    bench::LineEncoder encoder;
+    bench::LineEncoder &encoder = attachLineEncoder();
 };
 
 // --- resolution -------------------------------------------------------------

@@ -1,9 +1,8 @@
 // Parameter changes of the register family on the virtual bench: the register
 // bytes the encoder received and kept, the rebuilt speed list and the marks.
 #include "app/Form1.h"
-#include "bench/encoders/RegisterEncoder.h"
 #include "params/Params.h"
-#include "tests/support/BenchFixture.h"
+#include "tests/support/ToolFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -28,27 +27,20 @@ Lines Join(std::initializer_list<Lines> parts)
     return all;
 }
 
-class RegisterChangeTest : public BenchFixture {
+class RegisterChangeTest : public ToolFixture {
 protected:
-    void TearDown() override
-    {
-        DestroyForm1();
-        wires().detach(encoder);
-    }
-
     void connect()
     {
-        wires().attach(encoder, now());
-        CreateForm1();
+        startTool();
         ASSERT_TRUE(FamilyRegister);
-        encoder.log().clear();
+        clearDecoded();
     }
 
     // The register writes the encoder acknowledged, as "RR=VV" in hex.
     Lines registerWrites()
     {
         Lines writes;
-        for (const std::string &line : encoder.log().lines()) {
+        for (const std::string &line : decoded()) {
             std::istringstream tokens(line);
             std::string start, address, reg, value;
             tokens >> start >> address >> reg >> value;
@@ -60,7 +52,7 @@ protected:
     // Whether the status registers were read (select of 18, 23 or 24).
     bool statusRead()
     {
-        for (const std::string &line : encoder.log().lines())
+        for (const std::string &line : decoded())
             if (line == "Sr A0+ 12+" || line == "S A0+ 12+")
                 return true;
         return false;
@@ -76,7 +68,7 @@ protected:
     static bool showsOk(const TImage *mark) { return IsShown(mark) && mark->BitmapSource() == Form1->Image2; }
     static bool showsCross(const TImage *mark) { return IsShown(mark) && mark->BitmapSource() == Form1->Image3; }
 
-    bench::RegisterEncoder encoder;
+    bench::RegisterEncoder &encoder = attachRegisterEncoder();
 };
 
 // --- resolution -------------------------------------------------------------
@@ -162,7 +154,7 @@ TEST_F(RegisterChangeTest, DirectionHoldsBit5Of17WhileRegister7Changes)
     EXPECT_TRUE(showsOk(Form1->Image11));
     EXPECT_TRUE(statusRead());
 
-    encoder.log().clear();
+    clearDecoded();
     Form1->ComboBox3->SetItemIndex(0);
     EXPECT_EQ(registerWrites(), Join({{"11=A0", "07=A0", "11=00"}, StoreCode}));
     EXPECT_EQ(encoder.storedRegister(7), 0xA0);
@@ -176,7 +168,7 @@ TEST_F(RegisterChangeTest, IndexLengthIsBit4OfRegister14)
     EXPECT_EQ(Form1->ComboBox4->ItemIndex(), 1);
     EXPECT_TRUE(showsOk(Form1->Image12));
 
-    encoder.log().clear();
+    clearDecoded();
     Form1->ComboBox4->SetItemIndex(0);
     EXPECT_EQ(registerWrites(), Join({{"0E=90"}, StoreCode}));
     EXPECT_EQ(encoder.storedRegister(14), 0x90);
@@ -200,7 +192,7 @@ TEST_F(RegisterChangeTest, IndexPositionSendsCodes4And1AndNoStatusRead)
     Form1->Button3->click();
 
     EXPECT_EQ(registerWrites(), Lines({"20=04", "20=00", "20=01", "20=00"}));
-    EXPECT_EQ(encoder.log().lines().size(), 4u);  // nothing read
+    EXPECT_EQ(decoded().size(), 4u);  // nothing read
     EXPECT_TRUE(showsOk(Form1->Image13));
 }
 
@@ -226,7 +218,7 @@ TEST_F(RegisterChangeTest, NothingIsWrittenWhileAReadBackFillsTheControls)
     Form1->Button3->click();
     ReadBackActive = false;
 
-    EXPECT_TRUE(encoder.log().empty());
+    EXPECT_TRUE(decodedLog.empty());
     for (const TImage *mark : {Form1->Image11, Form1->Image12, Form1->Image13, Form1->Image17, Form1->Image18})
         EXPECT_FALSE(IsShown(mark)) << mark->objectName().toStdString();
 }
@@ -236,7 +228,7 @@ TEST_F(RegisterChangeTest, ChangeStopsThePositionOutputAndRestartsIt)
     connect();
     Form1->Image9Click(Form1->Image9);
     ASSERT_TRUE(encoder.positionOutputRunning());
-    encoder.log().clear();
+    clearDecoded();
 
     Form1->ComboBox4->SetItemIndex(1);
 
