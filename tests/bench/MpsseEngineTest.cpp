@@ -139,6 +139,31 @@ TEST_F(MpsseEngineTest, ClockInSamplesTheDataLineAtRisingEdges)
     EXPECT_EQ(recorder.events.size(), 32u) << "two edges per bit, no data change";
 }
 
+// Pulls the data line until it sees the first rising clock edge.
+class ReleasesOnFirstRise : public bench::WireDevice {
+public:
+    void bridgeChanged(Nanos, bench::BridgeLines lines) override
+    {
+        if (lines.clock && !clock_)
+            pulling_ = false;
+        clock_ = lines.clock;
+    }
+    bool pullsDataLow(Nanos) override { return pulling_; }
+
+private:
+    bool clock_ = true;
+    bool pulling_ = true;
+};
+
+TEST_F(MpsseEngineTest, SampleIsTakenBeforeTheRisingEdgeReachesDevices)
+{
+    ReleasesOnFirstRise device;
+    bench.wires().attach(device, bench.now());
+    ASSERT_EQ(Write(bench, handle, {0x8A, 0x80, 0x03, 0x0B, 0x20, 0x00, 0x00}), Ok);
+    EXPECT_EQ(Read(bench, handle, 1), std::vector<std::uint8_t>{0x7F})
+        << "the first sample still sees the pull the edge ends";
+}
+
 TEST_F(MpsseEngineTest, ClockInSeesTheBridgeDrivingLowAndTheLoopBack)
 {
     WireRecorder puller;
