@@ -12,7 +12,7 @@ constexpr Nanos kEndlessReadCap = 60'000 * kNanosPerMilli;
 // still producing, costs a USB round trip, so a tool polling the queue sees
 // time pass; a query that finds everything costs nothing, keeping the timing
 // of ordinary transactions exact.
-constexpr Nanos kEmptyQueuePoll = 125'000;
+constexpr Nanos kQueuePollRoundTrip = 125'000;
 } // namespace
 
 Bridge::Bridge(VirtualClock &clock, BridgeIdentity identity)
@@ -67,7 +67,7 @@ std::uint32_t Bridge::bytesWaiting()
 {
     const std::size_t waiting = replies_.availableAt(clock_.now());
     if (waiting == 0 || waiting < replies_.size())
-        clock_.advanceBy(kEmptyQueuePoll);
+        clock_.advanceBy(kQueuePollRoundTrip);
     return static_cast<std::uint32_t>(waiting);
 }
 
