@@ -100,7 +100,10 @@ void TEdit::keyPressEvent(QKeyEvent *event)
 void TEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    if (OnExit)
+    // Another window taking the focus (a dialog, another program, a popup)
+    // does not leave the field; only moving to another control does.
+    const bool fieldLeft = event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
+    if (OnExit && fieldLeft)
         RunEventHandler(OnExit);
 }
 

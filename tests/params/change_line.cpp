@@ -48,9 +48,9 @@ protected:
         QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
         QApplication::sendEvent(Form1->Edit2, &event);
     }
-    void leaveResolutionField()
+    void leaveResolutionField(Qt::FocusReason reason = Qt::TabFocusReason)
     {
-        QFocusEvent event(QEvent::FocusOut);
+        QFocusEvent event(QEvent::FocusOut, reason);
         QApplication::sendEvent(Form1->Edit2, &event);
     }
     void enterResolution(const QString &text)
@@ -156,6 +156,18 @@ TEST_F(LineChangeTest, EnterThenLeavingTheFieldAppliesTwice)
 
     const Lines writes = decodedWrites();
     EXPECT_EQ(std::count(writes.begin(), writes.end(), "W 0x8046=0x2000"), 2);
+}
+
+TEST_F(LineChangeTest, AnotherWindowTakingTheFocusDoesNotApply)
+{
+    connect();
+    Form1->Edit2->setText("2048");
+    leaveResolutionField(Qt::ActiveWindowFocusReason);
+    leaveResolutionField(Qt::PopupFocusReason);
+    EXPECT_TRUE(decoded().empty());
+
+    leaveResolutionField(Qt::MouseFocusReason);
+    EXPECT_EQ(decodedWrites().front(), "W 0x8046=0x2000");
 }
 
 TEST_F(LineChangeTest, TextThatIsNoNumberShowsTheErrorAndWritesNothing)
