@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -161,6 +163,39 @@ TEST_F(ConfigurationRun, AFailedWriteInTheWritePassIsLoggedAndCorrectedByTheVeri
                             "Seconda verifica in corso ", "Configurazione verificata... ok ", "Taratura attivata"));
     EXPECT_EQ(lineEncoder->peek(0x804A), 0x6C);
     EXPECT_FALSE(form.Timer3->Enabled());
+}
+
+TEST_F(ConfigurationRun, AFailedCommitOnlyLeavesOutItsOkLine)
+{
+    TForm1 &form = startWithEncoder();
+    lineEncoder->setBusyForPolls(11);  // the first commit never sees the command byte idle
+    configureAndPowerCycle();
+    tickConfigurationToEnd();
+
+    const std::vector<std::string> traffic = decoded();
+    EXPECT_EQ(std::count(traffic.begin(), traffic.end(), "W 0x80B0=0x04"), 2);
+    EXPECT_EQ(std::count(traffic.begin(), traffic.end(), "W 0x80B0=0x02"), 1);
+    EXPECT_THAT(memo3Text(), ElementsAre("Configurazione in corso ", "Attiva e salva... ok ", "Verifica in corso ",
+                                          "Seconda verifica in corso ", "Taratura attivata"));
+    EXPECT_FALSE(form.Timer3->Enabled());
+}
+
+TEST_F(ConfigurationRun, ARegisterWhoseReadFailsIsSkippedByTheVerification)
+{
+    TForm1 &form = startWithEncoder();
+    configureAndPowerCycle();
+    clearDecoded();
+    // Two writes per read (frame, clock-in): the fifth is 0x8046's frame.
+    failNext(bench::DriverOp::Write, ft::IoError, 1, 4);
+    tickConfigurationToEnd();
+
+    std::vector<std::string> reads = VerificationReads();
+    reads.erase(reads.begin() + (0x8046 - 0x8044));
+    EXPECT_EQ(decoded(), reads);
+    EXPECT_THAT(memo3Text(), ElementsAre("Configurazione in corso ", "Attiva e salva... ok ", "Attiva e salva... ok ",
+                                          "Verifica in corso ", "Error: I/O error using SPI_WriteBytes",
+                                          "Seconda verifica in corso ", "Taratura attivata"));
+    EXPECT_TRUE(form.Timer2->Enabled());
 }
 
 TEST_F(ConfigurationRun, TheControlLineDropsForOneSecondBeforeTheFirstRegisterIsWritten)
