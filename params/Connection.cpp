@@ -72,6 +72,10 @@ void TForm1::Button2Click(QObject *Sender)
             ReadRegisterConfiguration(Sender);
         Panel1->setEnabled(true);
     } else {
+        // An encoder that does not answer is no family: the display and the
+        // parameter handlers leave it alone until the next connection.
+        FamilyLineRotary = false;
+        FamilyRegister = false;
         Image8->AssignBitmapOf(Image3);
         Panel1->setEnabled(false);
         Image9->setEnabled(false);

@@ -129,7 +129,7 @@ TEST_F(ConnectStartupTest, AnEncoderThatDoesNotAnswerIsNotReadBack)
     EXPECT_FALSE(form.Image28->isEnabled());
     EXPECT_EQ(form.Edit2->text(), "0");
     EXPECT_FALSE(FamilyRegister);
-    EXPECT_TRUE(FamilyLineRotary);
+    EXPECT_FALSE(FamilyLineRotary);
     EXPECT_EQ(decoded().size(), 1u);  // the check, nothing read back
 }
 
