@@ -59,10 +59,17 @@ int main(int argc, char **argv)
 
     bench::Bench bench;
     bench.addKit();
-    if (ToolVariant)
-        bench.wires().attach(std::make_unique<bench::RegisterEncoder>(), bench.now());
-    else
-        bench.wires().attach(std::make_unique<bench::LineEncoder>(), bench.now());
+    bench::RegisterEncoder *registerEncoder = nullptr;
+    bench::LineEncoder *lineEncoder = nullptr;
+    if (ToolVariant) {
+        auto encoder = std::make_unique<bench::RegisterEncoder>();
+        registerEncoder = encoder.get();
+        bench.wires().attach(std::move(encoder), bench.now());
+    } else {
+        auto encoder = std::make_unique<bench::LineEncoder>();
+        lineEncoder = encoder.get();
+        bench.wires().attach(std::move(encoder), bench.now());
+    }
     InstallBenchDriver(bench);
 
     CreateForm1();
@@ -75,6 +82,21 @@ int main(int argc, char **argv)
     Form1->Button6->click();
     ok = SaveBothLanguages(folder, prefix + QStringLiteral("-diagnostics")) && ok;
     Form1->Button7->click();
+
+    // Errors reported by the encoder: the status row's warning, the decoded
+    // list and the support hint on the diagnostics page.
+    if (ToolVariant) {
+        registerEncoder->poke(bench::wire_register::kControllerErrors, 0x05);
+    } else {
+        lineEncoder->pokeWord(0x809A, 0x0005);
+        lineEncoder->pokeWord(0x809C, 0x0002);
+    }
+    Form1->Button4->click();
+    ok = SaveBothLanguages(folder, prefix + QStringLiteral("-main-errors")) && ok;
+    Form1->Button6->click();
+    ok = SaveBothLanguages(folder, prefix + QStringLiteral("-diagnostics-errors")) && ok;
+    Form1->Button7->click();
+
     // The register family disables the entry to the configuration page.
     if (ServiceMode && Form1->Button11->isEnabled()) {
         Form1->Button11->click();
