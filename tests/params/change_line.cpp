@@ -122,6 +122,18 @@ TEST_F(LineChangeTest, ResolutionChangeWritesTheFastestDividerThenCommitsAndRead
     EXPECT_EQ(MaxSpeedCode, 10);
 }
 
+TEST_F(LineChangeTest, FailedWordWriteLeavesTheCrossAndReadsTheStatus)
+{
+    connect();
+    failNext(bench::DriverOp::Write, ft::IoError);
+    enterResolution("2048");
+
+    EXPECT_EQ(decoded(), StatusRead);
+    EXPECT_TRUE(IsShown(Form1->Image10));
+    EXPECT_TRUE(showsCross(Form1->Image10));
+    EXPECT_EQ(encoder.memory().storedWord(addr::kResolution), 0x1000);
+}
+
 TEST_F(LineChangeTest, TypedPointBecomesComma)
 {
     connect();

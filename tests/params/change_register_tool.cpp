@@ -186,6 +186,18 @@ TEST_F(RegisterChangeTest, OutputCircuitWritesRegister22WithoutParity)
     EXPECT_TRUE(showsOk(Form1->Image14));
 }
 
+TEST_F(RegisterChangeTest, FailedOutputCircuitWriteStillReadsTheStatus)
+{
+    connect();
+    failNext(bench::DriverOp::Write, ft::IoError);
+    Form1->ComboBox5->SetItemIndex(1);
+
+    EXPECT_TRUE(registerWrites().empty());
+    EXPECT_EQ(encoder.storedRegister(22), 0x00);
+    EXPECT_TRUE(showsCross(Form1->Image17));
+    EXPECT_TRUE(statusRead());
+}
+
 TEST_F(RegisterChangeTest, IndexPositionSendsCodes4And1AndNoStatusRead)
 {
     connect();
