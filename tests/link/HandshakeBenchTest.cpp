@@ -43,12 +43,25 @@ TEST_F(HandshakeOnBench, CommitWithAnIdleMicrocontroller)
     const double commitMs = measureMs([&] { committed = CommitLineChanges(); });
     EXPECT_TRUE(committed);
     EXPECT_THAT(decoded(), ElementsAre(IdleRead, Request, IdleRead, Commit, Commit));
-    EXPECT_EQ(lineEncoder->memory().storedWord(0x8046), lineEncoder->peekWord(0x8046));
 
     std::printf("commit at best %.2f ms (virtual clock)\n", commitMs);
     // Eight 100 ms waits and two reads of 41.2 ms; the writes shift out during the waits.
     EXPECT_GE(commitMs, 800.0 + 2 * 41.2);
     EXPECT_LT(commitMs, 800.0 + 2 * 41.2 + 3 * 41.0);
+}
+
+TEST_F(HandshakeOnBench, CommittedValueSurvivesAPowerCycleAndAnUncommittedOneDoesNot)
+{
+    const std::uint16_t delivered = lineEncoder->peekWord(0x8046);
+    ASSERT_TRUE(LineWrite(WriteWord, 0x8046, 0x0800));
+    ASSERT_TRUE(CommitLineChanges());
+    ASSERT_TRUE(LineWrite(WriteWord, 0x804E, 0x1FFF));
+    bench.powerCycleEncoders();
+    ASSERT_TRUE(LineRead(ReadWord, 0x8046));
+    EXPECT_EQ(LineReply, 0x0800);
+    ASSERT_TRUE(LineRead(ReadWord, 0x804E));
+    EXPECT_NE(LineReply, 0x1FFF);
+    EXPECT_NE(delivered, 0x0800);
 }
 
 TEST_F(HandshakeOnBench, CommitWaitsOutTheBusyTimeOfTheRequest)
