@@ -4,6 +4,10 @@
 #include "params/Params.h"
 #include "tuning/Tuning.h"
 
+#include <QScreen>
+
+#include <algorithm>
+
 namespace {
 void RefreshMainPage(QObject *Sender)
 {
@@ -11,6 +15,19 @@ void RefreshMainPage(QObject *Sender)
         ReadLineConfiguration(Sender);
     else if (FamilyRegister)
         ReadRegisterConfiguration(Sender);
+}
+
+// The wide window opens to the right; on a small screen it is pulled back
+// left so the configuration page is not cut off.
+void KeepOnScreen(QWidget *window)
+{
+    const QScreen *screen = window->screen();
+    if (screen == nullptr)
+        return;
+    const QRect area = screen->availableGeometry();
+    const int overhang = window->frameGeometry().right() - area.right();
+    if (overhang > 0)
+        window->move(std::max(area.left(), window->x() - overhang), window->y());
 }
 } // namespace
 
@@ -26,6 +43,7 @@ void TForm1::Button6Click(QObject *Sender)
 void TForm1::Button11Click(QObject *)
 {
     SetClientSize(1200, 600);
+    KeepOnScreen(this);
     SerialEntered = false;
     CalibrationDone = false;
     Panel4->setVisible(false);

@@ -4,6 +4,8 @@
 #include "app/Layout.h"
 #include "tuning/Tuning.h"
 
+#include <QScreen>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -90,5 +92,19 @@ TEST_F(ConfigurationPageTest, BackWhileThePageIsClosedOpensIt)
     EXPECT_FALSE(IsShown(Form1->Panel1));
     EXPECT_TRUE(IsShown(Form1->Panel3));
     EXPECT_EQ(Form1->size(), QSize(600, 600));
+}
+} // namespace
+
+namespace {
+TEST_F(ConfigurationPageTest, TheWideWindowIsPulledBackOntoTheScreen)
+{
+    const QRect area = Form1->screen()->availableGeometry();
+    Form1->move(area.left() + 150, area.top() + 20);
+    Form1->Button11->click();
+    const QRect frame = Form1->frameGeometry();
+    EXPECT_GE(frame.left(), area.left());
+    EXPECT_LT(frame.left(), area.left() + 150);
+    EXPECT_TRUE(frame.right() <= area.right() || frame.left() == area.left());
+    EXPECT_EQ(frame.top(), area.top() + 20);
 }
 } // namespace
