@@ -45,8 +45,10 @@ std::vector<std::string> ToolFixture::decodedWrites() const
     for (const std::string &line : decodedLog.lines()) {
         const bool lineWrite = line.rfind("W ", 0) == 0;
         // A bus transaction to the write address carrying more than the
-        // register pointer writes data ("S A0+ 11+ 55+").
-        const bool busWrite = line.rfind("S A0", 0) == 0 && std::count(line.begin(), line.end(), ' ') >= 3;
+        // register pointer writes data ("S A0+ 11+ 55+"); transactions with no
+        // stop before them open with a repeated start ("Sr A0+ 11+ 55+").
+        const std::size_t address = line.rfind("S A0", 0) == 0 ? 2 : line.rfind("Sr A0", 0) == 0 ? 3 : 0;
+        const bool busWrite = address != 0 && std::count(line.begin() + address, line.end(), ' ') >= 2;
         if (lineWrite || busWrite)
             writes.push_back(line);
     }
