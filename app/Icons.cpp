@@ -101,10 +101,17 @@ QPixmap ArrowIcon(int size)
     QPixmap pixmap = Blank(size, size);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath arrow;
+    arrow.moveTo(size * 0.15, size * 0.5);
+    arrow.lineTo(size * 0.8, size * 0.5);
+    arrow.moveTo(size * 0.55, size * 0.25);
+    arrow.lineTo(size * 0.82, size * 0.5);
+    arrow.lineTo(size * 0.55, size * 0.75);
+    // A soft dark edge keeps the white arrow visible on the light look too.
+    painter.setPen(Stroke(QColor(0, 0, 0, 110), size / 7.0 + size / 16.0));
+    painter.drawPath(arrow);
     painter.setPen(Stroke(Qt::white, size / 7.0));
-    painter.drawLine(QPointF(size * 0.15, size * 0.5), QPointF(size * 0.8, size * 0.5));
-    painter.drawLine(QPointF(size * 0.55, size * 0.25), QPointF(size * 0.82, size * 0.5));
-    painter.drawLine(QPointF(size * 0.55, size * 0.75), QPointF(size * 0.82, size * 0.5));
+    painter.drawPath(arrow);
     return pixmap;
 }
 
