@@ -19,8 +19,9 @@ extern std::uint16_t LineReply;  // valid only after a LineRead that returned tr
 // Builds the frame for a command, address and (writes only) data into
 // LineFrame; returns its length (115 for a read, 163 for a write).
 int BuildLineFrame(std::uint8_t command, std::uint16_t address, std::uint16_t data);
-// Decodes 400 samples (50 bytes, MSB first) into LineReplyBytes and LineReply;
-// true when a complete reply was decoded.
+// Decodes 400 samples (50 bytes, MSB first) into LineReplyBytes, which the
+// transaction clears beforehand (bits are only ever set), and LineReply; true
+// when a complete reply was decoded.
 bool DecodeLineReply(std::uint8_t command, const std::uint8_t *samples);
 
 bool LineRead(std::uint8_t command, std::uint16_t address);
