@@ -135,7 +135,14 @@ void LayoutWindow()
         rectangle->setVisible(!ToolVariant);
     }
 
-    // The configuration page follows the same look.
+    // The configuration page follows the same look; it has no background
+    // rectangle of its own, so it takes the page tone itself.
+    form->Panel3->setAutoFillBackground(!ToolVariant);
+    if (!ToolVariant) {
+        QPalette palette = form->Panel3->palette();
+        palette.setColor(QPalette::Window, QColor(PageFillColour));
+        form->Panel3->setPalette(palette);
+    }
     for (QWidget *label : std::initializer_list<QWidget *>{form->Label11, form->Label15, form->Label23, form->Label24, form->Label25, form->Label26,
                            form->Label27, form->CheckBox1})
         SetTextColour(label, textColour);
