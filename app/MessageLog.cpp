@@ -46,3 +46,11 @@ void ReportDriverStatus(std::uint32_t status, const char *label)
                          QString::fromLatin1(label));
     Form1->Memo3->GoToTextEnd();
 }
+
+void ReportDriverHint(const char *hint)
+{
+    if (hint == nullptr || *hint == '\0' || Form1 == nullptr)
+        return;
+    Form1->Memo3->Append(QString::fromLatin1(hint));
+    Form1->Memo3->GoToTextEnd();
+}

@@ -11,3 +11,6 @@ const char *DriverStatusText(std::uint32_t status);
 
 // Appends "<status text> using <label>" to Memo3 and scrolls it to the end.
 void ReportDriverStatus(std::uint32_t status, const char *label);
+
+// Appends a line of advice after a failure line; nothing for nullptr or "".
+void ReportDriverHint(const char *hint);

@@ -70,6 +70,11 @@ public:
     virtual FtStatus SetTimeouts(FtHandle handle, std::uint32_t readMs, std::uint32_t writeMs) = 0;
     virtual FtStatus SetLatencyTimer(FtHandle handle, std::uint8_t milliseconds) = 0;
     virtual FtStatus SetBitMode(FtHandle handle, std::uint8_t mask, std::uint8_t mode) = 0;
+
+    // Advice for the technician after the last OpenEx failed (no permission,
+    // interface held by a kernel driver or another program), or nullptr when
+    // the back-end has none. The status code itself stays as the driver gave it.
+    virtual const char *OpenFailureHint() const { return nullptr; }
 };
 
 // The back-end in use. The entry chooses it once at start; tests install the

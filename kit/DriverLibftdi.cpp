@@ -145,6 +145,22 @@ std::uint32_t DeviceTypeOfRelease(std::uint16_t release)
     }
 }
 
+const char *OpenFailureHintFor(int libusbError, bool kernelDriverBound)
+{
+    if (libusbError == LIBUSB_ERROR_ACCESS)
+        return "Hint: no permission to use the kit's USB device. Install the udev rule "
+               "packaging/udev/60-encoder-kit.rules (README, \"Running with a real kit\"), "
+               "then unplug and replug the kit.";
+    if (libusbError == LIBUSB_ERROR_BUSY && kernelDriverBound)
+        return "Hint: the kernel driver ftdi_sio holds the kit's interface and could not be detached. "
+               "Install the udev rule packaging/udev/60-encoder-kit.rules or unload the driver "
+               "(sudo rmmod ftdi_sio), then unplug and replug the kit.";
+    if (libusbError == LIBUSB_ERROR_BUSY)
+        return "Hint: another program holds the kit's interface. Close it (another copy of this tool "
+               "or a serial terminal), then connect again.";
+    return nullptr;
+}
+
 LibftdiDriver::LibftdiDriver() = default;
 
 LibftdiDriver::~LibftdiDriver()
@@ -255,6 +271,7 @@ FtStatus LibftdiDriver::OpenEx(const char *serialNumber, std::uint32_t flags, Ft
 {
     if (serialNumber == nullptr || handle == nullptr)
         return ft::InvalidParameter;
+    openFailureHint_ = nullptr;
     if (flags != ft::OpenBySerialNumber && flags != OpenByDescription)
         return ft::InvalidParameter;
     const ListedChannel *listed = FindListed(serialNumber, flags);
@@ -281,8 +298,11 @@ FtStatus LibftdiDriver::OpenEx(const char *serialNumber, std::uint32_t flags, Ft
     else
         result = ftdi_usb_open_bus_addr(context, listed->bus, listed->address);
     if (result < 0) {
+        const FtStatus status = LibftdiStatus(LibftdiStep::Open, result);
+        if (status == ft::DeviceNotOpened)
+            openFailureHint_ = DiagnoseRefusedOpen(context, *listed);
         ftdi_free(context);
-        return LibftdiStatus(LibftdiStep::Open, result);
+        return status;
     }
     auto channel = std::make_unique<OpenChannel>();
     channel->context = context;
@@ -290,6 +310,32 @@ FtStatus LibftdiDriver::OpenEx(const char *serialNumber, std::uint32_t flags, Ft
     *handle = nextHandle_++;
     open_.emplace(*handle, std::move(channel));
     return ft::Ok;
+}
+
+const char *LibftdiDriver::DiagnoseRefusedOpen(ftdi_context *context, const ListedChannel &listed)
+{
+    libusb_device **devices = nullptr;
+    const ssize_t count = libusb_get_device_list(context->usb_ctx, &devices);
+    int refusal = 0;
+    bool kernelDriverBound = false;
+    for (ssize_t i = 0; i < count; ++i) {
+        libusb_device *device = devices[i];
+        if (libusb_get_bus_number(device) != listed.bus || libusb_get_device_address(device) != listed.address)
+            continue;
+        libusb_device_handle *handle = nullptr;
+        refusal = libusb_open(device, &handle);
+        if (refusal == 0) {
+            kernelDriverBound = libusb_kernel_driver_active(handle, listed.channel) == 1;
+            refusal = libusb_claim_interface(handle, listed.channel);
+            if (refusal == 0)
+                libusb_release_interface(handle, listed.channel);
+            libusb_close(handle);
+        }
+        break;
+    }
+    if (count >= 0)
+        libusb_free_device_list(devices, 1);
+    return OpenFailureHintFor(refusal, kernelDriverBound);
 }
 
 LibftdiDriver::OpenChannel *LibftdiDriver::Find(FtHandle handle)

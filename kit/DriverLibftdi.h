@@ -42,6 +42,11 @@ std::string ChannelSerial(const std::string &serial, int channel, int channelCou
 // The driver's device type for a bridge's release number (bcdDevice).
 std::uint32_t DeviceTypeOfRelease(std::uint16_t release);
 
+// Advice for an open that libusb refused: `libusbError` is what opening the
+// device or claiming its interface answered, `kernelDriverBound` whether a
+// kernel driver held the interface. nullptr where there is nothing to advise.
+const char *OpenFailureHintFor(int libusbError, bool kernelDriverBound);
+
 class LibftdiDriver final : public UsbBridgeDriver {
 public:
     LibftdiDriver();
@@ -64,6 +69,7 @@ public:
     FtStatus SetTimeouts(FtHandle handle, std::uint32_t readMs, std::uint32_t writeMs) override;
     FtStatus SetLatencyTimer(FtHandle handle, std::uint8_t milliseconds) override;
     FtStatus SetBitMode(FtHandle handle, std::uint8_t mask, std::uint8_t mode) override;
+    const char *OpenFailureHint() const override { return openFailureHint_; }
 
 private:
     // One interface channel found by the last listing.
@@ -90,9 +96,13 @@ private:
     OpenChannel *Find(FtHandle handle);
     // Moves what the bridge has sent so far into the read-ahead buffer.
     FtStatus FetchAvailable(OpenChannel &channel);
+    // Why libusb refuses the channel, asked again directly: libftdi's result
+    // does not tell a permission problem from an interface held elsewhere.
+    static const char *DiagnoseRefusedOpen(ftdi_context *context, const ListedChannel &listed);
 
     ftdi_context *listContext_ = nullptr;
     std::vector<ListedChannel> listed_;
     std::map<FtHandle, std::unique_ptr<OpenChannel>> open_;
     FtHandle nextHandle_ = 1;
+    const char *openFailureHint_ = nullptr;
 };

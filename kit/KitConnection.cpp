@@ -109,6 +109,7 @@ bool OpenKitDevice(int slot)
     DriverStatus = Driver().OpenEx(serial, ft::OpenBySerialNumber, &handle);
     if (DriverStatus != ft::Ok) {
         ReportDriverStatus(DriverStatus, "FT_OpenEx");
+        ReportDriverHint(Driver().OpenFailureHint());
         return false;
     }
     KitDeviceTable[slot].handle = handle;

@@ -1,0 +1,163 @@
+// Kits that cannot be opened or that go away, and replies that come in
+// pieces, through libftdi1 on emulated USB bridges.
+#include "kit/Kit.h"
+#include "link/Line.h"
+#include "tests/usb/UsbKitFixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+class UsbFaultTest : public UsbKitFixture {
+protected:
+    int addKitWithEncoder()
+    {
+        const int kit = addBridge(standin::Ft2232hProduct, "KIT_RM/RN40", "FT000001");
+        attachLineEncoder(kit, 1);
+        return kit;
+    }
+    bool kitMarkShowsCross() { return Form1->Image7->BitmapSource() == Form1->Image3; }
+    std::string lastMemo3Line() { return memo3Lines().isEmpty() ? std::string() : memo3Lines().last().toStdString(); }
+};
+
+struct RefusalCase {
+    const char *name;
+    int claimError;
+    bool kernelDriverBound;
+    const char *hintNames;  // what the advice line must name
+};
+
+class UsbRefusedOpenTest : public UsbFaultTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(UsbRefusedOpenTest, TheFailureLineIsFollowedByAdviceAndTheKitStaysUnconnected)
+{
+    const RefusalCase &refusal = GetParam();
+    const int kit = addKitWithEncoder();
+    device(kit).faults().claimError = refusal.claimError;
+    device(kit).faults().kernelDriverBound = refusal.kernelDriverBound;
+
+    startTool();
+
+    EXPECT_FALSE(KitConnected);
+    EXPECT_TRUE(kitMarkShowsCross());
+    EXPECT_FALSE(Form1->Button2->isEnabled());
+    EXPECT_TRUE(decoded().empty());
+    const QStringList lines = memo3Lines();
+    const int failure = static_cast<int>(lines.indexOf("Error: device not opened using FT_OpenEx"));
+    ASSERT_GE(failure, 0) << lines.join('\n').toStdString();
+    ASSERT_LT(failure + 1, lines.size());
+    const std::string advice = lines.at(failure + 1).toStdString();
+    EXPECT_THAT(advice, ::testing::StartsWith("Hint: "));
+    EXPECT_THAT(advice, HasSubstr(refusal.hintNames));
+    EXPECT_EQ(UsbStandInOpenHandles(), 0) << "the diagnosis leaves nothing open";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, UsbRefusedOpenTest,
+    ::testing::Values(RefusalCase{"ClaimWithoutPermission", standin::LibusbErrorAccess, false, "60-encoder-kit.rules"},
+                      RefusalCase{"KernelDriverHoldsIt", 0, true, "ftdi_sio"},
+                      RefusalCase{"AnotherProgramHoldsIt", standin::LibusbErrorBusy, false, "another program"}),
+    [](const ::testing::TestParamInfo<RefusalCase> &info) { return std::string(info.param.name); });
+
+TEST_F(UsbFaultTest, AFailureWithoutAKnownCauseGetsNoAdvice)
+{
+    const int kit = addKitWithEncoder();
+    device(kit).faults().claimError = standin::LibusbErrorIo;
+
+    startTool();
+
+    EXPECT_FALSE(KitConnected);
+    EXPECT_THAT(memo3Lines().filter("FT_OpenEx"), Contains("Error: device not opened using FT_OpenEx"));
+    EXPECT_TRUE(memo3Lines().filter("Hint").isEmpty());
+}
+
+TEST_F(UsbFaultTest, AKitThatCannotBeOpenedAtAllIsListedWithoutItsStrings)
+{
+    // No permission on the device node: libusb cannot read its strings either.
+    const int kit = addKitWithEncoder();
+    device(kit).faults().openError = standin::LibusbErrorAccess;
+
+    startTool();
+
+    EXPECT_FALSE(KitConnected);
+    EXPECT_TRUE(kitMarkShowsCross());
+    std::uint32_t count = 0;
+    ASSERT_EQ(driver->CreateDeviceInfoList(&count), ft::Ok);
+    ASSERT_EQ(count, 2u);
+    FtDeviceListInfoNode list[2] = {};
+    ASSERT_EQ(driver->GetDeviceInfoList(list, &count), ft::Ok);
+    EXPECT_STREQ(list[1].Description, "");
+    EXPECT_EQ(list[1].Flags & 1u, 1u) << "listed as held elsewhere";
+}
+
+// The bulk transfer of a line read during which the kit is pulled out.
+struct VanishCase {
+    const char *name;
+    int transfer;         // 0 the frame, 1 the sampling stream, 2 the first read of the reply
+    const char *logLine;  // what the tool reports
+    bool encoderHeardFrame;
+};
+
+class UsbVanishTest : public UsbFaultTest, public ::testing::WithParamInterface<VanishCase> {};
+
+TEST_P(UsbVanishTest, AKitPulledOutDuringALineReadIsReportedWithoutHangingAndGoesOnTheNextConnect)
+{
+    const VanishCase &vanish = GetParam();
+    const int kit = addKitWithEncoder();
+    startTool();
+    ASSERT_TRUE(KitConnected);
+    const QStringList before = memo3Lines();
+    clearDecoded();
+    device(kit).faults().vanishAfterTransfers = device(kit).bulkTransfers() + vanish.transfer;
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(LineRead(ReadWord, 0x8046));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+
+    EXPECT_THAT(memo3Lines().mid(before.size()), ElementsAre(QString::fromLatin1(vanish.logLine)));
+    EXPECT_EQ(decoded().size(), vanish.encoderHeardFrame ? 1u : 0u);
+
+    Form1->Button1Click(Form1->Button1);
+    EXPECT_FALSE(KitConnected);
+    EXPECT_TRUE(kitMarkShowsCross());
+    EXPECT_FALSE(Form1->Button2->isEnabled());
+
+    stopTool();
+    EXPECT_EQ(UsbStandInOpenHandles(), 0);
+    EXPECT_EQ(UsbStandInLiveContexts(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DuringTransfer, UsbVanishTest,
+    ::testing::Values(VanishCase{"Frame", 0, "Error: I/O error using SPI_WriteBytes", false},
+                      VanishCase{"SamplingStream", 1, "Error: I/O error using SPI_ReadBytes", true},
+                      VanishCase{"Reply", 2, "Error: I/O error using SPI_ReadBytes", true}),
+    [](const ::testing::TestParamInfo<VanishCase> &info) { return std::string(info.param.name); });
+
+TEST_F(UsbFaultTest, AReplyArrivingInSeveralPacketsIsReadWhole)
+{
+    const int kit = addKitWithEncoder();
+    device(kit).faults().packetDataLimit = 7;
+    startTool();
+    ASSERT_TRUE(KitConnected);
+    clearDecoded();
+    device(kit).clearTraffic();
+
+    ASSERT_TRUE(LineRead(ReadWord, 0x8046));
+
+    EXPECT_EQ(LineReply, 0x1000);
+    EXPECT_THAT(decoded(), ElementsAre("R 0x8046 -> 0x1000"));
+    const standin::InterfaceTraffic &traffic = device(kit).traffic(1);
+    EXPECT_EQ(traffic.bulkInDataBytes, 50u);
+    EXPECT_GE(traffic.bulkInTransfersWithData, 8u) << "50 bytes at most 7 to a packet";
+}
+
+} // namespace

@@ -1,0 +1,56 @@
+#include "tests/usb/UsbKitFixture.h"
+
+#include "kit/Sleep.h"
+
+UsbKitFixture::UsbKitFixture()
+{
+    UsbStandInReset();
+    driver = std::make_unique<LibftdiDriver>();
+    InstallDriver(driver.get());
+    InstallSleepHandler([](std::uint32_t milliseconds) {
+        UsbStandInBench()->clock().advanceBy(static_cast<bench::Nanos>(milliseconds) * bench::kNanosPerMilli);
+    });
+}
+
+UsbKitFixture::~UsbKitFixture()
+{
+    stopTool();
+    InstallSleepHandler(nullptr);
+}
+
+int UsbKitFixture::addBridge(std::uint16_t product, const char *description, const char *serial)
+{
+    return UsbStandInAddDevice(product, description, serial);
+}
+
+bench::LineEncoder &UsbKitFixture::attachLineEncoder(int number, int interface)
+{
+    auto encoder = std::make_unique<bench::LineEncoder>(&decodedLog);
+    bench::LineEncoder &attached = *encoder;
+    device(number).bridge(interface).wires().attach(std::move(encoder), bench().now());
+    return attached;
+}
+
+bench::RegisterEncoder &UsbKitFixture::attachRegisterEncoder(int number, int interface)
+{
+    auto encoder = std::make_unique<bench::RegisterEncoder>(&decodedLog);
+    bench::RegisterEncoder &attached = *encoder;
+    device(number).bridge(interface).wires().attach(std::move(encoder), bench().now());
+    return attached;
+}
+
+TForm1 &UsbKitFixture::startTool()
+{
+    CreateForm1();
+    return *Form1;
+}
+
+void UsbKitFixture::stopTool()
+{
+    if (Form1 != nullptr)
+        DestroyForm1();
+    if (driver) {
+        InstallDriver(nullptr);
+        driver.reset();
+    }
+}
