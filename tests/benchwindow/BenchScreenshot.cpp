@@ -1,0 +1,102 @@
+// A picture of `encoder-setup --bench`: the tool's window and the bench window
+// side by side, after connecting the encoder with the shaft turning, in real
+// time as the entry runs it. Each window is drawn with a plain title bar (Xvfb
+// has no window manager to draw one).
+//
+//     bench_screenshot_<variant> <file.png>
+#include "app/BenchMode.h"
+#include "app/BuildSettings.h"
+#include "app/Form1.h"
+#include "bench/window/BenchWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPainter>
+#include <QSpinBox>
+#include <QTextStream>
+#include <QTimer>
+
+namespace {
+constexpr int kTitleBar = 26;
+constexpr int kMargin = 18;
+
+// Lets the event loop run for a while (the bench follows the wall clock).
+void RunFor(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bench::BenchWindow *FindBenchWindow()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *found = qobject_cast<bench::BenchWindow *>(widget))
+            return found;
+    return nullptr;
+}
+
+void DrawWindow(QPainter &painter, QWidget *window, const QPoint &origin)
+{
+    const QRect frame(window->geometry().topLeft() - origin - QPoint(0, kTitleBar),
+                      QSize(window->width(), window->height() + kTitleBar));
+    painter.fillRect(frame.adjusted(2, 2, 2, 2), QColor(0, 0, 0, 60));
+    painter.fillRect(QRect(frame.topLeft(), QSize(frame.width(), kTitleBar)), QColor(0x3b, 0x41, 0x4a));
+    QFont font = painter.font();
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(frame.topLeft(), QSize(frame.width(), kTitleBar)), Qt::AlignCenter, window->windowTitle());
+    painter.drawPixmap(window->geometry().topLeft() - origin, window->grab());
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    if (argc < 2) {
+        QTextStream(stderr) << "usage: " << argv[0] << " <file.png>\n";
+        return 2;
+    }
+    ToolOptions options;
+    options.bench = true;
+    QString error;
+    if (!StartVirtualBench(options, &error)) {
+        QTextStream(stderr) << error << "\n";
+        return 1;
+    }
+    CreateForm1();
+    Form1->move(kMargin, kMargin + kTitleBar);
+    Form1->show();
+    RunFor(300);
+    bench::BenchWindow *bench = FindBenchWindow();
+    if (bench == nullptr) {
+        QTextStream(stderr) << "no bench window\n";
+        return 1;
+    }
+
+    // What a technician does first: connect the encoder, start the position.
+    Form1->Button2->click();
+    Form1->Image9Click(Form1->Image9);
+    bench->shaftRpm->setValue(20);
+    RunFor(1500);
+    bench->refresh();
+
+    const QRect both = Form1->geometry().united(bench->geometry());
+    const QPoint origin = both.topLeft() - QPoint(kMargin, kMargin + kTitleBar);
+    QPixmap canvas(both.width() + 2 * kMargin, both.height() + 2 * kMargin + kTitleBar);
+    canvas.fill(QColor(0xd5, 0xd9, 0xdf));
+    {
+        QPainter painter(&canvas);
+        DrawWindow(painter, Form1, origin);
+        DrawWindow(painter, bench, origin);
+    }
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    const bool saved = canvas.save(path);
+    QTextStream(saved ? stdout : stderr) << (saved ? "" : "cannot write ") << path << "\n";
+
+    DestroyForm1();
+    StopVirtualBench();
+    return saved ? 0 : 1;
+}
