@@ -2,13 +2,16 @@
 // options; the few that exist serve the virtual bench and support.
 #include "app/BenchMode.h"
 #include "app/Form1.h"
+#include "app/SupportOptions.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMessageBox>
 
+#include <stdexcept>
+
 namespace {
-ToolOptions ParseOptions(const QApplication &application)
+ToolOptions ParseOptions(const QApplication &application, SupportOptions *support)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -17,14 +20,18 @@ ToolOptions ParseOptions(const QApplication &application)
     QCommandLineOption bench(QStringLiteral("bench"),
                              QStringLiteral("Run on the virtual bench (an emulated kit and encoder) instead of a real kit."));
     QCommandLineOption trace(QStringLiteral("trace"),
-                             QStringLiteral("With --bench: write the kit's pin trace as a VCD file."),
+                             QStringLiteral("With --bench or --replay: write the kit's pin trace as a VCD file."),
                              QStringLiteral("FILE"));
     parser.addOption(bench);
     parser.addOption(trace);
+    AddSupportOptions(parser);
     parser.process(application);
     ToolOptions options;
     options.bench = parser.isSet(bench);
     options.traceFile = parser.value(trace);
+    QString error;
+    if (!ReadSupportOptions(parser, options.bench, support, &error))
+        throw std::runtime_error(error.toStdString());
     return options;
 }
 
@@ -39,7 +46,10 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("encoder-setup"));
     try {
-        const ToolOptions options = ParseOptions(application);
+        SupportOptions support;
+        const ToolOptions options = ParseOptions(application, &support);
+        if (!support.replayFile.isEmpty())
+            return RunReplayCommand(support.replayFile, options.traceFile);
         if (options.bench) {
             QString error;
             if (!StartVirtualBench(options, &error)) {
@@ -47,10 +57,16 @@ int main(int argc, char **argv)
                 return 0;
             }
         }
+        QString supportError;
+        if (!StartSupportOptions(support, options.bench, &supportError)) {
+            ShowException(supportError);
+            return 0;
+        }
         CreateForm1();
         Form1->show();
         application.exec();
         DestroyForm1();
+        StopSupportOptions();
         if (options.bench)
             StopVirtualBench();
     } catch (const std::exception &error) {

@@ -1,0 +1,81 @@
+#include "app/SupportOptions.h"
+
+#include "app/Replay.h"
+#include "kit/RecordingDriver.h"
+
+#include <QCommandLineParser>
+
+#include <cstdio>
+
+namespace {
+const QString DriverOption = QStringLiteral("driver");
+const QString RecordOption = QStringLiteral("record");
+const QString ReplayOption = QStringLiteral("replay");
+} // namespace
+
+void AddSupportOptions(QCommandLineParser &parser)
+{
+    parser.addOption(QCommandLineOption(
+        DriverOption,
+        QStringLiteral("Driver for a real kit: libftdi, d2xx (FTDI's D2XX library, libftd2xx, where installed) or auto "
+                       "(the default: libftdi, or D2XX when libftdi finds no kit and the library is there)."),
+        QStringLiteral("libftdi|d2xx|auto"), QStringLiteral("auto")));
+    parser.addOption(QCommandLineOption(
+        RecordOption, QStringLiteral("Record every driver operation with its bytes and times in FILE, for support."),
+        QStringLiteral("FILE")));
+    parser.addOption(QCommandLineOption(
+        ReplayOption,
+        QStringLiteral("Replay a recording through the virtual bench's engine into the pin trace given with --trace, "
+                       "then exit without opening the window."),
+        QStringLiteral("FILE")));
+}
+
+bool ReadSupportOptions(const QCommandLineParser &parser, bool bench, SupportOptions *options, QString *error)
+{
+    const std::optional<DriverChoice> driver = ParseDriverChoice(parser.value(DriverOption).toStdString());
+    if (!driver) {
+        *error = QStringLiteral("Unknown driver \"%1\": use libftdi, d2xx or auto.").arg(parser.value(DriverOption));
+        return false;
+    }
+    options->driver = *driver;
+    options->recordFile = parser.value(RecordOption);
+    options->replayFile = parser.value(ReplayOption);
+    if (!options->replayFile.isEmpty() && bench) {
+        *error = QStringLiteral("--replay runs without the window: it does not go with --bench.");
+        return false;
+    }
+    return true;
+}
+
+bool StartSupportOptions(const SupportOptions &options, bool bench, QString *error)
+{
+    if (!bench) {
+        const std::string note = InstallKitDriver(options.driver);
+        if (!note.empty())
+            std::fprintf(stderr, "%s\n", note.c_str());
+    }
+    if (options.recordFile.isEmpty())
+        return true;
+    std::string reason;
+    if (!StartTrafficRecording(options.recordFile.toStdString(), &reason)) {
+        *error = QString::fromStdString(reason);
+        return false;
+    }
+    return true;
+}
+
+void StopSupportOptions()
+{
+    StopTrafficRecording();
+}
+
+int RunReplayCommand(const QString &recordingFile, const QString &traceFile)
+{
+    if (traceFile.isEmpty()) {
+        std::fprintf(stderr, "--replay needs --trace OUT.vcd for the pin trace.\n");
+        return 2;
+    }
+    const ReplayOutcome outcome = ReplayRecordingFile(recordingFile.toStdString(), traceFile.toStdString());
+    std::fprintf(outcome.ok ? stdout : stderr, "%s\n", outcome.message.c_str());
+    return outcome.ok ? 0 : 1;
+}

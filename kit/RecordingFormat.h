@@ -1,0 +1,33 @@
+#pragma once
+// The text form of a driver recording (--record), one line per driver
+// operation, read back by the replay (--replay):
+//
+//     12.345678 W 1 8A978D 3 0
+//
+// the time in milliseconds since the recording began (to the nanosecond), the
+// operation, its fields, and the status last. Texts are quoted with C-style
+// escapes; bytes are upper-case hex pairs, "-" for none. Lines starting with
+// '#' are comments. kit/README.md lists the operations and their fields.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct RecordLine {
+    std::uint64_t nanos = 0;           // since the recording began
+    std::string operation;             // "W", "R", "open", "bitmode", ...
+    std::vector<std::string> fields;   // as written, texts without their quotes
+};
+
+std::string FormatRecordLine(const RecordLine &line);
+// Nothing for a comment, a blank line or a line that is not a record.
+std::optional<RecordLine> ParseRecordLine(std::string_view text);
+
+std::string HexBytes(const std::uint8_t *bytes, std::size_t count);
+std::optional<std::vector<std::uint8_t>> ParseHexBytes(std::string_view hex);
+// A text field: quoted, with \" \\ and \xNN for anything not printable ASCII.
+std::string QuotedText(std::string_view text);
+std::string Milliseconds(std::uint64_t nanos);
+std::optional<std::uint64_t> ParseMilliseconds(std::string_view text);
+std::optional<std::uint32_t> ParseNumber(std::string_view text);
