@@ -20,11 +20,12 @@
 
 namespace {
 constexpr int kGapBetweenWindows = 12;
-constexpr int kPromptWatchMs = 200;
+constexpr int kToolWatchMs = 200;
 
 std::unique_ptr<bench::BenchSession> Session;
 std::unique_ptr<bench::BenchWindow> Window;
-std::unique_ptr<QTimer> PromptWatch;
+std::unique_ptr<QTimer> ToolWatch;
+QRect ToolGeometrySeen;
 
 // The tool's fixed waits: real ones in real time, so the encoder's busy
 // times and the shaft run as on the desk; on the virtual clock alone otherwise.
@@ -55,6 +56,14 @@ void PlaceBesideTheTool()
             place.setX(std::max(room.left(), room.right() - Window->width()));
     }
     Window->move(place);
+    ToolGeometrySeen = tool;
+}
+
+// The tool's window widens for its configuration page: the bench moves along.
+void KeepBesideTheTool()
+{
+    if (Form1 != nullptr && Window->isVisible() && Form1->frameGeometry() != ToolGeometrySeen)
+        PlaceBesideTheTool();
 }
 
 // The power-cycle prompt of the configuration page is answered on the bench.
@@ -85,9 +94,12 @@ bool StartVirtualBench(const ToolOptions &options, QString *error)
     Window = std::make_unique<bench::BenchWindow>(*Session);
     // Closing the tool's window ends the program even with the bench open.
     Window->setAttribute(Qt::WA_QuitOnClose, false);
-    PromptWatch = std::make_unique<QTimer>();
-    QObject::connect(PromptWatch.get(), &QTimer::timeout, ShowWhatTheToolAsks);
-    PromptWatch->start(kPromptWatchMs);
+    ToolWatch = std::make_unique<QTimer>();
+    QObject::connect(ToolWatch.get(), &QTimer::timeout, [] {
+        ShowWhatTheToolAsks();
+        KeepBesideTheTool();
+    });
+    ToolWatch->start(kToolWatchMs);
     // Once the event loop runs the tool's window is shown and placed.
     QTimer::singleShot(0, Window.get(), [] {
         PlaceBesideTheTool();
@@ -98,7 +110,7 @@ bool StartVirtualBench(const ToolOptions &options, QString *error)
 
 void StopVirtualBench()
 {
-    PromptWatch.reset();
+    ToolWatch.reset();
     Window.reset();
     RemoveBenchDriver();
     if (Session)

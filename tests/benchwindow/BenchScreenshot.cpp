@@ -1,7 +1,8 @@
 // A picture of `encoder-setup --bench`: the tool's window and the bench window
 // side by side, after connecting the encoder with the shaft turning, in real
-// time as the entry runs it. Each window is drawn with a plain title bar (Xvfb
-// has no window manager to draw one).
+// time as the entry runs it. Service builds go on to the configuration page
+// and wait for the power-cycle prompt, which the bench window points out.
+// Each window is drawn with a plain title bar (Xvfb has no window manager).
 //
 //     bench_screenshot_<variant> <file.png>
 #include "app/BenchMode.h"
@@ -20,6 +21,7 @@
 namespace {
 constexpr int kTitleBar = 26;
 constexpr int kMargin = 18;
+constexpr int kPromptWaitMs = 60000;
 
 // Lets the event loop run for a while (the bench follows the wall clock).
 void RunFor(int milliseconds)
@@ -81,6 +83,15 @@ int main(int argc, char **argv)
     Form1->Image9Click(Form1->Image9);
     bench->shaftRpm->setValue(20);
     RunFor(1500);
+    if (ServiceMode) {
+        Form1->Button11->click();
+        Form1->Button12->click();
+        QElapsedTimer waited;
+        waited.start();
+        while (!Form1->Panel4->isVisible() && waited.elapsed() < kPromptWaitMs)
+            RunFor(100);
+        RunFor(500);
+    }
     bench->refresh();
 
     const QRect both = Form1->geometry().united(bench->geometry());
