@@ -67,6 +67,18 @@ void CloseLibrary(void *library)
 #endif
 }
 
+// The library refuses a kit another driver or program holds with "device not
+// opened"; on Linux that is usually the kernel's serial driver.
+#if defined(_WIN32)
+constexpr const char *HeldKitHint =
+    "Hint: another program holds the kit. Close it (another copy of this tool or a serial terminal), "
+    "then connect again.";
+#else
+constexpr const char *HeldKitHint =
+    "Hint: FTDI's library cannot open a kit that the kernel driver ftdi_sio or another program holds. "
+    "Unload the driver (sudo rmmod ftdi_sio) or start the tool with --driver libftdi, then connect again.";
+#endif
+
 // Cut to its field and always terminated, whatever the library left there.
 template <std::size_t N>
 void CopyTerminated(char (&target)[N], const char (&source)[N])
@@ -221,6 +233,7 @@ FtStatus D2xxDriver::OpenEx(const char *serialNumber, std::uint32_t flags, FtHan
     D2xxHandle opened = nullptr;
     // The library takes the text through an untyped pointer and only reads it.
     const FtStatus status = entryPoints_->OpenEx(const_cast<char *>(serialNumber), flags, &opened);
+    openFailureHint_ = status == ft::DeviceNotOpened ? HeldKitHint : nullptr;
     if (status != ft::Ok)
         return status;
     if (opened == nullptr)

@@ -47,6 +47,7 @@ public:
     FtStatus SetTimeouts(FtHandle handle, std::uint32_t readMs, std::uint32_t writeMs) override;
     FtStatus SetLatencyTimer(FtHandle handle, std::uint8_t milliseconds) override;
     FtStatus SetBitMode(FtHandle handle, std::uint8_t mask, std::uint8_t mode) override;
+    const char *OpenFailureHint() const override { return openFailureHint_; }
 
     struct EntryPoints;
 
@@ -60,6 +61,7 @@ private:
     std::string loadError_;
     std::map<FtHandle, void *> open_;
     FtHandle nextHandle_ = 1;
+    const char *openFailureHint_ = nullptr;
     std::uint32_t listedCount_ = 0;
     bool listCreated_ = false;
 };

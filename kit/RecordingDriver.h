@@ -34,6 +34,7 @@ public:
     FtStatus SetTimeouts(FtHandle handle, std::uint32_t readMs, std::uint32_t writeMs) override;
     FtStatus SetLatencyTimer(FtHandle handle, std::uint8_t milliseconds) override;
     FtStatus SetBitMode(FtHandle handle, std::uint8_t mask, std::uint8_t mode) override;
+    const char *OpenFailureHint() const override { return inner_.OpenFailureHint(); }
 
     static std::uint64_t SteadyNanos();
 

@@ -130,6 +130,37 @@ INSTANTIATE_TEST_SUITE_P(
         LoggedFailure{"OpenBeyondTheKnownCodes", "FT_OpenEx", 19, "Error: unexpected error using FT_OpenEx"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(D2xxToolTest, AKitHeldElsewhereIsLoggedWithAdvice)
+{
+    attachLineEncoder();
+    startTool();
+    form().Memo3->Clear();
+    failNextInLibrary("FT_OpenEx", ft::DeviceNotOpened);
+
+    form().Button1Click(form().Button1);
+
+    const QStringList lines = form().Memo3->Lines();
+    const qsizetype failure = lines.indexOf("Error: device not opened using FT_OpenEx");
+    ASSERT_GE(failure, 0) << lines.join('\n').toStdString();
+    ASSERT_GT(lines.size(), failure + 1);
+    EXPECT_TRUE(lines[failure + 1].startsWith("Hint: FTDI's library cannot open a kit that the kernel driver ftdi_sio"));
+    EXPECT_TRUE(lines[failure + 1].contains("--driver libftdi"));
+
+    form().Button1Click(form().Button1);
+    EXPECT_TRUE(KitConnected);
+    EXPECT_EQ(d2xx->OpenFailureHint(), nullptr) << "an open that succeeds needs no advice";
+}
+
+TEST_F(D2xxToolTest, OtherOpenFailuresGetNoAdvice)
+{
+    failNextInLibrary("FT_OpenEx", ft::DeviceNotFound);
+    FtHandle handle = 0;
+
+    EXPECT_EQ(d2xx->OpenEx("BENCH0001B", ft::OpenBySerialNumber, &handle), ft::DeviceNotFound);
+
+    EXPECT_EQ(d2xx->OpenFailureHint(), nullptr);
+}
+
 TEST_F(D2xxToolTest, AFaultOfTheKitItselfComesThroughTheLibrary)
 {
     attachLineEncoder();

@@ -1,6 +1,7 @@
 // The recording of a session on the bench: every stream sent and every byte
 // read, at the moment the driver was asked, the set-up in order, the list and
 // the open, and the status of a failed step.
+#include "kit/BenchDriver.h"
 #include "link/Line.h"
 #include "tests/record/RecordingFixture.h"
 
@@ -108,6 +109,22 @@ TEST_F(RecordingTest, TheClosingOfTheKitEndsTheRecording)
 
     const RecordLine last = records().back();
     EXPECT_EQ(Text(last), "close " + std::to_string(handle) + " 0");
+}
+
+class AdvisingDriver : public BenchDriver {
+public:
+    using BenchDriver::BenchDriver;
+    const char *OpenFailureHint() const override { return "Hint: unplug the kit."; }
+};
+
+TEST(RecordingAdviceTest, TheRecordedDriversAdviceIsPassedOn)
+{
+    bench::Bench bench;
+    AdvisingDriver advising(bench);
+    std::ostringstream recording;
+    TrafficRecordingDriver recorder(advising, recording, [] { return std::uint64_t{0}; });
+
+    EXPECT_STREQ(recorder.OpenFailureHint(), "Hint: unplug the kit.");
 }
 
 } // namespace
