@@ -18,7 +18,7 @@ void AddSupportOptions(QCommandLineParser &parser)
     parser.addOption(QCommandLineOption(
         DriverOption,
         QStringLiteral("Driver for a real kit: libftdi, d2xx (FTDI's D2XX library, libftd2xx, where installed) or auto "
-                       "(the default: libftdi, or D2XX when libftdi finds no kit and the library is there)."),
+                       "(the default: libftdi, or D2XX when libftdi finds no kit and the library is there). Not used with --bench."),
         QStringLiteral("libftdi|d2xx|auto"), QStringLiteral("auto")));
     parser.addOption(QCommandLineOption(
         RecordOption, QStringLiteral("Record every driver operation with its bytes and times in FILE, for support."),

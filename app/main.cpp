@@ -60,6 +60,8 @@ int main(int argc, char **argv)
         QString supportError;
         if (!StartSupportOptions(support, options.bench, &supportError)) {
             ShowException(supportError);
+            if (options.bench)
+                StopVirtualBench();
             return 0;
         }
         CreateForm1();
