@@ -7,6 +7,8 @@
 #include <vector>
 
 #if defined(_WIN32)
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #define D2XX_CALL __stdcall
 #else
