@@ -142,6 +142,22 @@ INSTANTIATE_TEST_SUITE_P(
                       VanishCase{"Reply", 2, "Error: I/O error using SPI_ReadBytes", true}),
     [](const ::testing::TestParamInfo<VanishCase> &info) { return std::string(info.param.name); });
 
+TEST_F(UsbFaultTest, AMissingSynchronisationEchoEndsTheSetUpWithinItsBound)
+{
+    const int kit = addKitWithEncoder();
+    device(kit).bridge(1).withholdBadCommandEchoes(1000);
+    const bench::Nanos started = bench().now();
+
+    startTool();
+
+    EXPECT_FALSE(KitConnected);
+    EXPECT_TRUE(kitMarkShowsCross());
+    EXPECT_TRUE(memo3Lines().contains("No error using synchronization MPSSE with command '0xAA'"));
+    // Polled with 1 ms waits for at most 300 ms, each poll a USB read of its own.
+    EXPECT_LT(bench().now() - started, 2000 * bench::kNanosPerMilli);
+    EXPECT_GE(device(kit).traffic(1).bulkInTransfers, 100u);
+}
+
 TEST_F(UsbFaultTest, AReplyArrivingInSeveralPacketsIsReadWhole)
 {
     const int kit = addKitWithEncoder();
