@@ -13,6 +13,8 @@ struct LineBitsCase {
     QStringList lines;
 };
 
+void PrintTo(const LineBitsCase &c, std::ostream *out) { *out << "SP " << c.sp << " EE " << c.ee; }
+
 class LineStatusBitsTest : public ::testing::TestWithParam<LineBitsCase> {};
 
 TEST_P(LineStatusBitsTest, ListsTheCountedBitsInTableOrder)
@@ -36,6 +38,11 @@ struct RegisterBitsCase {
     std::uint8_t reg18, reg23, reg24;
     QStringList lines;
 };
+
+void PrintTo(const RegisterBitsCase &c, std::ostream *out)
+{
+    *out << "registers " << int(c.reg18) << " " << int(c.reg23) << " " << int(c.reg24);
+}
 
 class RegisterStatusBitsTest : public ::testing::TestWithParam<RegisterBitsCase> {};
 

@@ -46,6 +46,11 @@ struct DisplayCase {
     const char *shown;
 };
 
+void PrintTo(const DisplayCase &c, std::ostream *out)
+{
+    *out << "word " << c.resolutionWord << " direction " << int(c.direction) << " count " << c.count;
+}
+
 class PositionLineDisplayTest : public PositionLineTest, public ::testing::WithParamInterface<DisplayCase> {};
 
 TEST_P(PositionLineDisplayTest, ShowsTheWordsAndThePulses)
@@ -98,6 +103,8 @@ struct FailedReadCase {
     std::uint32_t passWrites;  // writes that go through before the failing one
     const char *raw;          // Label29 afterwards
 };
+
+void PrintTo(const FailedReadCase &c, std::ostream *out) { *out << "after " << c.passWrites << " writes"; }
 
 class PositionLineFailureTest : public PositionLineTest, public ::testing::WithParamInterface<FailedReadCase> {};
 

@@ -14,6 +14,11 @@ struct LinePositionCase {
     std::uint32_t invertedPulses;
 };
 
+void PrintTo(const LinePositionCase &c, std::ostream *out)
+{
+    *out << "word " << c.word << " at " << c.resolution;
+}
+
 class LinePositionTest : public ::testing::TestWithParam<LinePositionCase> {};
 
 TEST_P(LinePositionTest, CorrectsTheSignAndShowsPulses)
@@ -43,6 +48,8 @@ struct RegisterPositionCase {
     bool shown;
     std::uint32_t pulses;
 };
+
+void PrintTo(const RegisterPositionCase &c, std::ostream *out) { *out << "position " << c.binary; }
 
 class RegisterPositionTest : public ::testing::TestWithParam<RegisterPositionCase> {};
 

@@ -12,6 +12,11 @@ struct SpeedEntryCase {
     int entry;
 };
 
+void PrintTo(const SpeedEntryCase &c, std::ostream *out)
+{
+    *out << c.entryCount << " entries, code " << c.dividerCode << ", limit " << c.limit;
+}
+
 class LineSpeedEntryTest : public ::testing::TestWithParam<SpeedEntryCase> {};
 
 TEST_P(LineSpeedEntryTest, PicksTheEntryNearestToTheDividersFrequency)
@@ -39,6 +44,11 @@ struct DirectionCase {
     int index;
 };
 
+void PrintTo(const DirectionCase &c, std::ostream *out)
+{
+    *out << "index length " << c.indexLength << ", code " << c.code;
+}
+
 class LineDirectionTest : public ::testing::TestWithParam<DirectionCase> {};
 
 TEST_P(LineDirectionTest, DecodesTheDirectionByteUnderItsIndexLength)
@@ -59,6 +69,8 @@ struct RegisterResolutionCase {
     std::int32_t shift;
     std::uint32_t offset;
 };
+
+void PrintTo(const RegisterResolutionCase &c, std::ostream *out) { *out << c.pulses << " pulses"; }
 
 class RegisterResolutionTest : public ::testing::TestWithParam<RegisterResolutionCase> {};
 

@@ -45,6 +45,11 @@ struct ResolutionCase {
     std::int32_t limit;
 };
 
+void PrintTo(const ResolutionCase &c, std::ostream *out)
+{
+    *out << "word " << c.word << " divider " << int(c.divider);
+}
+
 class ReadBackLineResolutionTest : public ReadBackLineTest, public ::testing::WithParamInterface<ResolutionCase> {};
 
 TEST_P(ReadBackLineResolutionTest, ShowsPulsesAndTheSpeedEntryOfTheDivider)
@@ -84,6 +89,11 @@ struct DirectionCase {
     bool standard;
     int indexLengthIndex;
 };
+
+void PrintTo(const DirectionCase &c, std::ostream *out)
+{
+    *out << "index length " << int(c.indexLength) << " direction " << int(c.direction);
+}
 
 class ReadBackLineDirectionTest : public ReadBackLineTest, public ::testing::WithParamInterface<DirectionCase> {};
 

@@ -11,6 +11,8 @@ struct LineListCase {
     std::int32_t topRate;
 };
 
+void PrintTo(const LineListCase &c, std::ostream *out) { *out << c.pulses << " pulses"; }
+
 class LineSpeedListTest : public ::testing::TestWithParam<LineListCase> {};
 
 TEST_P(LineSpeedListTest, OffersTheSpeedsUpTo12000Rpm)
@@ -37,6 +39,8 @@ struct RegisterListCase {
     QStringList entries;
 };
 
+void PrintTo(const RegisterListCase &c, std::ostream *out) { *out << c.pulses << " pulses"; }
+
 class RegisterSpeedListTest : public ::testing::TestWithParam<RegisterListCase> {};
 
 TEST_P(RegisterSpeedListTest, CapsEachEntryAtTheResolutionsTopSpeed)
@@ -58,6 +62,11 @@ struct RegisterEntryCase {
     int entryCount;
     int entry;
 };
+
+void PrintTo(const RegisterEntryCase &c, std::ostream *out)
+{
+    *out << "register 14 = " << int(c.register14) << ", " << c.entryCount << " entries";
+}
 
 class RegisterSpeedEntryTest : public ::testing::TestWithParam<RegisterEntryCase> {};
 

@@ -1,0 +1,173 @@
+// The register family's read-back on the bench.
+#include "link/Wire.h"
+#include "params/Params.h"
+#include "tests/support/ToolFixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+// Readable failure messages for the window's texts.
+static void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+
+using ::testing::IsEmpty;
+
+namespace {
+
+class ReadBackRegisterTest : public ToolFixture {
+protected:
+    bench::RegisterEncoder &encoder()
+    {
+        if (registerEncoder == nullptr)
+            attachRegisterEncoder();
+        return *registerEncoder;
+    }
+    TForm1 &connect()
+    {
+        if (Form1 == nullptr)
+            startTool();
+        clearDecoded();
+        form().Button2Click(form().Button2);
+        return form();
+    }
+};
+
+struct ResolutionCase {
+    std::uint8_t r15, r16, r17;
+    const char *pulses;
+    std::int32_t shift;
+    std::uint32_t offset;
+    QStringList speeds;
+
+    friend void PrintTo(const ResolutionCase &c, std::ostream *out) { *out << c.pulses << " pulses"; }
+};
+
+class ReadBackRegisterResolutionTest : public ReadBackRegisterTest,
+                                       public ::testing::WithParamInterface<ResolutionCase> {};
+
+TEST_P(ReadBackRegisterResolutionTest, DecodesPulsesScaleAndSpeeds)
+{
+    const ResolutionCase &c = GetParam();
+    encoder().poke(15, c.r15);
+    encoder().poke(16, c.r16);
+    encoder().poke(17, c.r17);
+    TForm1 &form = connect();
+
+    EXPECT_EQ(form.Edit2->text(), c.pulses);
+    EXPECT_EQ(RegisterPositionShift, c.shift);
+    EXPECT_EQ(RegisterPositionOffset, c.offset);
+    EXPECT_EQ(form.ComboBox6->Items(), c.speeds);
+    EXPECT_THAT(decodedWrites(), IsEmpty());
+}
+
+// Bit 7 of each register is its parity bit, masked off.
+INSTANTIATE_TEST_SUITE_P(Registers, ReadBackRegisterResolutionTest,
+                         ::testing::Values(ResolutionCase{0x7F, 0x7F, 0x0F, "65536", 0, 0, {"686"}},
+                                           ResolutionCase{0x9F, 0x1F, 0x80, "1000", 6, 3072, {"2250", "4500", "9000"}},
+                                           ResolutionCase{0x7F, 0x1F, 0x00, "1024", 6, 0, {"2250", "4500", "9000"}},
+                                           ResolutionCase{0xFF, 0xFF, 0x03, "16384", 2, 0, {"2250", "2746", "2746"}}));
+
+TEST_F(ReadBackRegisterTest, AResolutionOfZeroGivesNoSpeedsAndKeepsTheScale)
+{
+    encoder();
+    connect();
+    ASSERT_EQ(RegisterPositionShift, 6);
+    encoder().poke(15, 0x02);
+    encoder().poke(16, 0x00);
+    encoder().poke(17, 0x00);
+    TForm1 &form = connect();
+
+    EXPECT_EQ(form.Edit2->text(), "0");
+    EXPECT_EQ(form.ComboBox6->count(), 0);
+    EXPECT_EQ(form.ComboBox6->ItemIndex(), -1);
+    EXPECT_EQ(RegisterPositionShift, 6);
+    EXPECT_EQ(RegisterPositionOffset, 0u);
+}
+
+struct ChoiceCase {
+    std::uint8_t r7, r14, r22;
+    int direction, indexLength, speed, output;
+
+    friend void PrintTo(const ChoiceCase &c, std::ostream *out)
+    {
+        *out << std::hex << "r7 0x" << int(c.r7) << " r14 0x" << int(c.r14) << " r22 0x" << int(c.r22);
+    }
+};
+
+class ReadBackRegisterChoiceTest : public ReadBackRegisterTest, public ::testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(ReadBackRegisterChoiceTest, SelectsTheEntriesTheRegistersHold)
+{
+    const ChoiceCase &c = GetParam();
+    encoder().poke(7, c.r7);
+    encoder().poke(14, c.r14);
+    encoder().poke(22, c.r22);
+    TForm1 &form = connect();
+
+    EXPECT_EQ(form.ComboBox3->ItemIndex(), c.direction);
+    EXPECT_EQ(form.ComboBox4->ItemIndex(), c.indexLength);
+    EXPECT_EQ(form.ComboBox6->ItemIndex(), c.speed);
+    EXPECT_EQ(form.ComboBox5->ItemIndex(), c.output);
+    EXPECT_THAT(decodedWrites(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Registers, ReadBackRegisterChoiceTest,
+    ::testing::Values(ChoiceCase{0xA0, 0x10, 0x00, 0, 0, 0, 0},  // bit 5 with the parity bit: "Standard"
+                      ChoiceCase{0x80, 0x00, 0x01, 1, 1, 0, 1},
+                      ChoiceCase{0x20, 0x30, 0x00, 0, 0, 1, 0},
+                      ChoiceCase{0x00, 0xC0, 0x80, 1, 1, 2, 1},
+                      // Bits 5 and 6 both set choose nothing: the list's own selection stays.
+                      ChoiceCase{0x20, 0x60, 0x00, 0, 1, -1, 0}));
+
+TEST_F(ReadBackRegisterTest, AFailedRegisterReadDecodesAsZero)
+{
+    encoder().poke(7, 0xA0);
+    TForm1 &form = connect();
+    ASSERT_EQ(form.ComboBox3->ItemIndex(), 0);
+    // A select takes two driver writes, a read three: the stream that clocks
+    // in register 7 (after the select of 0, registers 0 to 6, the select of 7
+    // and the read's address byte) fails.
+    failNext(bench::DriverOp::Write, ft::IoError, 1, 2 + 7 * 5 + 2 + 1);
+    ReadRegisterConfiguration(form.Button2);
+
+    EXPECT_EQ(WireReadBuffer[7], 0);
+    EXPECT_EQ(form.ComboBox3->ItemIndex(), 1);
+}
+
+TEST_F(ReadBackRegisterTest, AnUnreachableEncoderLeavesThePageAlone)
+{
+    encoder();
+    TForm1 &form = connect();
+    form.Edit2->setText("unchanged");
+    encoder().poke(15, 0x00);
+    failNext(bench::DriverOp::Write, ft::IoError);
+    clearDecoded();
+    ReadRegisterConfiguration(form.Button2);
+
+    EXPECT_EQ(form.Edit2->text(), "unchanged");
+    EXPECT_THAT(decoded(), IsEmpty());
+    EXPECT_FALSE(ReadBackActive);
+}
+
+TEST_F(ReadBackRegisterTest, ReadsEveryConfigurationRegisterInOrder)
+{
+    encoder();
+    TForm1 &form = connect();
+    clearDecoded();
+    ReadRegisterConfiguration(form.Button2);
+
+    std::vector<std::string> selects;
+    for (const std::string &line : decoded())
+        if (line.rfind("Sr A0+ ", 0) == 0 || line.rfind("S A0+ ", 0) == 0)
+            selects.push_back(line.substr(line.find("A0+ ") + 4, 2));
+    std::vector<std::string> expected{"00"};
+    for (int reg = 0; reg <= 18; ++reg)
+        expected.push_back(QString::number(reg, 16).toUpper().rightJustified(2, '0').toStdString());
+    // Then the status read's registers and the output circuit.
+    for (const char *reg : {"12", "17", "18", "16"})
+        expected.push_back(reg);
+    EXPECT_EQ(selects, expected);
+    EXPECT_THAT(decodedWrites(), IsEmpty());
+}
+
+} // namespace
