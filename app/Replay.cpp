@@ -22,6 +22,12 @@ ReplayOutcome Failed(std::string message)
     return outcome;
 }
 
+// The device list belongs to no kit.
+bool IsListOperation(const std::string &operation)
+{
+    return operation == "list" || operation == "getlist" || operation == "entry";
+}
+
 // The status is the last field of every operation.
 bool Succeeded(const RecordLine &line)
 {
@@ -138,6 +144,8 @@ ReplayOutcome ReplayRecording(std::istream &recording, const std::string &traceP
     outcome.serial = serial;
     for (const NumberedLine &numbered : lines) {
         const RecordLine &line = numbered.line;
+        if (IsListOperation(line.operation))
+            continue;
         const std::optional<std::uint32_t> handle = Field(line, line.operation == "open" ? 2 : 0);
         const auto kit = handle ? kits.find(*handle) : kits.end();
         if (kit == kits.end() || kit->second != serial || !Succeeded(line))
