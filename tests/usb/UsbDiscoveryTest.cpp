@@ -125,6 +125,48 @@ TEST_F(UsbDiscoveryTest, SetsUpMpsseAndSynchronisesOverTheUsbRequests)
     EXPECT_EQ(ClockDivisor, 936u);
 }
 
+TEST_F(UsbDiscoveryTest, EveryMatchingChannelOfAQuadBridgeIsSetUpAndTheLastIsActive)
+{
+    const int kit = addBridge(standin::Ft4232hProduct, "HTP40-PROG-TOOL SV", "FT000004");
+    attachLineEncoder(kit, 3);
+
+    startTool();
+
+    EXPECT_TRUE(KitConnected);
+    EXPECT_EQ(ActiveKitIndex, 3);
+    for (int channel = 0; channel < 4; ++channel) {
+        const char name = static_cast<char>('A' + channel);
+        EXPECT_THAT(device(kit).controlLog(), Contains(std::string(1, name) + " bitmode mask=0x00 mode=2"));
+        EXPECT_TRUE(KitDeviceTable[channel].open) << name;
+    }
+    EXPECT_THAT(decoded(), Contains("R 0x8046 -> 0x1000"));
+}
+
+TEST_F(UsbDiscoveryTest, AKitPluggedBackInIsConnectedAgain)
+{
+    const int kit = addBridge(standin::Ft2232hProduct, "KIT_RM/RN40", "FT000001");
+    attachLineEncoder(kit, 1);
+    startTool();
+    ASSERT_TRUE(KitConnected);
+
+    device(kit).vanish();
+    Form1->Button1Click(Form1->Button1);
+    ASSERT_FALSE(KitConnected);
+
+    // Plugged in again, the bridge comes back at a new bus address.
+    const int again = addBridge(standin::Ft2232hProduct, "KIT_RM/RN40", "FT000001");
+    attachLineEncoder(again, 1);
+    clearDecoded();
+    Form1->Button1Click(Form1->Button1);
+    Form1->Button2Click(Form1->Button2);
+
+    EXPECT_TRUE(KitConnected);
+    EXPECT_TRUE(kitMarkShowsTick());
+    EXPECT_THAT(decoded(), Contains("R 0x8046 -> 0x1000"));
+    stopTool();
+    EXPECT_EQ(UsbStandInOpenHandles(), 0);
+}
+
 TEST_F(UsbDiscoveryTest, TwoKitsAreBothSetUpTheLaterIsActiveAndBothAreReleasedOnClose)
 {
     const int first = addBridge(standin::Ft2232hProduct, "KIT_RM/RN40", "FT000001");
