@@ -264,7 +264,6 @@ void BenchWindow::encoderChanged()
     replyFault->setCurrentIndex(0);
     neverSettles->setCurrentIndex(0);
     ignoresWrites->setChecked(false);
-    revertAfterPowerCycle->setEnabled(true);
     {
         const QSignalBlocker blocker(shaftRpm);
         shaftRpm->setValue(0);

@@ -68,6 +68,7 @@ public:
     QComboBox *neverSettles;
     QSpinBox *ignoredAddress;
     QCheckBox *ignoresWrites;
+    QPushButton *lineForgetsAtPowerCycle;
     // Faults of the register family
     QGroupBox *registerFaults;
     QSpinBox *icStatus;

@@ -45,6 +45,9 @@ QSpinBox *HexBox(int digits)
     return new HexSpinBox(digits);
 }
 
+const QString kForgetsTip = QStringLiteral(
+    "After every power cycle the register reads its present value again, whatever was stored (until the encoder is replaced)");
+
 const std::pair<const char *, UsbStatus> kDriverStatuses[] = {
     {"IO error (4)", usb::IoError},
     {"device not found (2)", usb::DeviceNotFound},
@@ -81,9 +84,12 @@ QWidget *BenchWindow::buildLineFaults()
     ignoredAddress = HexBox(4);
     ignoredAddress->setRange(line_address::kRegisterWindow, 0x8067);
     ignoresWrites = new QCheckBox(QStringLiteral("ignores writes"));
+    lineForgetsAtPowerCycle = new QPushButton(QStringLiteral("Forgets at power cycle"));
+    lineForgetsAtPowerCycle->setToolTip(kForgetsTip);
     auto *hold = new QHBoxLayout;
     hold->addWidget(ignoredAddress);
     hold->addWidget(ignoresWrites);
+    hold->addWidget(lineForgetsAtPowerCycle);
     hold->addStretch();
     form->addRow(staysBusy);
     form->addRow(QStringLiteral("Replies:"), replyFault);
@@ -112,9 +118,8 @@ QWidget *BenchWindow::buildRegisterFaults()
     status->addWidget(setStatusRegisters);
     revertRegister = new QSpinBox;
     revertRegister->setRange(0, 17);
-    revertAfterPowerCycle = new QPushButton(QStringLiteral("Forgets it at power cycle"));
-    revertAfterPowerCycle->setToolTip(
-        QStringLiteral("After every power cycle the register reads its present value again (until the encoder is replaced)"));
+    revertAfterPowerCycle = new QPushButton(QStringLiteral("Forgets at power cycle"));
+    revertAfterPowerCycle->setToolTip(kForgetsTip);
     auto *revert = new QHBoxLayout;
     revert->addWidget(revertRegister);
     revert->addWidget(revertAfterPowerCycle);
@@ -184,6 +189,13 @@ void BenchWindow::connectFaultControls()
     connect(ignoredAddress, &QSpinBox::valueChanged, this, [this] {
         if (ignoresWrites->isChecked())
             ignoresWrites->setChecked(false);
+    });
+
+    connect(lineForgetsAtPowerCycle, &QPushButton::clicked, this, [this] {
+        if (LineEncoder *line = session_.lineEncoder()) {
+            const auto address = static_cast<std::uint16_t>(ignoredAddress->value());
+            line->setRevertOnPowerCycle(address, line->peek(address));
+        }
     });
 
     connect(setStatusRegisters, &QPushButton::clicked, this, [this] {

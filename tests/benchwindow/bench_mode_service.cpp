@@ -1,0 +1,101 @@
+// The service build on the bench window: the configuration page's power-cycle
+// prompt answered with the bench's "Power cycle", and registers that will not
+// hold, chosen on the bench.
+#include "tests/benchwindow/BenchModeFixture.h"
+
+#include "tuning/Tuning.h"
+
+#include <gmock/gmock.h>
+
+static void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+using ::testing::ElementsAre;
+
+constexpr int PromptStep = 4;
+constexpr int MaxTicks = 400;
+
+class BenchModeServiceTest : public BenchModeFixture {
+protected:
+    void SetUp() override
+    {
+        startBench();
+        startAndConnect();
+        Form1->Button11Click(Form1->Button11);
+        Form1->CheckBox1->setChecked(false);  // no calibration afterwards
+        window().refresh();
+        Form1->Memo3->Clear();
+    }
+    void tickUntil(int step)
+    {
+        for (int ticks = 0; Form1->Timer3->Enabled() && ConfigStep != step && ticks < MaxTicks; ++ticks)
+            Form1->Timer3Timer(Form1->Timer3);
+    }
+    // Writes the set and stops at the prompt, shown.
+    void configureUpToThePrompt()
+    {
+        Form1->Button12Click(Form1->Button12);
+        tickUntil(PromptStep);
+        Form1->Timer3Timer(Form1->Timer3);
+        ASSERT_TRUE(IsShown(Form1->Panel4));
+    }
+    void answerThePromptAndFinish(bool powerCycleOnTheBench)
+    {
+        if (powerCycleOnTheBench)
+            window().powerCycle->click();
+        Form1->Button16Click(Form1->Button16);
+        tickUntil(-1);
+    }
+    QStringList memo3() const { return Form1->Memo3->Lines(); }
+};
+
+TEST_F(BenchModeServiceTest, ThePowerCycleOnTheBenchAnswersThePrompt)
+{
+    configureUpToThePrompt();
+    answerThePromptAndFinish(true);
+    EXPECT_THAT(memo3(), ElementsAre("Configurazione in corso ", "Attiva e salva... ok ", "Attiva e salva... ok ",
+                                     "Verifica in corso ", "Seconda verifica in corso "));
+    EXPECT_FALSE(IsShown(Form1->Panel4));
+}
+
+TEST_F(BenchModeServiceTest, ARegisterThatForgetsAtThePowerCycleIsFoundAndRewritten)
+{
+    window().ignoredAddress->setValue(0x804A);
+    const QString before = memoryValue("0x804A");
+    window().lineForgetsAtPowerCycle->click();
+    configureUpToThePrompt();
+    ASSERT_NE(memoryValue("0x804A"), before);
+
+    answerThePromptAndFinish(true);
+
+    EXPECT_EQ(memo3().at(3), "Verifica in corso ");
+    EXPECT_EQ(memo3().at(4), "reg.0x804A -> " + before.mid(2));
+    EXPECT_EQ(memo3().back(), "Configurazione verificata... ok ");
+    EXPECT_NE(memoryValue("0x804A"), before);
+}
+
+TEST_F(BenchModeServiceTest, WithoutThePowerCycleTheForgetfulRegisterGoesUnnoticed)
+{
+    window().ignoredAddress->setValue(0x804A);
+    window().lineForgetsAtPowerCycle->click();
+    configureUpToThePrompt();
+    answerThePromptAndFinish(false);
+    EXPECT_FALSE(memo3().join('\n').contains("reg.0x804A"));
+}
+
+TEST_F(BenchModeServiceTest, ARegisterThatIgnoresWritesCannotBeCorrected)
+{
+    window().ignoredAddress->setValue(0x805B);
+    const QString stuck = memoryValue("0x805B");
+    window().ignoresWrites->click();
+    configureUpToThePrompt();
+    answerThePromptAndFinish(true);
+
+    const QString line = "reg.0x805B -> " + stuck.mid(2);
+    EXPECT_THAT(memo3(), ElementsAre("Configurazione in corso ", "Attiva e salva... ok ", "Attiva e salva... ok ",
+                                     "Verifica in corso ", line, "Seconda verifica in corso ", line,
+                                     "Configurazione errata, ripetere l'operazione "));
+}
+
+} // namespace
