@@ -1,0 +1,57 @@
+// The entry's support options as the technician types them.
+#include "app/SupportOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <QCommandLineParser>
+
+namespace {
+
+struct OptionCase {
+    const char *name;
+    QStringList arguments;
+    bool bench;
+    bool accepted;
+    DriverChoice driver;
+    const char *record;
+    const char *replay;
+    const char *error;
+};
+
+class SupportOptionsTest : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(SupportOptionsTest, AreReadOrRefusedWithAReason)
+{
+    const OptionCase &c = GetParam();
+    QCommandLineParser parser;
+    AddSupportOptions(parser);
+    ASSERT_TRUE(parser.parse(QStringList{"encoder-setup"} + c.arguments)) << parser.errorText().toStdString();
+
+    SupportOptions options;
+    QString error;
+    EXPECT_EQ(ReadSupportOptions(parser, c.bench, &options, &error), c.accepted);
+
+    EXPECT_EQ(error.toStdString(), c.error);
+    if (c.accepted) {
+        EXPECT_EQ(options.driver, c.driver);
+        EXPECT_EQ(options.recordFile.toStdString(), c.record);
+        EXPECT_EQ(options.replayFile.toStdString(), c.replay);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, SupportOptionsTest,
+    testing::Values(
+        OptionCase{"None", {}, false, true, DriverChoice::Auto, "", "", ""},
+        OptionCase{"D2xx", {"--driver", "d2xx"}, false, true, DriverChoice::D2xx, "", "", ""},
+        OptionCase{"LibftdiAndRecord", {"--driver=libftdi", "--record", "kit.rec"}, false, true,
+                   DriverChoice::Libftdi, "kit.rec", "", ""},
+        OptionCase{"RecordOnTheBench", {"--record", "bench.rec"}, true, true, DriverChoice::Auto, "bench.rec", "", ""},
+        OptionCase{"Replay", {"--replay", "kit.rec"}, false, true, DriverChoice::Auto, "", "kit.rec", ""},
+        OptionCase{"UnknownDriver", {"--driver", "ftd2xx"}, false, false, DriverChoice::Auto, "", "",
+                   "Unknown driver \"ftd2xx\": use libftdi, d2xx or auto."},
+        OptionCase{"ReplayOnTheBench", {"--replay", "kit.rec"}, true, false, DriverChoice::Auto, "", "",
+                   "--replay runs without the window: it does not go with --bench."}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
