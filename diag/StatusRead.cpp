@@ -20,9 +20,10 @@ bool StreamWasRunning = false;
 
 enum class Verdict { NoError, Warning, Unreadable };
 
-void ShowVerdict(TForm1 *form, Verdict verdict)
+// The verdict of words or registers that were read.
+Verdict ShowReadVerdict(TForm1 *form, bool warning)
 {
-    if (verdict == Verdict::Warning) {
+    if (warning) {
         form->Image14->AssignBitmapOf(form->Image4);
         form->Label9->setText(form->Label14->text());
         form->Memo1->Append(form->Label14->text());
@@ -31,6 +32,7 @@ void ShowVerdict(TForm1 *form, Verdict verdict)
         form->Label9->setText(form->Label12->text());
         form->Memo1->Append(form->Label12->text());
     }
+    return warning ? Verdict::Warning : Verdict::NoError;
 }
 
 Verdict ReadLineStatus(TForm1 *form)
@@ -44,18 +46,21 @@ Verdict ReadLineStatus(TForm1 *form)
         return Verdict::Unreadable;
     EeStatusWord = LineReply;
     const bool warning = (SpStatusWord & CountedSpBits) != 0 || (EeStatusWord & CountedEeBits) != 0;
-    ShowVerdict(form, warning ? Verdict::Warning : Verdict::NoError);
+    const Verdict verdict = ShowReadVerdict(form, warning);
     if (warning)
         ListLineStatusBits();
-    return warning ? Verdict::Warning : Verdict::NoError;
+    return verdict;
 }
 
 Verdict ReadRegisterStatus(TForm1 *form)
 {
+    // Each step runs only while the chain holds.
     WireStepOk = false;
     WireStepOk = WireSelect(StatusRegister);
-    for (std::uint8_t reg : {StatusRegister, ControllerErrorRegister, ControllerStatusRegister}) {
-        if (WireStepOk && reg != StatusRegister)
+    if (WireStepOk)
+        WireStepOk = WireReadByte(StatusRegister);
+    for (std::uint8_t reg : {ControllerErrorRegister, ControllerStatusRegister}) {
+        if (WireStepOk)
             WireStepOk = WireSelect(reg);
         if (WireStepOk)
             WireStepOk = WireReadByte(reg);
@@ -65,10 +70,10 @@ Verdict ReadRegisterStatus(TForm1 *form)
     // The three ic_st bits are healthy at exactly 1 (position ok, no error).
     const bool warning = (WireReadBuffer[StatusRegister] & 7) != 1 || WireReadBuffer[ControllerErrorRegister] != 0 ||
                          (WireReadBuffer[ControllerStatusRegister] & 7) != 0;
-    ShowVerdict(form, warning ? Verdict::Warning : Verdict::NoError);
+    const Verdict verdict = ShowReadVerdict(form, warning);
     if (warning)
         ListRegisterStatusBits();
-    return warning ? Verdict::Warning : Verdict::NoError;
+    return verdict;
 }
 } // namespace
 
