@@ -2,8 +2,27 @@
 
 #include "kit/Sleep.h"
 
+#include <dlfcn.h>
+
+#include <cstring>
+
+namespace {
+
+// Whether the libusb_init every library in the process reaches is the stand-in's.
+bool StandInServesLibusb()
+{
+    void *entry = dlsym(RTLD_DEFAULT, "libusb_init");
+    Dl_info info{};
+    return entry != nullptr && dladdr(entry, &info) != 0 && info.dli_fname != nullptr &&
+           std::strstr(info.dli_fname, "usb_standin") != nullptr;
+}
+
+} // namespace
+
 UsbKitFixture::UsbKitFixture()
 {
+    if (!StandInServesLibusb())
+        ADD_FAILURE() << "libusb-1.0 itself would serve: run with LD_PRELOAD of libusb_standin.so";
     UsbStandInReset();
     driver = std::make_unique<LibftdiDriver>();
     InstallDriver(driver.get());
