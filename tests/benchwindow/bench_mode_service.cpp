@@ -98,4 +98,48 @@ TEST_F(BenchModeServiceTest, ARegisterThatIgnoresWritesCannotBeCorrected)
                                      "Configurazione errata, ripetere l'operazione "));
 }
 
+// The calibration marks beside DGAIN ... AOFFC.
+std::vector<TImage *> CalibrationMarks()
+{
+    return {Form1->Image16, Form1->Image19, Form1->Image20, Form1->Image21,
+            Form1->Image22, Form1->Image23, Form1->Image24};
+}
+
+class BenchModeCalibrationTest : public BenchModeServiceTest, public ::testing::WithParamInterface<int> {
+protected:
+    // Timer2 ticks until the serial-number prompt concludes the run; 0 if it never does.
+    int ticksUntilConcluded(int maxTicks)
+    {
+        for (int tick = 1; tick <= maxTicks; ++tick) {
+            Form1->Timer2Timer(Form1->Timer2);
+            if (IsShown(Form1->Panel7))
+                return tick;
+        }
+        return 0;
+    }
+};
+
+TEST_P(BenchModeCalibrationTest, AResultChosenOnTheBenchNeverSettlesAndTheRunNeverConcludes)
+{
+    const int result = GetParam();
+    window().neverSettles->setCurrentIndex(result + 1);
+    Form1->Button13Click(Form1->Button13);
+
+    EXPECT_EQ(ticksUntilConcluded(150), 0);
+    const std::vector<TImage *> marks = CalibrationMarks();
+    for (int i = 0; i < static_cast<int>(marks.size()); ++i)
+        EXPECT_EQ(marks[static_cast<std::size_t>(i)]->BitmapSource(), i == result ? Form1->Image25 : Form1->Image2)
+            << "result " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, BenchModeCalibrationTest, ::testing::Values(0, 3, 6));
+
+TEST_F(BenchModeCalibrationTest, WithAllSettlingTheRunConcludes)
+{
+    window().neverSettles->setCurrentIndex(3);
+    window().neverSettles->setCurrentIndex(0);
+    Form1->Button13Click(Form1->Button13);
+    EXPECT_GT(ticksUntilConcluded(150), 0);
+}
+
 } // namespace
