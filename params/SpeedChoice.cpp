@@ -16,8 +16,9 @@ constexpr std::uint16_t DividerAddress = 0x8055;
 void WriteRegisterSpeed()
 {
     const int entry = Form1->ComboBox6->ItemIndex();
-    // Bit 4 of register 17 is held cleared while register 14 changes.
-    WireStepOk = true;
+    // Bit 4 of register 17 is held cleared while register 14 changes. The chain
+    // goes on from the last two-wire result: after a failed chain (a resolution
+    // change whose list rebuild raises this handler) nothing is written or stored.
     ChainReadRegister(17);
     ChainWrite(17, SetParityBit(WireReadBuffer[17] & 0x6F));
     ChainReadRegister(14);

@@ -131,8 +131,9 @@ TEST_F(RegisterChangeTest, FailedResolutionChainSendsNoControlCodeAndKeepsTheCro
     failNext(bench::DriverOp::Write, ft::IoError);
     enterResolution("4096");
 
-    for (const std::string &write : registerWrites())
-        EXPECT_NE(write, "20=04");
+    // Neither code 4 nor code 1: the speed list's rebuild after the failed
+    // chain must not store anything either.
+    EXPECT_EQ(registerWrites(), Lines{});
     EXPECT_EQ(encoder.storedRegister(15), 0xFF);
     EXPECT_EQ(encoder.storedRegister(16), 0x9F);  // still 1024 pulses
     EXPECT_TRUE(showsCross(Form1->Image10));
