@@ -23,6 +23,7 @@ protected:
         ASSERT_TRUE(KitConnected);
         clearDecoded();
         device(kit).clearTraffic();
+        started = bench().now();
     }
     const standin::InterfaceTraffic &traffic() { return device(kit).traffic(1); }
     // The figures of a transaction, kept in the test report.
@@ -34,10 +35,12 @@ protected:
         RecordProperty("bulk_in_transfers_with_data", std::to_string(traffic().bulkInTransfersWithData));
         RecordProperty("bulk_in_bytes", std::to_string(traffic().bulkInDataBytes + traffic().bulkInStatusBytes));
         RecordProperty("control_requests", std::to_string(traffic().controlRequests));
+        RecordProperty("virtual_microseconds", std::to_string((bench().now() - started) / 1000));
     }
 
     int kit = 0;
     bench::LineEncoder *encoder = nullptr;
+    bench::Nanos started = 0;
 };
 
 TEST_F(UsbTransferTest, ALineReadIsTwoUsbWritesAndItsReplyComesBackWhole)
