@@ -98,6 +98,30 @@ TEST_F(BenchModeServiceTest, ARegisterThatIgnoresWritesCannotBeCorrected)
                                      "Configurazione errata, ripetere l'operazione "));
 }
 
+TEST_F(BenchModeServiceTest, UnpluggingTheKitInTheMiddleOfTheWritePassIsSurvived)
+{
+    Form1->Button12Click(Form1->Button12);
+    for (int tick = 0; tick < 10; ++tick)
+        Form1->Timer3Timer(Form1->Timer3);
+    window().kitPlugged->click();
+    const bench::Nanos unplugged = session().now();
+    int ticks = 0;
+    for (; Form1->Timer3->Enabled() && !IsShown(Form1->Panel4) && ticks < MaxTicks; ++ticks)
+        Form1->Timer3Timer(Form1->Timer3);
+
+    // The sequence goes on to its end with every write failing, and nothing waits long.
+    EXPECT_LT(ticks, MaxTicks);
+    EXPECT_TRUE(IsShown(Form1->Panel4) || !Form1->Timer3->Enabled());
+    EXPECT_LT(session().now() - unplugged, 30'000 * bench::kNanosPerMilli);
+    const QStringList failures = memo3().filter(failureLine(4));
+    EXPECT_GT(failures.size(), 10);
+    EXPECT_EQ(failures.size() + 1, memo3().size());  // and "Configurazione in corso "
+
+    window().kitPlugged->click();
+    Form1->Button1Click(Form1->Button1);
+    EXPECT_EQ(Form1->Image7->BitmapSource(), Form1->Image2);
+}
+
 // The calibration marks beside DGAIN ... AOFFC.
 std::vector<TImage *> CalibrationMarks()
 {
