@@ -17,23 +17,21 @@ constexpr std::uint16_t PositionLowAddress = 0xA18E;
 constexpr std::uint16_t PositionHighAddress = 0xA190;
 constexpr int PositionReadings = 4;
 
-// The position with the index offset cleared; false when the last reading failed.
+// The position with the index offset cleared; false as soon as a reading fails.
 bool ReadSettledPosition()
 {
     // Only the last of the readings counts: the earlier ones let the count
     // settle after the offset was cleared.
-    bool lowRead = false;
-    bool highRead = false;
     std::uint32_t low = 0;
     std::uint32_t high = 0;
     for (int reading = 0; reading < PositionReadings; ++reading) {
-        lowRead = LineRead(ReadWord, PositionLowAddress);
+        if (!LineRead(ReadWord, PositionLowAddress))
+            return false;
         low = LineReply;
-        highRead = LineRead(ReadWord, PositionHighAddress);
+        if (!LineRead(ReadWord, PositionHighAddress))
+            return false;
         high = LineReply;
     }
-    if (!lowRead || !highRead)
-        return false;
     PositionRaw = low | (high << 16);
     return true;
 }
@@ -53,10 +51,11 @@ void SetLineIndexPosition()
     if (LineResolution == 0 && !ReadLineResolution())
         return;
 
-    if (LineWrite(WriteWord, IndexOffsetAddress, 0)) {
-        SleepMilliseconds(100);
-        AwaitLineIdleThenCommit();
-    }
+    // A position read while the old offset still applies would give a wrong index.
+    if (!LineWrite(WriteWord, IndexOffsetAddress, 0))
+        return;
+    SleepMilliseconds(100);
+    AwaitLineIdleThenCommit();
     SleepMilliseconds(100);
 
     if (!ReadSettledPosition())

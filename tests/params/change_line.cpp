@@ -378,6 +378,52 @@ TEST_F(LineChangeTest, IndexPositionLeavesTheIndexAloneWhenNoResolutionCanBeRead
     EXPECT_TRUE(IsShown(Form1->Image13));
 }
 
+// A failed step of the index position ends with the status read: the index
+// the encoder holds stays as it was. Driver reads of the handler, in order: the
+// idle poll of the offset's commit, then the position pairs.
+struct IndexFailureCase {
+    const char *name;
+    bench::DriverOp op;
+    std::uint32_t passFirst;
+    Lines decodedBeforeStatusRead;
+};
+
+class LineIndexPositionFailure : public LineChangeTest, public ::testing::WithParamInterface<IndexFailureCase> {};
+
+TEST_P(LineIndexPositionFailure, EndsWithTheStatusReadAndKeepsTheIndex)
+{
+    const IndexFailureCase &c = GetParam();
+    encoder.pokeWord(addr::kIndexPosition, 0x1234);
+    encoder.memory().store();
+    encoder.memory().apply();
+    encoder.shaft().setPosition(now(), 0.25);
+    connect();
+    failNext(c.op, ft::IoError, 1, c.passFirst);
+
+    Form1->Button3->click();
+
+    EXPECT_EQ(decoded(), Join({c.decodedBeforeStatusRead, StatusRead}));
+    EXPECT_EQ(encoder.memory().storedWord(addr::kIndexPosition), 0x1234);
+    EXPECT_TRUE(IsShown(Form1->Image13));
+    EXPECT_TRUE(showsCross(Form1->Image13));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FailedSteps, LineIndexPositionFailure,
+    ::testing::Values(
+        // Without the offset cleared, the position read would still carry it.
+        IndexFailureCase{"OffsetNotCleared", bench::DriverOp::Write, 0, {}},
+        IndexFailureCase{"FirstPositionRead",
+                         bench::DriverOp::Read,
+                         1,
+                         {"W 0x804E=0x0000", "R 0x80B0 -> 0x00", "W 0x80B0=0x02", "R 0xA18E -> 0x0400"}},
+        IndexFailureCase{"SecondPairsHighWord",
+                         bench::DriverOp::Read,
+                         4,
+                         {"W 0x804E=0x0000", "R 0x80B0 -> 0x00", "W 0x80B0=0x02", "R 0xA18E -> 0x0400",
+                          "R 0xA190 -> 0x0000", "R 0xA18E -> 0x0400", "R 0xA190 -> 0x0000"}}),
+    [](const ::testing::TestParamInfo<IndexFailureCase> &info) { return std::string(info.param.name); });
+
 // --- maximum speed ------------------------------------------------------------
 
 TEST_F(LineChangeTest, SpeedEntriesWriteTheirDividers)
