@@ -9,6 +9,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace {
 const QColor White(0xFFFFFFFF);
 const QColor Black(0xFF000000);
@@ -60,21 +62,9 @@ void PlaceUnder(TRectangle *rectangle, const TButton *button)
 {
     rectangle->move(button->x(), button->y() + 1);
 }
-} // namespace
 
-QColor TextColourOf(const QWidget *control)
+void PlaceFlagsAndPages(TForm1 *form)
 {
-    if (qobject_cast<const QPushButton *>(control) != nullptr)
-        return control->palette().color(QPalette::Active, QPalette::ButtonText);
-    return control->palette().color(QPalette::Active, QPalette::WindowText);
-}
-
-void LayoutWindow()
-{
-    TForm1 *form = Form1;
-    form->SetClientSize(600, 600);
-    CentreOnScreen(form);
-
     // Flags at the right end of the banner.
     form->Image1->move(form->width() - form->Image1->width() - 5,
                        form->Rectangle1->height() - form->Image1->height() - (ToolVariant ? 20 : 15));
@@ -97,8 +87,10 @@ void LayoutWindow()
     };
     for (const auto &[rectangle, button] : backgrounds)
         PlaceUnder(rectangle, button);
+}
 
-    // Colours.
+void PaintMainLook(TForm1 *form, const QColor &textColour, const QColor &buttonFill)
+{
     if (ToolVariant) {
         form->setAutoFillBackground(false);
     } else {
@@ -107,20 +99,16 @@ void LayoutWindow()
         form->setPalette(palette);
         form->setAutoFillBackground(true);
     }
-    const QColor textColour = ToolVariant ? Black : White;
     for (QWidget *label : {form->Label1, form->Label2, form->Label3, form->Label4, form->Label5, form->Label6,
                            form->Label7, form->Label8, form->Label9, form->Label10, form->Label16, form->Label17,
                            form->Label19, form->Label20})
         SetTextColour(label, textColour);
-
-    const QColor lightButtonText = ToolVariant ? Black : White;
     for (TButton *button : {form->Button1, form->Button2, form->Button5, form->Button6, form->Button7, form->Button8,
                             form->Button11, form->Button14})
-        SetButtonTextColour(button, lightButtonText);
+        SetButtonTextColour(button, textColour);
     for (TButton *button : {form->Button3, form->Button4})
         SetButtonTextColour(button, Black);
 
-    const QColor buttonFill = ToolVariant ? White : QColor(ButtonGreen);
     for (TRectangle *rectangle : {form->Rectangle2, form->Rectangle3, form->Rectangle6, form->Rectangle7,
                                   form->Rectangle8, form->Rectangle9, form->Rectangle10, form->Rectangle16})
         rectangle->SetFillColor(buttonFill);
@@ -134,25 +122,28 @@ void LayoutWindow()
         rectangle->lower();
         rectangle->setVisible(!ToolVariant);
     }
+}
 
-    // The configuration page follows the same look; it has no background
-    // rectangle of its own, so it takes the page tone itself.
+// The service controls follow the same look. The configuration page has no
+// background rectangle of its own, so it takes the page tone itself.
+void PaintServiceLook(TForm1 *form, const QColor &textColour, const QColor &buttonFill)
+{
     form->Panel3->setAutoFillBackground(!ToolVariant);
     if (!ToolVariant) {
         QPalette palette = form->Panel3->palette();
         palette.setColor(QPalette::Window, QColor(PageFillColour));
         form->Panel3->setPalette(palette);
     }
-    for (QWidget *label : std::initializer_list<QWidget *>{form->Label11, form->Label15, form->Label23, form->Label24, form->Label25, form->Label26,
-                           form->Label27, form->CheckBox1})
-        SetTextColour(label, textColour);
+    for (QWidget *control : std::initializer_list<QWidget *>{form->Label11, form->Label15, form->Label23,
+                                                             form->Label24, form->Label25, form->Label26,
+                                                             form->Label27, form->Label28, form->Label29,
+                                                             form->CheckBox1})
+        SetTextColour(control, textColour);
     for (TButton *button : {form->Button10, form->Button12, form->Button13, form->Button15, form->Button16})
-        SetButtonTextColour(button, lightButtonText);
+        SetButtonTextColour(button, textColour);
     for (TRectangle *rectangle : {form->Rectangle13, form->Rectangle14, form->Rectangle15, form->Rectangle17,
                                   form->Rectangle19})
         rectangle->SetFillColor(buttonFill);
-    for (QWidget *label : {form->Label28, form->Label29})
-        SetTextColour(label, textColour);
 
     // The two prompts stand out as light cards in either look.
     for (TRectangle *card : {form->Rectangle18, form->Rectangle20}) {
@@ -173,13 +164,40 @@ void LayoutWindow()
     // The service entry lies over the page area and stays above the pages.
     form->Rectangle16->raise();
     form->Button11->raise();
+}
 
-    for (TButton *button : form->findChildren<TButton *>())
-        MakeButtonTransparent(button, ToolVariant || button == form->Button3 || button == form->Button4 ||
-                                          button == form->Button17);
-    for (TRectangle *rectangle : form->findChildren<TRectangle *>()) {
-        if (rectangle != form->Rectangle1 && rectangle != form->Rectangle21 && rectangle != form->Rectangle22 &&
-            rectangle != form->Rectangle18 && rectangle != form->Rectangle20)
-            rectangle->SetCornerRadius(6);
+void ShapeButtons(TForm1 *form)
+{
+    for (TButton *button : form->findChildren<TButton *>()) {
+        const bool onWhite = button == form->Button3 || button == form->Button4 || button == form->Button17;
+        MakeButtonTransparent(button, ToolVariant || onWhite);
     }
+    const std::initializer_list<const TRectangle *> squareCorners = {form->Rectangle1, form->Rectangle21,
+                                                                      form->Rectangle22, form->Rectangle18,
+                                                                      form->Rectangle20};
+    for (TRectangle *rectangle : form->findChildren<TRectangle *>())
+        if (std::find(squareCorners.begin(), squareCorners.end(), rectangle) == squareCorners.end())
+            rectangle->SetCornerRadius(6);
+}
+} // namespace
+
+QColor TextColourOf(const QWidget *control)
+{
+    if (qobject_cast<const QPushButton *>(control) != nullptr)
+        return control->palette().color(QPalette::Active, QPalette::ButtonText);
+    return control->palette().color(QPalette::Active, QPalette::WindowText);
+}
+
+void LayoutWindow()
+{
+    TForm1 *form = Form1;
+    form->SetClientSize(600, 600);
+    CentreOnScreen(form);
+    PlaceFlagsAndPages(form);
+
+    const QColor textColour = ToolVariant ? Black : White;
+    const QColor buttonFill = ToolVariant ? White : QColor(ButtonGreen);
+    PaintMainLook(form, textColour, buttonFill);
+    PaintServiceLook(form, textColour, buttonFill);
+    ShapeButtons(form);
 }
