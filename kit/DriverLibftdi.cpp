@@ -210,6 +210,12 @@ FtStatus LibftdiDriver::ListChannels()
                 bridge.flags |= ListFlagHighSpeed;
             bridge.bus = libusb_get_bus_number(entry->dev);
             bridge.address = libusb_get_device_address(entry->dev);
+            // Bridges whose EEPROMs were never given their own serial share one:
+            // libftdi tells them apart by their order among the matches.
+            bridge.serialIndex =
+                static_cast<int>(std::count_if(listed_.begin(), listed_.end(), [&](const ListedChannel &other) {
+                    return other.channel == 0 && other.productId == productId && other.usbSerial == bridge.usbSerial;
+                }));
 
             const int channels = ChannelCountOfProduct(productId);
             for (int channel = 0; channel < channels; ++channel) {
@@ -257,14 +263,27 @@ FtStatus LibftdiDriver::GetDeviceInfoList(FtDeviceListInfoNode *list, std::uint3
     return ft::Ok;
 }
 
+bool LibftdiDriver::IsOpenHere(const ListedChannel &listed) const
+{
+    return std::any_of(open_.begin(), open_.end(), [&listed](const auto &entry) {
+        const OpenChannel &open = *entry.second;
+        return open.bus == listed.bus && open.address == listed.address && open.channel == listed.channel;
+    });
+}
+
 const LibftdiDriver::ListedChannel *LibftdiDriver::FindListed(const char *text, std::uint32_t flags) const
 {
+    const ListedChannel *first = nullptr;
     for (const ListedChannel &listed : listed_) {
         const std::string &name = flags == OpenByDescription ? listed.description : listed.serial;
-        if (!name.empty() && name == text)
+        if (name.empty() || name != text)
+            continue;
+        if (!IsOpenHere(listed))
             return &listed;
+        if (first == nullptr)
+            first = &listed;
     }
-    return nullptr;
+    return first;
 }
 
 FtStatus LibftdiDriver::OpenEx(const char *serialNumber, std::uint32_t flags, FtHandle *handle)
@@ -294,18 +313,23 @@ FtStatus LibftdiDriver::OpenEx(const char *serialNumber, std::uint32_t flags, Ft
         return LibftdiStatus(LibftdiStep::SelectChannel, result);
     }
     if (!listed->usbSerial.empty())
-        result = ftdi_usb_open_desc_index(context, FtdiVendorId, listed->productId, nullptr, listed->usbSerial.c_str(), 0);
+        result = ftdi_usb_open_desc_index(context, FtdiVendorId, listed->productId, nullptr, listed->usbSerial.c_str(),
+                                          static_cast<unsigned int>(listed->serialIndex));
     else
         result = ftdi_usb_open_bus_addr(context, listed->bus, listed->address);
     if (result < 0) {
         const FtStatus status = LibftdiStatus(LibftdiStep::Open, result);
-        if (status == ft::DeviceNotOpened)
+        // Held by this very driver: no advice about other programs or permissions.
+        if (status == ft::DeviceNotOpened && !IsOpenHere(*listed))
             openFailureHint_ = DiagnoseRefusedOpen(context, *listed);
         ftdi_free(context);
         return status;
     }
     auto channel = std::make_unique<OpenChannel>();
     channel->context = context;
+    channel->bus = listed->bus;
+    channel->address = listed->address;
+    channel->channel = listed->channel;
     channel->readTimeoutMs = static_cast<std::uint32_t>(context->usb_read_timeout);
     *handle = nextHandle_++;
     open_.emplace(*handle, std::move(channel));

@@ -81,18 +81,25 @@ private:
         std::string description;    // as listed: with " A", " B", ... on dual/quad bridges
         std::uint8_t bus = 0;
         std::uint8_t address = 0;
+        int serialIndex = 0;        // among listed bridges of this product with this USB serial
         std::uint32_t type = 0;
         std::uint32_t flags = 0;
         std::uint32_t location = 0;
     };
     struct OpenChannel {
         ftdi_context *context = nullptr;
+        std::uint8_t bus = 0;
+        std::uint8_t address = 0;
+        int channel = 0;
         std::deque<std::uint8_t> readAhead;  // bytes fetched by a queue query, not yet read
         std::uint32_t readTimeoutMs = 5000;
     };
 
     FtStatus ListChannels();
+    // The listed channel with this serial (or description); of several, the
+    // first one not open here already.
     const ListedChannel *FindListed(const char *text, std::uint32_t flags) const;
+    bool IsOpenHere(const ListedChannel &listed) const;
     OpenChannel *Find(FtHandle handle);
     // Moves what the bridge has sent so far into the read-ahead buffer.
     FtStatus FetchAvailable(OpenChannel &channel);

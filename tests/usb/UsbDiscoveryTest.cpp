@@ -167,6 +167,28 @@ TEST_F(UsbDiscoveryTest, AKitPluggedBackInIsConnectedAgain)
     EXPECT_EQ(UsbStandInOpenHandles(), 0);
 }
 
+TEST_F(UsbDiscoveryTest, TwoKitsWithTheSameSerialAreEachOpenedAtTheirOwnAddress)
+{
+    // Bridges whose EEPROM was never programmed individually share one serial.
+    const int first = addBridge(standin::Ft232hProduct, "KIT_RM/RN40 USB", "FT000001");
+    const int second = addBridge(standin::Ft232hProduct, "KIT_RM/RN40 USB", "FT000001");
+    bench::LineEncoder firstEncoder;
+    bench::LineEncoder secondEncoder;
+    device(first).bridge(0).wires().attach(firstEncoder, bench().now());
+    device(second).bridge(0).wires().attach(secondEncoder, bench().now());
+
+    startTool();
+
+    EXPECT_TRUE(KitConnected);
+    EXPECT_EQ(ActiveKitIndex, 1);
+    EXPECT_TRUE(KitDeviceTable[0].open);
+    EXPECT_TRUE(KitDeviceTable[1].open);
+    EXPECT_THAT(device(second).controlLog(), Contains("A bitmode mask=0x00 mode=2"));
+    EXPECT_TRUE(firstEncoder.log().empty());
+    EXPECT_THAT(secondEncoder.log().lines(), Contains("R 0x8046 -> 0x1000"));
+    EXPECT_TRUE(memo3Lines().filter("FT_OpenEx").isEmpty());
+}
+
 TEST_F(UsbDiscoveryTest, TwoKitsAreBothSetUpTheLaterIsActiveAndBothAreReleasedOnClose)
 {
     const int first = addBridge(standin::Ft2232hProduct, "KIT_RM/RN40", "FT000001");

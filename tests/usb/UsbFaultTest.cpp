@@ -67,6 +67,20 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"AnotherProgramHoldsIt", standin::LibusbErrorBusy, false, "another program"}),
     [](const ::testing::TestParamInfo<RefusalCase> &info) { return std::string(info.param.name); });
 
+TEST_F(UsbFaultTest, AChannelAlreadyOpenHereIsRefusedWithoutAdviceAboutOthers)
+{
+    addKitWithEncoder();
+    FtHandle first = 0;
+    FtHandle second = 0;
+    ASSERT_EQ(driver->OpenEx("FT000001B", ft::OpenBySerialNumber, &first), ft::Ok);
+
+    EXPECT_EQ(driver->OpenEx("FT000001B", ft::OpenBySerialNumber, &second), ft::DeviceNotOpened);
+    EXPECT_EQ(driver->OpenFailureHint(), nullptr);
+
+    EXPECT_EQ(driver->Close(first), ft::Ok);
+    EXPECT_EQ(UsbStandInOpenHandles(), 0);
+}
+
 TEST_F(UsbFaultTest, AFailureWithoutAKnownCauseGetsNoAdvice)
 {
     const int kit = addKitWithEncoder();
