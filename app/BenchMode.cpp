@@ -6,10 +6,12 @@
 #include "app/BuildSettings.h"
 #include "app/Form1.h"
 #include "bench/window/BenchWindow.h"
+#include "bench/window/Placement.h"
 #include "kit/BenchDriver.h"
 #include "kit/Sleep.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QEvent>
 #include <QScreen>
 #include <QTimer>
 
@@ -19,13 +21,9 @@
 #include <thread>
 
 namespace {
-constexpr int kGapBetweenWindows = 12;
-constexpr int kToolWatchMs = 200;
-
 std::unique_ptr<bench::BenchSession> Session;
 std::unique_ptr<bench::BenchWindow> Window;
-std::unique_ptr<QTimer> ToolWatch;
-QRect ToolGeometrySeen;
+std::unique_ptr<QObject> ToolWatch;
 
 // The tool's fixed waits: real ones in real time, so the encoder's busy
 // times and the shaft run as on the desk; on the virtual clock alone otherwise.
@@ -48,32 +46,55 @@ void PlaceBesideTheTool()
         return;
     // As tall as the tool's window when the bench's controls fit in that.
     Window->resize(Window->width(), std::max(Form1->height(), Window->minimumSizeHint().height()));
-    const QRect tool = Form1->frameGeometry();
-    QPoint place(tool.right() + 1 + kGapBetweenWindows, tool.top());
-    if (const QScreen *screen = Form1->screen()) {
-        const QRect room = screen->availableGeometry();
-        if (place.x() + Window->width() > room.right())
-            place.setX(std::max(room.left(), room.right() - Window->width()));
-    }
+    const QScreen *screen = Form1->screen();
+    const QRect room = screen != nullptr ? screen->availableGeometry() : QRect(QPoint(0, 0), QSize(100000, 100000));
+    const QPoint place = bench::PlaceBeside(Form1->frameGeometry(), Window->size(), room);
     Window->move(place);
-    ToolGeometrySeen = tool;
 }
 
-// The tool's window widens for its configuration page: the bench moves along.
-void KeepBesideTheTool()
-{
-    if (Form1 != nullptr && Window->isVisible() && Form1->frameGeometry() != ToolGeometrySeen)
-        PlaceBesideTheTool();
-}
+// Watches the tool's window from outside: the bench window opens beside it
+// when it is first shown and moves along when it moves or widens (the
+// configuration page); the power-cycle prompt is pointed out on the bench,
+// where it is answered.
+class ToolWatcher : public QObject {
+private:
+    // The window system settles the tool's geometry after the event: place
+    // once it has, and once for a burst of moves.
+    void PlaceSoon()
+    {
+        if (placing_)
+            return;
+        placing_ = true;
+        QTimer::singleShot(0, this, [this] {
+            placing_ = false;
+            if (!Window || Form1 == nullptr || !Form1->isVisible())
+                return;
+            PlaceBesideTheTool();
+            Window->show();
+        });
+    }
+    bool placing_ = false;
 
-// The power-cycle prompt of the configuration page is answered on the bench.
-void ShowWhatTheToolAsks()
-{
-    const bool prompting = Form1 != nullptr && Form1->Panel4->isVisible();
-    Window->setOperatorHint(prompting ? QStringLiteral("The tool asks for a power cycle of the encoder: press "
-                                                       "\"Power cycle\" below, then the tool's button.")
-                                      : QString());
-}
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (Form1 == nullptr || !Window)
+            return false;
+        const QEvent::Type type = event->type();
+        if (watched == Form1) {
+            const bool firstShow = type == QEvent::Show && !Window->isVisible();
+            const bool toolMoved = (type == QEvent::Move || type == QEvent::Resize) && Window->isVisible();
+            if (firstShow || toolMoved)
+                PlaceSoon();
+        } else if (watched == Form1->Panel4 && (type == QEvent::Show || type == QEvent::Hide)) {
+            Window->setOperatorHint(type == QEvent::Show
+                                        ? QStringLiteral("The tool asks for a power cycle of the encoder: press "
+                                                         "\"Power cycle\" below, then the tool's button.")
+                                        : QString());
+        }
+        return false;
+    }
+};
 } // namespace
 
 bool StartVirtualBench(const ToolOptions &options, QString *error)
@@ -94,17 +115,8 @@ bool StartVirtualBench(const ToolOptions &options, QString *error)
     Window = std::make_unique<bench::BenchWindow>(*Session);
     // Closing the tool's window ends the program even with the bench open.
     Window->setAttribute(Qt::WA_QuitOnClose, false);
-    ToolWatch = std::make_unique<QTimer>();
-    QObject::connect(ToolWatch.get(), &QTimer::timeout, [] {
-        ShowWhatTheToolAsks();
-        KeepBesideTheTool();
-    });
-    ToolWatch->start(kToolWatchMs);
-    // Once the event loop runs the tool's window is shown and placed.
-    QTimer::singleShot(0, Window.get(), [] {
-        PlaceBesideTheTool();
-        Window->show();
-    });
+    ToolWatch = std::make_unique<ToolWatcher>();
+    QApplication::instance()->installEventFilter(ToolWatch.get());
     return true;
 }
 

@@ -3,7 +3,10 @@
 // hold, chosen on the bench.
 #include "tests/benchwindow/BenchModeFixture.h"
 
+#include "bench/window/Placement.h"
 #include "tuning/Tuning.h"
+
+#include <QScreen>
 
 #include <gmock/gmock.h>
 
@@ -120,6 +123,50 @@ TEST_F(BenchModeServiceTest, UnpluggingTheKitInTheMiddleOfTheWritePassIsSurvived
     window().kitPlugged->click();
     Form1->Button1Click(Form1->Button1);
     EXPECT_EQ(Form1->Image7->BitmapSource(), Form1->Image2);
+}
+
+class BenchModeWindowsTest : public BenchModeServiceTest {
+protected:
+    void SetUp() override
+    {
+        startBench();
+        startTool();
+        Form1->show();
+        QApplication::processEvents();
+    }
+    // Where the bench belongs on this screen (offscreen tests have a small one).
+    QPoint placeBeside()
+    {
+        return bench::PlaceBeside(Form1->frameGeometry(), window().size(), Form1->screen()->availableGeometry());
+    }
+};
+
+TEST_F(BenchModeWindowsTest, TheBenchOpensBesideTheToolAndMovesAlongWhenItWidens)
+{
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_EQ(window().pos(), placeBeside());
+    EXPECT_EQ(window().height(), std::max(Form1->height(), window().minimumSizeHint().height()));
+
+    Form1->Button11Click(Form1->Button11);
+    Form1->move(Form1->pos() + QPoint(-7, 5));
+    QApplication::processEvents();
+
+    EXPECT_EQ(window().pos(), placeBeside());
+}
+
+TEST_F(BenchModeWindowsTest, ThePowerCyclePromptIsPointedOutOnTheBenchWhileItShows)
+{
+    Form1->Button2Click(Form1->Button2);
+    Form1->Button11Click(Form1->Button11);
+    EXPECT_FALSE(window().operatorHint->isVisible());
+
+    configureUpToThePrompt();
+    EXPECT_TRUE(window().operatorHint->isVisible());
+    EXPECT_EQ(window().operatorHint->text(), "The tool asks for a power cycle of the encoder: press \"Power cycle\" "
+                                             "below, then the tool's button.");
+
+    answerThePromptAndFinish(true);
+    EXPECT_FALSE(window().operatorHint->isVisible());
 }
 
 // The calibration marks beside DGAIN ... AOFFC.

@@ -1,6 +1,7 @@
 // What the bench window's operations do to the bench, without the tool.
 #include "bench/window/BenchSession.h"
 #include "bench/window/MemoryRows.h"
+#include "bench/window/Placement.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -177,6 +178,29 @@ TEST(BenchSessionTest, TheTraceEndsWithItsKit)
     EXPECT_NE(text.str().find("$enddefinitions"), std::string::npos);
     std::remove(path.c_str());
 }
+
+struct PlacementCase {
+    QRect tool;
+    QRect room;
+    QPoint expected;
+};
+
+class PlacementTest : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(PlacementTest, BesideTheToolAndOnTheScreen)
+{
+    EXPECT_EQ(bench::PlaceBeside(GetParam().tool, QSize(880, 640), GetParam().room), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, PlacementTest,
+    ::testing::Values(PlacementCase{QRect(20, 30, 600, 600), QRect(0, 0, 1920, 1080), QPoint(632, 30)},
+                      // exactly enough room
+                      PlacementCase{QRect(0, 0, 600, 600), QRect(0, 0, 1492, 1080), QPoint(612, 0)},
+                      // too little: pushed left over the tool
+                      PlacementCase{QRect(0, 0, 1200, 600), QRect(0, 0, 1600, 900), QPoint(720, 0)},
+                      // a screen narrower than the bench: its left edge
+                      PlacementCase{QRect(100, 10, 600, 600), QRect(50, 0, 800, 600), QPoint(50, 10)}));
 
 TEST(MemoryRowsTest, LineRowsShowWorkingAndStoredValuesAndTheCount)
 {
