@@ -125,21 +125,29 @@ TEST_F(UsbDiscoveryTest, SetsUpMpsseAndSynchronisesOverTheUsbRequests)
     EXPECT_EQ(ClockDivisor, 936u);
 }
 
-TEST_F(UsbDiscoveryTest, EveryMatchingChannelOfAQuadBridgeIsSetUpAndTheLastIsActive)
+// Every channel of a quad bridge matches a description without channel letter;
+// the last one opened becomes the active kit, and channel D has no MPSSE engine.
+TEST_F(UsbDiscoveryTest, AQuadBridgeMatchingOnEveryChannelEndsOnChannelDWhichCannotSynchronise)
 {
     const int kit = addBridge(standin::Ft4232hProduct, "HTP40-PROG-TOOL SV", "FT000004");
-    attachLineEncoder(kit, 3);
-
+    attachLineEncoder(kit, 1);
     startTool();
+    device(kit).clearTraffic();
+    const QStringList before = memo3Lines();
 
-    EXPECT_TRUE(KitConnected);
+    Form1->Button1Click(Form1->Button1);
+
+    EXPECT_TRUE(KitDeviceTable[0].open);
+    EXPECT_TRUE(KitDeviceTable[1].open);
+    EXPECT_FALSE(KitDeviceTable[2].open);
+    EXPECT_FALSE(KitDeviceTable[3].open);
     EXPECT_EQ(ActiveKitIndex, 3);
+    EXPECT_FALSE(KitConnected);
     for (int channel = 0; channel < 4; ++channel) {
-        const char name = static_cast<char>('A' + channel);
-        EXPECT_THAT(device(kit).controlLog(), Contains(std::string(1, name) + " bitmode mask=0x00 mode=2"));
-        EXPECT_TRUE(KitDeviceTable[channel].open) << name;
+        ASSERT_FALSE(device(kit).traffic(channel).writes.empty()) << "channel " << channel;
+        EXPECT_EQ(device(kit).traffic(channel).writes.front(), Bytes{0xAA}) << "channel " << channel;
     }
-    EXPECT_THAT(decoded(), Contains("R 0x8046 -> 0x1000"));
+    EXPECT_EQ(memo3Lines().mid(before.size()).filter("synchronization MPSSE with command '0xAA'").size(), 2);
 }
 
 TEST_F(UsbDiscoveryTest, AKitPluggedBackInIsConnectedAgain)

@@ -220,7 +220,11 @@ int EmulatedFtdiDevice::control(std::uint8_t requestType, std::uint8_t request, 
         controlLog_.push_back(name + Format(" latency=%u", value));
         return 0;
     case RequestBitMode:
-        bridge.setBitMode(static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(value >> 8));
+        // Only channels A and B of the FT4232H have an MPSSE engine; C and D stay plain.
+        if (product_ == Ft4232hProduct && port >= 2 && (value >> 8) == bench::usb::BitModeMpsse)
+            bridge.setBitMode(static_cast<std::uint8_t>(value & 0xFF), bench::usb::BitModeReset);
+        else
+            bridge.setBitMode(static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(value >> 8));
         controlLog_.push_back(name + Format(" bitmode mask=0x%02X mode=%u", value & 0xFFu, value >> 8));
         return 0;
     case RequestGetLatency:
