@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 
 class QCheckBox;
@@ -109,6 +110,7 @@ private:
     void refreshTrace();
 
     BenchSession &session_;
+    std::uint16_t writeProtectedAddress_ = 0;
     QTimer refreshTimer_;
     QTimer clockTimer_;
 };

@@ -182,10 +182,14 @@ void BenchWindow::connectFaultControls()
             line->calibration().setNeverSettles(i, i == index - 1);
     });
     connect(ignoresWrites, &QCheckBox::toggled, this, [this](bool on) {
-        if (LineEncoder *line = session_.lineEncoder())
-            line->setWriteProtected(static_cast<std::uint16_t>(ignoredAddress->value()), on);
+        LineEncoder *line = session_.lineEncoder();
+        if (line == nullptr)
+            return;
+        if (on)
+            writeProtectedAddress_ = static_cast<std::uint16_t>(ignoredAddress->value());
+        line->setWriteProtected(writeProtectedAddress_, on);
     });
-    // Another address: the fault moves with the selection.
+    // Another address: the fault is taken off the one it was on.
     connect(ignoredAddress, &QSpinBox::valueChanged, this, [this] {
         if (ignoresWrites->isChecked())
             ignoresWrites->setChecked(false);

@@ -240,6 +240,22 @@ TEST_F(BenchModeTest, AMicrocontrollerThatStaysBusyGetsNoCommit)
     EXPECT_TRUE(traffic.filter(QRegularExpression("^W 0x80B0")).isEmpty());
 }
 
+TEST_F(BenchModeTest, ARegisterThatIgnoresWritesKeepsItsValueUntilTheFaultMoves)
+{
+    TForm1 &form = startAndConnect();
+    bench::LineEncoder &encoder = *session().lineEncoder();
+    window().ignoredAddress->setValue(0x8052);
+    window().ignoresWrites->click();
+    form.ComboBox3->SetItemIndex(1);  // inverted: the direction byte 0x8052 is written
+    EXPECT_THAT(shownTransactions(), Contains("W 0x8052=0x27"));
+    EXPECT_EQ(memoryValue("0x8052"), "0x26");
+
+    window().ignoredAddress->setValue(0x8053);
+    EXPECT_FALSE(window().ignoresWrites->isChecked());
+    encoder.writeByte(session().now(), 0x8052, 0x27);
+    EXPECT_EQ(memoryValue("0x8052"), "0x27");
+}
+
 TEST_F(BenchModeTest, DistortedRepliesAreNotTakenForValues)
 {
     TForm1 &form = startAndConnect();
