@@ -7,6 +7,9 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -161,7 +164,30 @@ const char *OpenFailureHintFor(int libusbError, bool kernelDriverBound)
     return nullptr;
 }
 
-LibftdiDriver::LibftdiDriver() = default;
+LibftdiDriver::LibftdiDriver(std::string usbDevicesDirectory) : usbDevicesDirectory_(std::move(usbDevicesDirectory))
+{
+}
+
+bool LibftdiDriver::ReadStringsFromKernel(libusb_device *device, std::string &description, std::string &serial) const
+{
+    // The kernel names a device by bus and port path: "1-2.4".
+    std::array<std::uint8_t, 8> ports{};
+    const int depth = libusb_get_port_numbers(device, ports.data(), static_cast<int>(ports.size()));
+    if (depth <= 0)
+        return false;
+    std::string name = std::to_string(libusb_get_bus_number(device)) + '-';
+    for (int i = 0; i < depth; ++i)
+        name += (i == 0 ? "" : ".") + std::to_string(ports[static_cast<std::size_t>(i)]);
+    const auto firstLine = [&](const char *attribute, std::string &text) {
+        std::ifstream file(usbDevicesDirectory_ + '/' + name + '/' + attribute);
+        return static_cast<bool>(std::getline(file, text));
+    };
+    if (!firstLine("product", description))
+        return false;
+    if (!firstLine("serial", serial))
+        serial.clear();
+    return true;
+}
 
 LibftdiDriver::~LibftdiDriver()
 {
@@ -194,14 +220,19 @@ FtStatus LibftdiDriver::ListChannels()
             std::array<char, 64> serial{};
             ListedChannel bridge;
             bridge.productId = productId;
-            // A bridge another program holds cannot tell its strings: listed without them.
             if (ftdi_usb_get_strings2(listContext_, entry->dev, nullptr, 0, description.data(),
                                       static_cast<int>(description.size()), serial.data(),
                                       static_cast<int>(serial.size())) == 0) {
                 bridge.description = description.data();
                 bridge.usbSerial = serial.data();
             } else {
+                // A bridge libusb may not open (no udev rule) still shows its strings
+                // in sysfs, so the kit is recognised and its open failure explained.
                 bridge.flags |= ListFlagOpened;
+                if (!ReadStringsFromKernel(entry->dev, bridge.description, bridge.usbSerial)) {
+                    bridge.description.clear();
+                    bridge.usbSerial.clear();
+                }
             }
             libusb_device_descriptor descriptor{};
             if (libusb_get_device_descriptor(entry->dev, &descriptor) == 0)

@@ -13,6 +13,7 @@
 #include <vector>
 
 struct ftdi_context;
+struct libusb_device;
 
 // The libftdi call whose result is mapped; the same negative number means
 // different things for different calls.
@@ -49,7 +50,9 @@ const char *OpenFailureHintFor(int libusbError, bool kernelDriverBound);
 
 class LibftdiDriver final : public UsbBridgeDriver {
 public:
-    LibftdiDriver();
+    // `usbDevicesDirectory`: where the kernel shows each USB device's strings
+    // (sysfs), read for a bridge that libusb may not open.
+    explicit LibftdiDriver(std::string usbDevicesDirectory = "/sys/bus/usb/devices");
     ~LibftdiDriver() override;
     LibftdiDriver(const LibftdiDriver &) = delete;
     LibftdiDriver &operator=(const LibftdiDriver &) = delete;
@@ -107,6 +110,10 @@ private:
     // does not tell a permission problem from an interface held elsewhere.
     static const char *DiagnoseRefusedOpen(ftdi_context *context, const ListedChannel &listed);
 
+    // The product and serial strings the kernel read from the device at plug-in.
+    bool ReadStringsFromKernel(libusb_device *device, std::string &description, std::string &serial) const;
+
+    std::string usbDevicesDirectory_;
     ftdi_context *listContext_ = nullptr;
     std::vector<ListedChannel> listed_;
     std::map<FtHandle, std::unique_ptr<OpenChannel>> open_;

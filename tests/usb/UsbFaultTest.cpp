@@ -93,22 +93,42 @@ TEST_F(UsbFaultTest, AFailureWithoutAKnownCauseGetsNoAdvice)
     EXPECT_TRUE(memo3Lines().filter("Hint").isEmpty());
 }
 
-TEST_F(UsbFaultTest, AKitThatCannotBeOpenedAtAllIsListedWithoutItsStrings)
+// No permission on the device node (no udev rule): libusb cannot read the
+// bridge's strings, the kernel's copy in sysfs names the kit all the same.
+TEST_F(UsbFaultTest, AKitWithoutPermissionIsRecognisedFromTheKernelsStringsAndTheLogSaysWhatToDo)
 {
-    // No permission on the device node: libusb cannot read its strings either.
+    const int kit = addKitWithEncoder();
+    device(kit).faults().openError = standin::LibusbErrorAccess;
+    writeKernelStrings(kit, "KIT_RM/RN40", "FT000001");
+
+    startTool();
+
+    EXPECT_FALSE(KitConnected);
+    EXPECT_TRUE(kitMarkShowsCross());
+    const QStringList lines = memo3Lines();
+    const int failure = static_cast<int>(lines.indexOf("Error: device not opened using FT_OpenEx"));
+    ASSERT_GE(failure, 0) << lines.join('\n').toStdString();
+    ASSERT_LT(failure + 1, lines.size());
+    EXPECT_THAT(lines.at(failure + 1).toStdString(), HasSubstr("no permission"));
+    EXPECT_THAT(lines.at(failure + 1).toStdString(), HasSubstr("60-encoder-kit.rules"));
+}
+
+TEST_F(UsbFaultTest, ABridgeWithoutPermissionOrKernelStringsIsListedWithoutThem)
+{
     const int kit = addKitWithEncoder();
     device(kit).faults().openError = standin::LibusbErrorAccess;
 
     startTool();
 
     EXPECT_FALSE(KitConnected);
-    EXPECT_TRUE(kitMarkShowsCross());
+    EXPECT_TRUE(memo3Lines().filter("FT_OpenEx").isEmpty());
     std::uint32_t count = 0;
     ASSERT_EQ(driver->CreateDeviceInfoList(&count), ft::Ok);
     ASSERT_EQ(count, 2u);
     FtDeviceListInfoNode list[2] = {};
     ASSERT_EQ(driver->GetDeviceInfoList(list, &count), ft::Ok);
     EXPECT_STREQ(list[1].Description, "");
+    EXPECT_STREQ(list[1].SerialNumber, "");
     EXPECT_EQ(list[1].Flags & 1u, 1u) << "listed as held elsewhere";
 }
 

@@ -5,6 +5,8 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -24,7 +26,7 @@ UsbKitFixture::UsbKitFixture()
     if (!StandInServesLibusb())
         ADD_FAILURE() << "libusb-1.0 itself would serve: run with LD_PRELOAD of libusb_standin.so";
     UsbStandInReset();
-    driver = std::make_unique<LibftdiDriver>();
+    driver = std::make_unique<LibftdiDriver>(usbDevicesDirectory.path().toStdString());
     InstallDriver(driver.get());
     InstallSleepHandler([](std::uint32_t milliseconds) {
         UsbStandInBench()->clock().advanceBy(static_cast<bench::Nanos>(milliseconds) * bench::kNanosPerMilli);
@@ -40,6 +42,16 @@ UsbKitFixture::~UsbKitFixture()
 int UsbKitFixture::addBridge(std::uint16_t product, const char *description, const char *serial)
 {
     return UsbStandInAddDevice(product, description, serial);
+}
+
+void UsbKitFixture::writeKernelStrings(int number, const std::string &product, const std::string &serial)
+{
+    const std::string deviceDirectory = usbDevicesDirectory.path().toStdString() + "/" +
+                                        std::to_string(device(number).bus()) + "-" +
+                                        std::to_string(device(number).address());
+    std::filesystem::create_directories(deviceDirectory);
+    std::ofstream(deviceDirectory + "/product") << product << '\n';
+    std::ofstream(deviceDirectory + "/serial") << serial << '\n';
 }
 
 bench::LineEncoder &UsbKitFixture::attachLineEncoder(int number, int interface)

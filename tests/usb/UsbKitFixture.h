@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <memory>
 #include <string>
@@ -36,6 +37,9 @@ protected:
     standin::EmulatedFtdiDevice &device(int number) { return *UsbStandInDevice(number); }
     bench::Bench &bench() { return *UsbStandInBench(); }
 
+    // What the kernel shows in sysfs for a bridge (its product and serial strings).
+    void writeKernelStrings(int device, const std::string &product, const std::string &serial);
+
     bench::LineEncoder &attachLineEncoder(int device, int interface);
     bench::RegisterEncoder &attachRegisterEncoder(int device, int interface);
 
@@ -48,6 +52,7 @@ protected:
     void clearDecoded() { decodedLog.clear(); }
     QStringList memo3Lines() const { return Form1->Memo3->Lines(); }
 
+    QTemporaryDir usbDevicesDirectory;  // stands in for /sys/bus/usb/devices
     bench::DecodedLog decodedLog;
     std::unique_ptr<LibftdiDriver> driver;
 };

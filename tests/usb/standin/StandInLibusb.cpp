@@ -251,6 +251,15 @@ LIBUSB_EXPORT std::uint8_t libusb_get_device_address(UsbDevice *device)
     return device->emulated->address();
 }
 
+// The kernel's port path of the device: one hub port, numbered as its address.
+LIBUSB_EXPORT int libusb_get_port_numbers(UsbDevice *device, std::uint8_t *ports, int length)
+{
+    if (ports == nullptr || length < 1)
+        return Traced("libusb_get_port_numbers", LibusbErrorOverflow);
+    ports[0] = device->emulated->address();
+    return Traced("libusb_get_port_numbers", 1);
+}
+
 LIBUSB_EXPORT int libusb_open(UsbDevice *device, UsbDeviceHandle **handle)
 {
     EmulatedFtdiDevice *emulated = device->emulated;
