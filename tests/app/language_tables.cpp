@@ -3,12 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 struct TextCase {
     const char *text;     // the current text
     const char *from;     // table in force: "", "EN" or "IT"
     const char *to;       // newly selected table
     const char *expected;
+
+    // Shown in the test list and in failures instead of the struct's raw bytes.
+    friend void PrintTo(const TextCase &c, std::ostream *out)
+    {
+        *out << '"' << c.text << "\" " << (*c.from ? c.from : "none") << " -> " << c.to;
+    }
 };
 
 QStringList Rows(const char *table)
