@@ -72,7 +72,7 @@ std::string Format(const char *format, unsigned a, unsigned b = 0)
 
 EmulatedFtdiDevice::EmulatedFtdiDevice(bench::Bench &bench, std::uint16_t product, const std::string &description,
                                        const std::string &serial, std::uint8_t bus, std::uint8_t address)
-    : bench_(bench), product_(product), bus_(bus), address_(address)
+    : product_(product), bus_(bus), address_(address)
 {
     const int interfaces = InterfaceCountOfProduct(product);
     for (int i = 0; i < interfaces; ++i) {

@@ -90,7 +90,6 @@ private:
     int bulkIn(int interface, unsigned char *data, int length, int &actual);
     void buildDescriptors(const std::string &description, const std::string &serial);
 
-    bench::Bench &bench_;
     std::uint16_t product_;
     std::uint8_t bus_;
     std::uint8_t address_;

@@ -4,6 +4,9 @@
 #include "tests/usb/UsbStandIn.h"
 #include "tests/usb/standin/LibusbAbi.h"
 
+#include <sys/types.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
