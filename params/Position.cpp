@@ -33,8 +33,11 @@ void ShowLinePosition(TForm1 *form)
     form->Label29->setText(PositionWordText(PositionRaw));
     PositionRaw = CorrectLinePositionSign(PositionRaw, LineResolution);
     form->Label28->setText(PositionWordText(PositionRaw));
-    PositionRaw = LinePositionPulses(PositionRaw, LineResolution, DirectionStandard);
-    form->Edit1->setText(QString::number(PositionRaw));
+    // The working value keeps the count within one revolution; the display
+    // shows it as pulses in the chosen direction.
+    if (LineResolution != 0)
+        PositionRaw %= LineResolution;
+    form->Edit1->setText(QString::number(LinePositionPulses(PositionRaw, LineResolution, DirectionStandard)));
 }
 
 void ShowRegisterPosition(TForm1 *form)

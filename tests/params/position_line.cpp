@@ -44,6 +44,7 @@ struct DisplayCase {
     const char *raw;
     const char *corrected;
     const char *shown;
+    std::uint32_t residue;  // PositionRaw after the tick: the count within one revolution
 };
 
 void PrintTo(const DisplayCase &c, std::ostream *out)
@@ -65,21 +66,22 @@ TEST_P(PositionLineDisplayTest, ShowsTheWordsAndThePulses)
     EXPECT_EQ(form.Label29->text(), c.raw);
     EXPECT_EQ(form.Label28->text(), c.corrected);
     EXPECT_EQ(form.Edit1->text(), c.shown);
+    EXPECT_EQ(PositionRaw, c.residue);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Words, PositionLineDisplayTest,
     ::testing::Values(
         // 2^32 is a multiple of 4096 counts: no correction.
-        DisplayCase{4096, 0x26, -1, "0xFFFF   FFFF", "0xFFFF   FFFF", "1023"},
-        DisplayCase{4096, 0x27, -1, "0xFFFF   FFFF", "0xFFFF   FFFF", "0"},
+        DisplayCase{4096, 0x26, -1, "0xFFFF   FFFF", "0xFFFF   FFFF", "1023", 4095},
+        DisplayCase{4096, 0x27, -1, "0xFFFF   FFFF", "0xFFFF   FFFF", "0", 4095},
         // 2^32 mod 1000 = 296 taken off.
-        DisplayCase{1000, 0x26, -1, "0xFFFF   FFFF", "0xFFFF   FED7", "249"},
-        DisplayCase{1000, 0x27, -1, "0xFFFF   FFFF", "0xFFFF   FED7", "0"},
+        DisplayCase{1000, 0x26, -1, "0xFFFF   FFFF", "0xFFFF   FED7", "249", 999},
+        DisplayCase{1000, 0x27, -1, "0xFFFF   FFFF", "0xFFFF   FED7", "0", 999},
         // A word of 0 stands for 65536 counts.
-        DisplayCase{0, 0x26, 0x12345, "0x0001   2345", "0x0001   2345", "2257"},
-        DisplayCase{4096, 0x26, 4096 * 3 + 2049, "0x0000   3801", "0x0000   3801", "512"},
-        DisplayCase{4096, 0x27, 4096 * 3 + 2049, "0x0000   3801", "0x0000   3801", "511"}));
+        DisplayCase{0, 0x26, 0x12345, "0x0001   2345", "0x0001   2345", "2257", 0x2345},
+        DisplayCase{4096, 0x26, 4096 * 3 + 2049, "0x0000   3801", "0x0000   3801", "512", 2049},
+        DisplayCase{4096, 0x27, 4096 * 3 + 2049, "0x0000   3801", "0x0000   3801", "511", 2049}));
 
 TEST_F(PositionLineTest, WithoutAResolutionTheWordIsShownUnreduced)
 {
