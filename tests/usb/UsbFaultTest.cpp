@@ -192,6 +192,24 @@ TEST_F(UsbFaultTest, AMissingSynchronisationEchoEndsTheSetUpWithinItsBound)
     EXPECT_GE(device(kit).traffic(1).bulkInTransfers, 100u);
 }
 
+TEST_F(UsbFaultTest, ReplyBytesThatNeverComeEndTheReadShortAfterTheTimeOutWithoutADriverError)
+{
+    const int kit = addKitWithEncoder();
+    startTool();
+    ASSERT_TRUE(KitConnected);
+    // The bridge drops out of MPSSE mode: what the tool sends is no longer executed.
+    device(kit).bridge(1).setBitMode(0, bench::usb::BitModeReset);
+    const QStringList before = memo3Lines();
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(LineRead(ReadWord, 0x8046));
+    const auto waited = std::chrono::steady_clock::now() - started;
+
+    EXPECT_THAT(memo3Lines().mid(before.size()), ElementsAre("No error using SPI_ReadBytes"));
+    EXPECT_GE(waited, std::chrono::milliseconds(300)) << "the 300 ms read time-out";
+    EXPECT_LT(waited, std::chrono::seconds(2));
+}
+
 TEST_F(UsbFaultTest, AReplyArrivingInSeveralPacketsIsReadWhole)
 {
     const int kit = addKitWithEncoder();
