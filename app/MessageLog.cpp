@@ -3,6 +3,7 @@
 #include "app/Form1.h"
 
 #include <array>
+#include <cstdio>
 
 std::string LastStatusText;
 
@@ -47,10 +48,12 @@ void ReportDriverStatus(std::uint32_t status, const char *label)
     Form1->Memo3->GoToTextEnd();
 }
 
-void ReportDriverHint(const char *hint)
+void ShowKitOpenAdvice(const char *advice)
 {
-    if (hint == nullptr || *hint == '\0' || Form1 == nullptr)
+    if (advice == nullptr || *advice == '\0')
         return;
-    Form1->Memo3->Append(QString::fromLatin1(hint));
-    Form1->Memo3->GoToTextEnd();
+    std::fprintf(stderr, "encoder-setup: %s\n", advice);
+    if (Form1 != nullptr)
+        Form1->Image7->setToolTip(QString::fromLatin1(advice));
 }
+

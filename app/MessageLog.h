@@ -12,5 +12,8 @@ const char *DriverStatusText(std::uint32_t status);
 // Appends "<status text> using <label>" to Memo3 and scrolls it to the end.
 void ReportDriverStatus(std::uint32_t status, const char *label);
 
-// Appends a line of advice after a failure line; nothing for nullptr or "".
-void ReportDriverHint(const char *hint);
+// What to do about a kit that could not be opened (permissions, a kernel
+// driver, another program): shown as the kit mark's tooltip and on stderr, so
+// the message log keeps exactly one line per failed step. Nothing for nullptr
+// or "".
+void ShowKitOpenAdvice(const char *advice);

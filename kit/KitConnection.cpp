@@ -109,7 +109,7 @@ bool OpenKitDevice(int slot)
     DriverStatus = Driver().OpenEx(serial, ft::OpenBySerialNumber, &handle);
     if (DriverStatus != ft::Ok) {
         ReportDriverStatus(DriverStatus, "FT_OpenEx");
-        ReportDriverHint(Driver().OpenFailureHint());
+        ShowKitOpenAdvice(Driver().OpenFailureHint());
         return false;
     }
     KitDeviceTable[slot].handle = handle;
@@ -148,6 +148,7 @@ void TForm1::Button1Click(QObject *)
     Panel1->setVisible(false);
     Panel2->setVisible(false);
     Image7->AssignBitmapOf(Image3);
+    Image7->setToolTip(QString());  // advice belongs to the attempt that gave it
     KitConnected = false;
 
     if (ComboBox2->ItemIndex() == 0) {

@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoggedFailure{"OpenBeyondTheKnownCodes", "FT_OpenEx", 19, "Error: unexpected error using FT_OpenEx"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(D2xxToolTest, AKitHeldElsewhereIsLoggedWithAdvice)
+TEST_F(D2xxToolTest, AKitHeldElsewhereIsLoggedAndTheKitMarkSaysWhatToDo)
 {
     attachLineEncoder();
     startTool();
@@ -139,15 +139,17 @@ TEST_F(D2xxToolTest, AKitHeldElsewhereIsLoggedWithAdvice)
 
     form().Button1Click(form().Button1);
 
+    // One log line for the failed step; the advice is on the kit mark.
     const QStringList lines = form().Memo3->Lines();
-    const qsizetype failure = lines.indexOf("Error: device not opened using FT_OpenEx");
-    ASSERT_GE(failure, 0) << lines.join('\n').toStdString();
-    ASSERT_GT(lines.size(), failure + 1);
-    EXPECT_TRUE(lines[failure + 1].startsWith("Hint: FTDI's library cannot open a kit that the kernel driver ftdi_sio"));
-    EXPECT_TRUE(lines[failure + 1].contains("--driver libftdi"));
+    ASSERT_GE(lines.indexOf("Error: device not opened using FT_OpenEx"), 0) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.filter("Hint").isEmpty());
+    const QString advice = form().Image7->toolTip();
+    EXPECT_TRUE(advice.startsWith("Hint: FTDI's library cannot open a kit that the kernel driver ftdi_sio"));
+    EXPECT_TRUE(advice.contains("--driver libftdi"));
 
     form().Button1Click(form().Button1);
     EXPECT_TRUE(KitConnected);
+    EXPECT_TRUE(form().Image7->toolTip().isEmpty()) << "a connection that succeeds drops the advice";
     EXPECT_EQ(d2xx->OpenFailureHint(), nullptr) << "an open that succeeds needs no advice";
 }
 

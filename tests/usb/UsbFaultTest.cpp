@@ -37,7 +37,7 @@ struct RefusalCase {
 
 class UsbRefusedOpenTest : public UsbFaultTest, public ::testing::WithParamInterface<RefusalCase> {};
 
-TEST_P(UsbRefusedOpenTest, TheFailureLineIsFollowedByAdviceAndTheKitStaysUnconnected)
+TEST_P(UsbRefusedOpenTest, TheFailureIsLoggedTheKitMarkAdvisesAndTheKitStaysUnconnected)
 {
     const RefusalCase &refusal = GetParam();
     const int kit = addKitWithEncoder();
@@ -50,11 +50,12 @@ TEST_P(UsbRefusedOpenTest, TheFailureLineIsFollowedByAdviceAndTheKitStaysUnconne
     EXPECT_TRUE(kitMarkShowsCross());
     EXPECT_FALSE(Form1->Button2->isEnabled());
     EXPECT_TRUE(decoded().empty());
+    // The log keeps one line for the failed step; the advice is on the kit mark.
     const QStringList lines = memo3Lines();
     const int failure = static_cast<int>(lines.indexOf("Error: device not opened using FT_OpenEx"));
     ASSERT_GE(failure, 0) << lines.join('\n').toStdString();
-    ASSERT_LT(failure + 1, lines.size());
-    const std::string advice = lines.at(failure + 1).toStdString();
+    EXPECT_TRUE(lines.filter("Hint").isEmpty()) << lines.join('\n').toStdString();
+    const std::string advice = Form1->Image7->toolTip().toStdString();
     EXPECT_THAT(advice, ::testing::StartsWith("Hint: "));
     EXPECT_THAT(advice, HasSubstr(refusal.hintNames));
     EXPECT_EQ(UsbStandInOpenHandles(), 0) << "the diagnosis leaves nothing open";
@@ -91,11 +92,12 @@ TEST_F(UsbFaultTest, AFailureWithoutAKnownCauseGetsNoAdvice)
     EXPECT_FALSE(KitConnected);
     EXPECT_THAT(memo3Lines().filter("FT_OpenEx"), Contains("Error: device not opened using FT_OpenEx"));
     EXPECT_TRUE(memo3Lines().filter("Hint").isEmpty());
+    EXPECT_TRUE(Form1->Image7->toolTip().isEmpty());
 }
 
 // No permission on the device node (no udev rule): libusb cannot read the
 // bridge's strings, the kernel's copy in sysfs names the kit all the same.
-TEST_F(UsbFaultTest, AKitWithoutPermissionIsRecognisedFromTheKernelsStringsAndTheLogSaysWhatToDo)
+TEST_F(UsbFaultTest, AKitWithoutPermissionIsRecognisedFromTheKernelsStringsAndTheKitMarkSaysWhatToDo)
 {
     const int kit = addKitWithEncoder();
     device(kit).faults().openError = standin::LibusbErrorAccess;
@@ -106,11 +108,10 @@ TEST_F(UsbFaultTest, AKitWithoutPermissionIsRecognisedFromTheKernelsStringsAndTh
     EXPECT_FALSE(KitConnected);
     EXPECT_TRUE(kitMarkShowsCross());
     const QStringList lines = memo3Lines();
-    const int failure = static_cast<int>(lines.indexOf("Error: device not opened using FT_OpenEx"));
-    ASSERT_GE(failure, 0) << lines.join('\n').toStdString();
-    ASSERT_LT(failure + 1, lines.size());
-    EXPECT_THAT(lines.at(failure + 1).toStdString(), HasSubstr("no permission"));
-    EXPECT_THAT(lines.at(failure + 1).toStdString(), HasSubstr("60-encoder-kit.rules"));
+    ASSERT_GE(lines.indexOf("Error: device not opened using FT_OpenEx"), 0) << lines.join('\n').toStdString();
+    const std::string advice = Form1->Image7->toolTip().toStdString();
+    EXPECT_THAT(advice, HasSubstr("no permission"));
+    EXPECT_THAT(advice, HasSubstr("60-encoder-kit.rules"));
 }
 
 TEST_F(UsbFaultTest, ABridgeWithoutPermissionOrKernelStringsIsListedWithoutThem)
