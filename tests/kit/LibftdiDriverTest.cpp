@@ -7,6 +7,7 @@
 
 #include <libusb.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -16,6 +17,28 @@ struct MappingCase {
     int result;
     FtStatus status;
 };
+
+const char *StepName(LibftdiStep step)
+{
+    switch (step) {
+    case LibftdiStep::ListDevices: return "ListDevices";
+    case LibftdiStep::Open: return "Open";
+    case LibftdiStep::SelectChannel: return "SelectChannel";
+    case LibftdiStep::Close: return "Close";
+    case LibftdiStep::Reset: return "Reset";
+    case LibftdiStep::PurgeBoth: return "PurgeBoth";
+    case LibftdiStep::PurgeOne: return "PurgeOne";
+    case LibftdiStep::Read: return "Read";
+    case LibftdiStep::Write: return "Write";
+    case LibftdiStep::SetChars: return "SetChars";
+    case LibftdiStep::SetChunkSize: return "SetChunkSize";
+    case LibftdiStep::SetLatency: return "SetLatency";
+    case LibftdiStep::SetBitMode: return "SetBitMode";
+    }
+    return "?";
+}
+
+void PrintTo(const MappingCase &c, std::ostream *out) { *out << StepName(c.step) << " result " << c.result; }
 
 class LibftdiStatusTest : public ::testing::TestWithParam<MappingCase> {};
 
@@ -73,6 +96,11 @@ struct ChannelCase {
     const char *description;
     const char *serial;
 };
+
+void PrintTo(const ChannelCase &c, std::ostream *out)
+{
+    *out << "product 0x" << std::hex << c.productId << std::dec << " channel " << c.channel;
+}
 
 class ChannelNamingTest : public ::testing::TestWithParam<ChannelCase> {};
 

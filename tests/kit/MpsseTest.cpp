@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <ostream>
 
 namespace {
 
@@ -80,6 +81,11 @@ struct GradeCase {
     std::uint8_t low;
     std::uint8_t high;
 };
+
+void PrintTo(const GradeCase &c, std::ostream *out)
+{
+    *out << "grade " << c.grade << " after divisor " << c.divisorBefore;
+}
 
 class InitMpsseGradeTest : public MpsseTest, public ::testing::WithParamInterface<GradeCase> {};
 
@@ -221,6 +227,8 @@ struct PlainShiftCase {
     std::size_t length;
 };
 
+void PrintTo(const PlainShiftCase &c, std::ostream *out) { *out << c.count << " pattern bytes"; }
+
 class PlainShiftOutTest : public MpsseTest, public ::testing::WithParamInterface<PlainShiftCase> {};
 
 TEST_P(PlainShiftOutTest, LinePatternBecomesOneByteShiftEach)
@@ -248,6 +256,8 @@ struct WriteStopCase {
     std::uint32_t divisor;
     std::size_t length;
 };
+
+void PrintTo(const WriteStopCase &c, std::ostream *out) { *out << "divisor " << c.divisor; }
 
 class WriteWithStopTest : public MpsseTest, public ::testing::WithParamInterface<WriteStopCase> {};
 
