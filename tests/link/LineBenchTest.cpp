@@ -5,11 +5,13 @@
 #include "kit/Mpsse.h"
 #include "link/Line.h"
 #include "tests/link/LinkBenchFixture.h"
+#include "tests/support/HexText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 
 using testing::ElementsAre;
 
@@ -30,6 +32,8 @@ struct WordCase {
     const char *written;
     const char *read;
 };
+
+void PrintTo(const WordCase &c, std::ostream *out) { *out << "address " << HexText(c.address, 4); }
 
 class LineWordRoundTrip : public LineOnBench, public testing::WithParamInterface<WordCase> {};
 
@@ -56,6 +60,8 @@ struct ByteCase {
     const char *written;
     const char *read;
 };
+
+void PrintTo(const ByteCase &c, std::ostream *out) { *out << "address " << HexText(c.address, 4); }
 
 class LineByteRoundTrip : public LineOnBench, public testing::WithParamInterface<ByteCase> {};
 

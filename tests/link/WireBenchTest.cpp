@@ -5,11 +5,13 @@
 #include "kit/Mpsse.h"
 #include "link/Wire.h"
 #include "tests/link/LinkBenchFixture.h"
+#include "tests/support/HexText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 
 using testing::ElementsAre;
 
@@ -164,6 +166,11 @@ struct RegisterCase {
     std::uint8_t reg;
     std::uint8_t value;
 };
+
+void PrintTo(const RegisterCase &c, std::ostream *out)
+{
+    *out << "grade " << c.grade << " register " << int(c.reg) << " value " << HexText(c.value, 2);
+}
 
 class WireRoundTrip : public LinkBenchFixture, public testing::WithParamInterface<RegisterCase> {
 protected:

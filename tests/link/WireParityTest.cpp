@@ -1,7 +1,10 @@
 // Even parity in bit 7 of two-wire register bytes.
 #include "link/Wire.h"
+#include "tests/support/HexText.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 namespace {
 
@@ -9,6 +12,8 @@ struct ParityCase {
     std::uint8_t in;
     std::uint8_t out;
 };
+
+void PrintTo(const ParityCase &c, std::ostream *out) { *out << "byte " << HexText(c.in, 2); }
 
 class ParityBit : public testing::TestWithParam<ParityCase> {};
 
