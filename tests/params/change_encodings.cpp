@@ -1,9 +1,11 @@
 // The encodings behind the parameter rows, without the window.
 #include "params/OutputParameters.h"
+#include "tests/support/HexText.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 
 namespace {
 
@@ -15,6 +17,8 @@ struct PulsesCase {
     bool limited;
     std::uint16_t word;  // at 0x8046
 };
+
+void PrintTo(const PulsesCase &c, std::ostream *out) { *out << "typed " << c.typed; }
 
 class LineResolutionLimits : public ::testing::TestWithParam<PulsesCase> {};
 
@@ -64,6 +68,11 @@ struct RegisterFieldsCase {
     std::uint8_t speedBits;
 };
 
+void PrintTo(const RegisterFieldsCase &c, std::ostream *out)
+{
+    *out << "count " << c.n << ", register 17 at " << HexText(c.reg17Before, 2);
+}
+
 class RegisterResolutionEncoding : public ::testing::TestWithParam<RegisterFieldsCase> {};
 
 TEST_P(RegisterResolutionEncoding, Splits18BitsOverThreeRegisters)
@@ -104,6 +113,11 @@ struct DirectionCase {
     bool standard;
     std::uint8_t code;
 };
+
+void PrintTo(const DirectionCase &c, std::ostream *out)
+{
+    *out << "index length " << c.indexLength << ", " << (c.standard ? "Standard" : "Inverted");
+}
 
 class LineDirectionEncoding : public ::testing::TestWithParam<DirectionCase> {};
 
@@ -148,6 +162,11 @@ struct IndexCase {
     std::uint16_t offset;
 };
 
+void PrintTo(const IndexCase &c, std::ostream *out)
+{
+    *out << "position " << c.position << " at " << c.resolution << " counts, " << c.heldResolution << " held";
+}
+
 class IndexPositionMaths : public ::testing::TestWithParam<IndexCase> {};
 
 TEST_P(IndexPositionMaths, MapsTheCountOntoOneRevolution)
@@ -177,6 +196,11 @@ struct SpeedCase {
     std::int32_t limit;
     std::int32_t code;
 };
+
+void PrintTo(const SpeedCase &c, std::ostream *out)
+{
+    *out << "resolution " << c.lineResolution << ", entry " << c.index << " of " << c.entryCount;
+}
 
 class LineSpeedChoice : public ::testing::TestWithParam<SpeedCase> {};
 

@@ -12,6 +12,8 @@
 #include <QMessageBox>
 
 #include <algorithm>
+#include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,8 @@ struct ResolutionCase {
     const char *wordWritten;
     std::uint32_t lineResolution;
 };
+
+void PrintTo(const ResolutionCase &c, std::ostream *out) { *out << "typed " << c.typed; }
 
 class LineResolutionChange : public LineChangeTest, public ::testing::WithParamInterface<ResolutionCase> {};
 
@@ -225,6 +229,11 @@ struct DirectionCase {
     const char *written;
 };
 
+void PrintTo(const DirectionCase &c, std::ostream *out)
+{
+    *out << "index length " << int(c.indexLength) << ", " << (c.chosen == 0 ? "Standard" : "Inverted") << " chosen";
+}
+
 class LineDirectionChange : public LineChangeTest, public ::testing::WithParamInterface<DirectionCase> {};
 
 TEST_P(LineDirectionChange, WritesTheCodeForTheIndexLength)
@@ -304,6 +313,13 @@ struct IndexCase {
     double revolutions;
     const char *offsetWritten;
 };
+
+void PrintTo(const IndexCase &c, std::ostream *out)
+{
+    // Turns as counts: a word of 0 stands for 65536.
+    const double counts = c.revolutions * (c.resolutionWord == 0 ? 65536.0 : c.resolutionWord);
+    *out << "resolution word " << c.resolutionWord << ", shaft at count " << std::lround(counts);
+}
 
 class LineIndexPosition : public LineChangeTest, public ::testing::WithParamInterface<IndexCase> {};
 

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -80,6 +81,8 @@ struct ResolutionCase {
     const char *speedList;
     int speedEntry;
 };
+
+void PrintTo(const ResolutionCase &c, std::ostream *out) { *out << "typed " << c.typed; }
 
 class RegisterResolutionChange : public RegisterChangeTest,
                                  public ::testing::WithParamInterface<ResolutionCase> {};

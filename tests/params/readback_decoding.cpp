@@ -1,5 +1,6 @@
 // What the read-backs make of the encoder's bytes, without the window.
 #include "params/Params.h"
+#include "tests/support/HexText.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,10 @@ struct RegisterResolutionCase {
     std::uint32_t offset;
 };
 
-void PrintTo(const RegisterResolutionCase &c, std::ostream *out) { *out << c.pulses << " pulses"; }
+void PrintTo(const RegisterResolutionCase &c, std::ostream *out)
+{
+    *out << c.pulses << " pulses from " << HexText(c.r15, 2) << " " << HexText(c.r16, 2) << " " << HexText(c.r17, 2);
+}
 
 class RegisterResolutionTest : public ::testing::TestWithParam<RegisterResolutionCase> {};
 
