@@ -14,6 +14,8 @@
 
 #include <gmock/gmock.h>
 
+#include <ostream>
+
 static void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace {
@@ -109,6 +111,8 @@ struct DialCase {
     const char *shown;  // pulses of 1024 per turn
 };
 
+void PrintTo(const DialCase &c, std::ostream *out) { *out << c.degrees << " degrees"; }
+
 class BenchModeDialTest : public BenchModeTest, public ::testing::WithParamInterface<DialCase> {};
 
 TEST_P(BenchModeDialTest, ThePositionDisplayFollowsTheShaftTurnedByHand)
@@ -179,6 +183,8 @@ struct KitCase {
     const char *description;
     bool kitTick;
 };
+
+void PrintTo(const KitCase &c, std::ostream *out) { *out << "kit count " << c.kits << ", described " << c.description; }
 
 class BenchModeKitTest : public BenchModeTest, public ::testing::WithParamInterface<KitCase> {};
 

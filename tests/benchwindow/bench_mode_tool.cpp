@@ -1,10 +1,13 @@
 // The programming-tool build on the bench window: the register family is the
 // bench's default encoder, as the tool selects it at start.
 #include "tests/benchwindow/BenchModeFixture.h"
+#include "tests/support/HexText.h"
 
 #include <QRegularExpression>
 
 #include <gmock/gmock.h>
+
+#include <ostream>
 
 static void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
@@ -34,6 +37,12 @@ struct StatusCase {
     int icStatus, errors, status;
     bool warning;
 };
+
+void PrintTo(const StatusCase &c, std::ostream *out)
+{
+    *out << "ic status " << HexText(c.icStatus, 2) << ", errors " << HexText(c.errors, 2) << ", status "
+         << HexText(c.status, 2);
+}
 
 class BenchModeToolStatusTest : public BenchModeToolTest, public ::testing::WithParamInterface<StatusCase> {};
 

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 
 namespace {
@@ -99,6 +100,11 @@ struct TurnCase {
     double expected;  // revolutions
 };
 
+void PrintTo(const TurnCase &c, std::ostream *out)
+{
+    *out << "from " << c.from << " turns to " << c.toDegrees << " degrees";
+}
+
 class ShaftTurnTest : public ::testing::TestWithParam<TurnCase> {};
 
 TEST_P(ShaftTurnTest, TurnsTheShortWay)
@@ -184,6 +190,19 @@ struct PlacementCase {
     QRect room;
     QPoint expected;
 };
+
+void PrintRect(const QRect &rect, std::ostream *out)
+{
+    *out << rect.width() << "x" << rect.height() << " at " << rect.x() << "," << rect.y();
+}
+
+void PrintTo(const PlacementCase &c, std::ostream *out)
+{
+    *out << "tool ";
+    PrintRect(c.tool, out);
+    *out << " on screen ";
+    PrintRect(c.room, out);
+}
 
 class PlacementTest : public ::testing::TestWithParam<PlacementCase> {};
 
