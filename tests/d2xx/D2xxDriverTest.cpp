@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 using testing::ElementsAre;
@@ -143,6 +144,9 @@ struct PassedStatus {
     const char *entryPoint;
     std::uint32_t status;
 };
+
+// ctest lists the printed parameter beside the case name.
+void PrintTo(const PassedStatus &c, std::ostream *out) { *out << c.name; }
 
 class D2xxStatusTest : public D2xxDriverTest, public testing::WithParamInterface<PassedStatus> {};
 

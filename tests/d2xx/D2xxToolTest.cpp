@@ -11,6 +11,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using testing::Contains;
 using testing::ElementsAre;
 
@@ -98,6 +100,9 @@ struct LoggedFailure {
     std::uint32_t status;
     const char *line;
 };
+
+// ctest lists the printed parameter beside the case name.
+void PrintTo(const LoggedFailure &c, std::ostream *out) { *out << c.name; }
 
 class D2xxFailureTest : public D2xxToolTest, public testing::WithParamInterface<LoggedFailure> {};
 

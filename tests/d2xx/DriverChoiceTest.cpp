@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <dlfcn.h>
 
 using testing::HasSubstr;
@@ -53,6 +55,9 @@ struct ChoiceCase {
     bool d2xxChosen;
     const char *note;
 };
+
+// ctest lists the printed parameter beside the case name.
+void PrintTo(const ChoiceCase &c, std::ostream *out) { *out << c.name; }
 
 class DriverChoiceTest : public testing::TestWithParam<ChoiceCase> {
 protected:
