@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using testing::ElementsAre;
 
 namespace {
@@ -14,6 +16,9 @@ struct LineCase {
     RecordLine line;
     const char *text;
 };
+
+// ctest lists the printed parameter beside the case name.
+void PrintTo(const LineCase &c, std::ostream *out) { *out << c.name; }
 
 class RecordLineTest : public testing::TestWithParam<LineCase> {};
 

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 
 using testing::HasSubstr;
@@ -141,6 +142,9 @@ struct RefusedCase {
     const char *recording;
     const char *message;
 };
+
+// ctest lists the printed parameter beside the case name.
+void PrintTo(const RefusedCase &c, std::ostream *out) { *out << c.name; }
 
 class ReplayRefusedTest : public ReplayTextTest, public testing::WithParamInterface<RefusedCase> {};
 

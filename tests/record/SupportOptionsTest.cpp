@@ -5,6 +5,8 @@
 
 #include <QCommandLineParser>
 
+#include <ostream>
+
 namespace {
 
 struct OptionCase {
@@ -17,6 +19,9 @@ struct OptionCase {
     const char *replay;
     const char *error;
 };
+
+// ctest lists the printed parameter beside the case name.
+void PrintTo(const OptionCase &c, std::ostream *out) { *out << c.name; }
 
 class SupportOptionsTest : public testing::TestWithParam<OptionCase> {};
 
