@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,9 @@ struct KitCase {
     bool accepted;
     int kitInterface;  // where the encoder is attached
 };
+
+// ctest lists the printed parameter beside the case name.
+void PrintTo(const KitCase &c, std::ostream *out) { *out << c.name; }
 
 class UsbKitDescriptionTest : public UsbDiscoveryTest, public ::testing::WithParamInterface<KitCase> {};
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 
 using ::testing::Contains;
@@ -34,6 +35,9 @@ struct RefusalCase {
     bool kernelDriverBound;
     const char *hintNames;  // what the advice line must name
 };
+
+// ctest lists the printed parameter beside the case name.
+void PrintTo(const RefusalCase &c, std::ostream *out) { *out << c.name; }
 
 class UsbRefusedOpenTest : public UsbFaultTest, public ::testing::WithParamInterface<RefusalCase> {};
 
@@ -140,6 +144,9 @@ struct VanishCase {
     const char *logLine;  // what the tool reports
     bool encoderHeardFrame;
 };
+
+// ctest lists the printed parameter beside the case name.
+void PrintTo(const VanishCase &c, std::ostream *out) { *out << c.name; }
 
 class UsbVanishTest : public UsbFaultTest, public ::testing::WithParamInterface<VanishCase> {};
 
