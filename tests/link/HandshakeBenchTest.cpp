@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
 
 using testing::ElementsAre;
 using testing::Each;
@@ -115,6 +116,9 @@ struct CommitWriteFailure {
     bool committed;
     int commitsDecoded;
 };
+
+// ctest lists the printed parameter beside the case name.
+void PrintTo(const CommitWriteFailure &c, std::ostream *out) { *out << c.name; }
 
 class CommitCodeFourFailures : public HandshakeOnBench, public testing::WithParamInterface<CommitWriteFailure> {};
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -37,6 +38,9 @@ struct CellCase {
     std::uint16_t reply;  // when it decodes
 };
 
+// ctest lists the printed parameter beside the case name.
+void PrintTo(const CellCase &c, std::ostream *out) { *out << c.name; }
+
 class FirstCell : public testing::TestWithParam<CellCase> {};
 
 TEST_P(FirstCell, IsClassifiedByItsRunWindows)
@@ -65,6 +69,9 @@ struct StartCase {
     int lowSamples;
     bool decodes;
 };
+
+// ctest lists the printed parameter beside the case name.
+void PrintTo(const StartCase &c, std::ostream *out) { *out << c.name; }
 
 class StartRun : public testing::TestWithParam<StartCase> {};
 
@@ -116,6 +123,9 @@ struct EdgeCase {
     int fromEnd;
     bool decodes;
 };
+
+// ctest lists the printed parameter beside the case name.
+void PrintTo(const EdgeCase &c, std::ostream *out) { *out << c.name; }
 
 class FinalHighRun : public testing::TestWithParam<EdgeCase> {};
 
