@@ -404,6 +404,9 @@ struct IndexFailureCase {
     Lines decodedBeforeStatusRead;
 };
 
+// ctest lists the printed parameter beside the case name.
+void PrintTo(const IndexFailureCase &c, std::ostream *out) { *out << c.name; }
+
 class LineIndexPositionFailure : public LineChangeTest, public ::testing::WithParamInterface<IndexFailureCase> {};
 
 TEST_P(LineIndexPositionFailure, EndsWithTheStatusReadAndKeepsTheIndex)
