@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -116,6 +117,9 @@ struct DescriptionCase {
     const char *description;
     bool accepted;
 };
+
+// ctest lists the printed parameter beside the case name.
+void PrintTo(const DescriptionCase &c, std::ostream *out) { *out << c.name; }
 
 class KitDescriptionTest : public KitConnectionTest, public ::testing::WithParamInterface<DescriptionCase> {};
 
@@ -243,6 +247,9 @@ struct FailureCase {
     bool connected;
     bool loggedBeforeTheClose;
 };
+
+// ctest lists the printed parameter beside the case name.
+void PrintTo(const FailureCase &c, std::ostream *out) { *out << c.name; }
 
 class KitConnectionFailureTest : public KitConnectionTest, public ::testing::WithParamInterface<FailureCase> {};
 

@@ -149,6 +149,9 @@ struct EchoCase {
     std::uint32_t waitedMs;  // 50 of them are the set-up's own
 };
 
+// ctest lists the printed parameter beside the case name.
+void PrintTo(const EchoCase &c, std::ostream *out) { *out << c.name; }
+
 class EchoSearchTest : public MpsseTest, public ::testing::WithParamInterface<EchoCase> {};
 
 TEST_P(EchoSearchTest, FindsTheAnswerToTheBadCommandOrRefuses)
