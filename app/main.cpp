@@ -8,10 +8,11 @@
 #include <QCommandLineParser>
 #include <QMessageBox>
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace {
-ToolOptions ParseOptions(const QApplication &application, SupportOptions *support)
+ToolOptions ParseOptions(const QCoreApplication &application, SupportOptions *support)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -39,17 +40,43 @@ void ShowException(const QString &message)
 {
     QMessageBox::critical(nullptr, QStringLiteral("Error"), message);
 }
+
+// Help and replay open no window, so they work in a terminal with no display.
+bool RunsWithoutWindow(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "-h" || argument == "-?" || argument == "--help" || argument == "--help-all" ||
+            argument == "--replay" || argument.startsWith("--replay="))
+            return true;
+    }
+    return false;
+}
+
+int RunWithoutWindow(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("encoder-setup"));
+    try {
+        SupportOptions support;
+        const ToolOptions options = ParseOptions(application, &support);
+        return RunReplayCommand(support.replayFile, options.traceFile);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "encoder-setup: %s\n", error.what());
+    }
+    return 0;
+}
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (RunsWithoutWindow(argc, argv))
+        return RunWithoutWindow(argc, argv);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("encoder-setup"));
     try {
         SupportOptions support;
         const ToolOptions options = ParseOptions(application, &support);
-        if (!support.replayFile.isEmpty())
-            return RunReplayCommand(support.replayFile, options.traceFile);
         if (options.bench) {
             QString error;
             if (!StartVirtualBench(options, &error)) {
