@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,19 +26,7 @@ protected:
         clearDecoded();
     }
 
-    // The register writes, as "RR=VV" in hex, with " P" when closed by a stop.
-    Lines registerWrites()
-    {
-        Lines writes;
-        for (const std::string &line : decoded()) {
-            std::istringstream tokens(line);
-            std::string start, address, reg, value, stop;
-            tokens >> start >> address >> reg >> value >> stop;
-            if (address == "A0+" && !value.empty() && value != "P")
-                writes.push_back(reg.substr(0, 2) + "=" + value.substr(0, 2) + (stop == "P" ? " P" : ""));
-        }
-        return writes;
-    }
+    Lines registerWrites() const { return decodedRegisterWrites(true); }
 
     // Virtual time from the first written byte `from` to the next written byte `to`.
     std::optional<bench::Nanos> gapBetweenBytes(std::uint8_t from, std::uint8_t to)

@@ -10,7 +10,6 @@
 #include <QKeyEvent>
 
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,19 +36,7 @@ protected:
         clearDecoded();
     }
 
-    // The register writes the encoder acknowledged, as "RR=VV" in hex.
-    Lines registerWrites()
-    {
-        Lines writes;
-        for (const std::string &line : decoded()) {
-            std::istringstream tokens(line);
-            std::string start, address, reg, value;
-            tokens >> start >> address >> reg >> value;
-            if (address == "A0+" && !value.empty() && value != "P")
-                writes.push_back(reg.substr(0, 2) + "=" + value.substr(0, 2));
-        }
-        return writes;
-    }
+    Lines registerWrites() const { return decodedRegisterWrites(); }
     // Whether the status registers were read (select of 18, 23 or 24).
     bool statusRead()
     {

@@ -1,6 +1,7 @@
 #include "tests/support/ToolFixture.h"
 
 #include <algorithm>
+#include <sstream>
 #include <memory>
 
 ToolFixture::~ToolFixture()
@@ -51,6 +52,19 @@ std::vector<std::string> ToolFixture::decodedWrites() const
         const bool busWrite = address != 0 && std::count(line.begin() + address, line.end(), ' ') >= 2;
         if (lineWrite || busWrite)
             writes.push_back(line);
+    }
+    return writes;
+}
+
+std::vector<std::string> ToolFixture::decodedRegisterWrites(bool markStop) const
+{
+    std::vector<std::string> writes;
+    for (const std::string &line : decodedLog.lines()) {
+        std::istringstream tokens(line);
+        std::string start, address, reg, value, stop;
+        tokens >> start >> address >> reg >> value >> stop;
+        if (address == "A0+" && !value.empty() && value != "P")
+            writes.push_back(reg.substr(0, 2) + "=" + value.substr(0, 2) + (markStop && stop == "P" ? " P" : ""));
     }
     return writes;
 }

@@ -46,6 +46,9 @@ protected:
     // Only the writes among decoded(): line writes and bus transactions that
     // carry data to the encoder (used to check that nothing was written).
     std::vector<std::string> decodedWrites() const;
+    // The register writes the two-wire encoder acknowledged, as "RR=VV" in
+    // hex; with markStop, " P" follows a write closed by a stop condition.
+    std::vector<std::string> decodedRegisterWrites(bool markStop = false) const;
 
     QStringList memo3Lines() const { return Form1->Memo3->Lines(); }
     QStringList memo1Lines() const { return Form1->Memo1->Lines(); }
