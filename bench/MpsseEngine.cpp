@@ -1,6 +1,11 @@
 #include "bench/MpsseEngine.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace bench {
 
@@ -56,6 +61,44 @@ void MpsseEngine::setTrace(PinTrace *trace)
     trace_ = trace;
 }
 
+// How many whole 3-byte commands right after the one at `bytes` repeat it,
+// within `count` bytes: the stream equals itself shifted by three over that
+// length. Compared eight bytes at a time, since waveforms wait in long runs.
+std::size_t MpsseEngine::RepeatsOfCommand(const std::uint8_t *bytes, std::size_t count)
+{
+    constexpr std::size_t kCommand = 3;
+    if (count < 2 * kCommand)
+        return 0;
+    const std::size_t span = count - kCommand; // bytes that can be compared with their predecessor
+    std::size_t same = 0;
+#if defined(__SSE2__)
+    while (same + 16 <= span) {
+        const __m128i ahead = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + kCommand + same));
+        const __m128i behind = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + same));
+        const unsigned equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(ahead, behind)));
+        if (equal != 0xFFFFu) {
+            same += static_cast<std::size_t>(std::countr_one(equal));
+            return same / kCommand;
+        }
+        same += 16;
+    }
+#endif
+    while (same + 8 <= span) {
+        std::uint64_t ahead, behind;
+        std::memcpy(&ahead, bytes + kCommand + same, 8);
+        std::memcpy(&behind, bytes + same, 8);
+        const std::uint64_t differ = ahead ^ behind;
+        if (differ != 0) {
+            same += static_cast<std::size_t>(std::countr_zero(differ)) / 8;
+            return same / kCommand;
+        }
+        same += 8;
+    }
+    while (same < span && bytes[kCommand + same] == bytes[same])
+        ++same;
+    return same / kCommand;
+}
+
 void MpsseEngine::execute(const std::uint8_t *bytes, std::size_t count, Nanos now)
 {
     busyThirds_ = std::max(busyThirds_, static_cast<Thirds>(now) * 3);
@@ -63,6 +106,15 @@ void MpsseEngine::execute(const std::uint8_t *bytes, std::size_t count, Nanos no
         const std::uint8_t byte = bytes[i];
         switch (stage_) {
         case Stage::Opcode:
+            if (byte == kSetLowByte && count - i >= 3) {
+                // A whole low-byte command and the identical ones after it:
+                // one change of the pins at most, then only time passes.
+                setLowByte(bytes[i + 1], bytes[i + 2]);
+                const std::size_t repeats = RepeatsOfCommand(bytes + i, count - i);
+                busyThirds_ += repeats * kCommandThirds;
+                i += 3 * (1 + repeats) - 1;
+                break;
+            }
             startCommand(byte);
             break;
         case Stage::Arguments:
@@ -121,14 +173,7 @@ void MpsseEngine::finishArguments()
     const std::uint8_t second = arguments_[1];
     switch (opcode_) {
     case kSetLowByte:
-        // Runs of identical pin commands are how waveforms wait: skip the
-        // delivery when nothing changes.
-        if (first != lowValue_ || second != lowDirection_) {
-            lowValue_ = first;
-            lowDirection_ = second;
-            setLowPins(busyThirds_);
-        }
-        busyThirds_ += kCommandThirds;
+        setLowByte(first, second);
         break;
     case kSetHighByte:
         highValue_ = first;
@@ -153,6 +198,18 @@ void MpsseEngine::finishArguments()
     default:
         break;
     }
+}
+
+void MpsseEngine::setLowByte(std::uint8_t value, std::uint8_t direction)
+{
+    // Runs of identical pin commands are how waveforms wait: skip the
+    // delivery when nothing changes.
+    if (value != lowValue_ || direction != lowDirection_) {
+        lowValue_ = value;
+        lowDirection_ = direction;
+        setLowPins(busyThirds_);
+    }
+    busyThirds_ += kCommandThirds;
 }
 
 void MpsseEngine::shiftOut(std::uint8_t byte)
@@ -192,11 +249,14 @@ void MpsseEngine::shiftIn()
 void MpsseEngine::setLowPins(Thirds at)
 {
     const Nanos t = at / 3;
-    if (trace_)
-        traceDevicesUntil(t);
-    wires_.drive(t, BridgeLines{PinLevel(lowValue_, lowDirection_, 0), PinLevel(lowValue_, lowDirection_, 1)});
-    if (trace_)
-        trace_->record(t, levels(t));
+    const BridgeLines lines{PinLevel(lowValue_, lowDirection_, 0), PinLevel(lowValue_, lowDirection_, 1)};
+    if (!trace_) {
+        wires_.drive(t, lines);
+        return;
+    }
+    traceDevicesUntil(t);
+    wires_.drive(t, lines);
+    trace_->record(t, levels(t));
 }
 
 void MpsseEngine::setHighPins(Thirds at)

@@ -80,6 +80,8 @@ private:
     }
     void startCommand(std::uint8_t opcode);
     void finishArguments();
+    void setLowByte(std::uint8_t value, std::uint8_t direction);
+    static std::size_t RepeatsOfCommand(const std::uint8_t *bytes, std::size_t count);
     void shiftOut(std::uint8_t byte);
     void shiftIn();
     void setLowPins(Thirds at);

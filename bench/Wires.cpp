@@ -31,16 +31,6 @@ void Wires::detach(WireDevice &device)
                  owned_.end());
 }
 
-void Wires::drive(Nanos t, BridgeLines lines)
-{
-    if (lines.clock == lines_.clock && lines.data == lines_.data)
-        return;
-    lines_ = lines;
-    touch(t);
-    for (WireDevice *device : devices_)
-        device->bridgeChanged(t, lines);
-}
-
 void Wires::driveControl(Nanos t, bool high)
 {
     if (high == control_)

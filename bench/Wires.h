@@ -35,8 +35,17 @@ public:
     void detach(WireDevice &device);
     std::size_t deviceCount() const { return devices_.size(); }
 
-    // The bridge side changed at time t (no-op when nothing changed).
-    void drive(Nanos t, BridgeLines lines);
+    // The bridge side changed at time t (no-op when nothing changed). Inline:
+    // it runs for every clock edge of every stream.
+    void drive(Nanos t, BridgeLines lines)
+    {
+        if (lines.clock == lines_.clock && lines.data == lines_.data)
+            return;
+        lines_ = lines;
+        touch(t);
+        for (WireDevice *device : devices_)
+            device->bridgeChanged(t, lines);
+    }
     void driveControl(Nanos t, bool high);
 
     // The data line as the wire shows it at time t (bridge and device pulls).

@@ -1,9 +1,10 @@
-// How fast the bench emulates the longest stream the tool sends: a
-// three-byte two-wire write with stop at divisor 936 (5,757 command bytes,
-// 1.13 ms of bus time), built here byte by byte from the waveform description.
-// Reported: time per stream, the bus time it stands for, and how many times
-// faster than real time the emulation runs (x_real_time).
+// How fast the bench emulates the streams the tool sends, built here byte by
+// byte from the waveform description: every two-wire transaction at both
+// clock divisors, sent to a register-family encoder, and a pulse-width line
+// read. Reported: the bus time each transaction stands for and how many times
+// faster than real time the emulation runs (x_real_time = bus time / CPU time).
 #include "bench/Bench.h"
+#include "bench/encoders/RegisterEncoder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,145 +16,207 @@
 
 namespace {
 
-constexpr std::uint16_t kDivisor = 936;
+using Stream = std::vector<std::uint8_t>;
 
-void AppendPins(std::vector<std::uint8_t> &stream, std::uint8_t value, std::uint8_t direction, int times)
+class WaveformBuilder {
+public:
+    explicit WaveformBuilder(std::uint16_t divisor) : n12_(divisor / 12), n24_(divisor / 24), hold_(divisor) {}
+
+    void pins(std::uint8_t value, std::uint8_t direction, int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            stream_.insert(stream_.end(), {0x80, value, direction});
+    }
+    void start()
+    {
+        pins(0x03, 0x0B, n12_); // both high
+        pins(0x01, 0x0B, n24_); // data low under high clock
+        pins(0x00, 0x0B, n24_); // both low
+    }
+    void acknowledgeClock()
+    {
+        pins(0x00, 0x01, n12_);
+        pins(0x01, 0x01, n12_);
+        pins(0x00, 0x01, n12_);
+    }
+    // Bytes out with start, an acknowledge clock after each, both lines low
+    // between bytes, an optional stop, and the end hold.
+    Stream bytesOut(std::initializer_list<std::uint8_t> bytes, bool stop)
+    {
+        pins(0x03, 0x0B);
+        start();
+        bool first = true;
+        for (std::uint8_t byte : bytes) {
+            if (!first)
+                pins(0x00, 0x0B);
+            first = false;
+            stream_.insert(stream_.end(), {0x11, 0x00, 0x00, byte});
+            acknowledgeClock();
+        }
+        if (stop) {
+            pins(0x00, 0x0B, n24_);
+            pins(0x01, 0x0B, n24_);
+            pins(0x03, 0x0B, n24_);
+            pins(0x03, 0x00);
+        }
+        pins(0x00, 0x01, hold_);
+        return take();
+    }
+    // One byte clocked in with the acknowledge clock and the end hold.
+    Stream byteIn()
+    {
+        stream_.insert(stream_.end(), {0x20, 0x00, 0x00});
+        acknowledgeClock();
+        pins(0x00, 0x01, hold_);
+        return take();
+    }
+
+private:
+    Stream take()
+    {
+        Stream out;
+        out.swap(stream_);
+        return out;
+    }
+    int n12_, n24_, hold_;
+    Stream stream_;
+};
+
+enum class Transaction { Select, ReadByte, Write, WriteWithStop };
+
+// The streams of one transaction, in the order they are written; `reads` is
+// the number of bytes read back after them.
+struct TransactionStreams {
+    std::vector<Stream> writes;
+    std::uint32_t reads = 0;
+};
+
+TransactionStreams StreamsFor(Transaction transaction, std::uint16_t divisor)
 {
-    for (int i = 0; i < times; ++i)
-        stream.insert(stream.end(), {0x80, value, direction});
+    WaveformBuilder build(divisor);
+    const Stream release = {0x80, 0x00, 0x00};
+    switch (transaction) {
+    case Transaction::Select:
+        return {{build.bytesOut({0xA0, 0x19}, false), release}, 0};
+    case Transaction::ReadByte:
+        return {{build.bytesOut({0xA1}, false), build.byteIn(), release}, 1};
+    case Transaction::Write:
+        return {{build.bytesOut({0xA0, 0x11, 0x55}, false), release}, 0};
+    case Transaction::WriteWithStop:
+        return {{build.bytesOut({0xA0, 0x11, 0x55}, true), release}, 0};
+    }
+    return {};
 }
 
-std::vector<std::uint8_t> WriteWithStopStream(std::uint8_t reg, std::uint8_t value)
-{
-    const int n12 = kDivisor / 12;
-    const int n24 = kDivisor / 24;
-    std::vector<std::uint8_t> stream;
-    AppendPins(stream, 0x03, 0x0B, 1);     // both high
-    AppendPins(stream, 0x03, 0x0B, n12);   // start: both high,
-    AppendPins(stream, 0x01, 0x0B, n24);   // data low under high clock,
-    AppendPins(stream, 0x00, 0x0B, n24);   // both low
-    const std::uint8_t bytes[] = {0xA0, reg, value};
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (i > 0)
-            AppendPins(stream, 0x00, 0x0B, 1); // both low between bytes
-        stream.insert(stream.end(), {0x11, 0x00, 0x00, bytes[i]});
-        AppendPins(stream, 0x00, 0x01, n12); // acknowledge clock, data released
-        AppendPins(stream, 0x01, 0x01, n12);
-        AppendPins(stream, 0x00, 0x01, n12);
+struct OpenKit {
+    explicit OpenKit(std::uint16_t divisor, std::uint32_t readTimeoutMs = 300)
+    {
+        bench.callLog().setEnabled(false);
+        bench.addKit();
+        bench.usb().openEx(bench.kit(0).identity().serial, bench::usb::OpenBySerialNumber, handle);
+        bench.usb().setBitMode(handle, 0, bench::usb::BitModeMpsse);
+        bench.usb().setTimeouts(handle, readTimeoutMs, readTimeoutMs);
+        const std::uint8_t setUp[] = {0x8A, 0x97, 0x8D, 0x80, 0x0B, 0x0B, 0x86,
+                                      static_cast<std::uint8_t>(divisor & 0xFF), static_cast<std::uint8_t>(divisor >> 8),
+                                      0x85};
+        write(setUp, sizeof setUp);
+        bench.clock().advanceTo(bench.kit(0).engine().busyUntil());
     }
-    AppendPins(stream, 0x00, 0x0B, n24); // stop
-    AppendPins(stream, 0x01, 0x0B, n24);
-    AppendPins(stream, 0x03, 0x0B, n24);
-    AppendPins(stream, 0x03, 0x00, 1);
-    AppendPins(stream, 0x00, 0x01, kDivisor); // end hold
-    return stream;
+    void write(const std::uint8_t *bytes, std::size_t count)
+    {
+        std::uint32_t written = 0;
+        bench.usb().write(handle, bytes, static_cast<std::uint32_t>(count), written);
+    }
+    bench::Bench bench;
+    std::uint32_t handle = 0;
+};
+
+void ReportRealTimeFactor(benchmark::State &state, bench::Nanos virtualTime)
+{
+    state.counters["bus_us_per_stream"] =
+        static_cast<double>(virtualTime) / 1e3 / static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
+    state.counters["x_real_time"] = benchmark::Counter(static_cast<double>(virtualTime) / 1e9,
+                                                       benchmark::Counter::kIsRate);
+}
+
+// Arguments: transaction, divisor, encoder on the wires (0/1), traced (0/1).
+void BM_TwoWireTransaction(benchmark::State &state)
+{
+    const auto transaction = static_cast<Transaction>(state.range(0));
+    const auto divisor = static_cast<std::uint16_t>(state.range(1));
+    const bool withEncoder = state.range(2) != 0;
+    const bool traced = state.range(3) != 0;
+    const TransactionStreams streams = StreamsFor(transaction, divisor);
+    OpenKit kit(divisor);
+    bench::RegisterEncoder encoder;
+    if (withEncoder)
+        kit.bench.wires().attach(encoder, kit.bench.now());
+    const std::string tracePath = (std::filesystem::temp_directory_path() / "bench-perf-trace.vcd").string();
+    if (traced && !kit.bench.openTrace(tracePath)) {
+        state.SkipWithError("cannot create the trace file");
+        return;
+    }
+    std::uint8_t reply[4];
+    std::uint32_t got = 0;
+    bench::Nanos virtualTime = 0;
+    for (auto _ : state) {
+        const bench::Nanos start = kit.bench.now();
+        for (const Stream &stream : streams.writes)
+            kit.write(stream.data(), stream.size());
+        if (streams.reads > 0)
+            kit.bench.usb().read(kit.handle, reply, streams.reads, got);
+        const bench::Nanos end = kit.bench.kit(0).engine().busyUntil();
+        virtualTime += end - start;
+        kit.bench.clock().advanceTo(end); // the tool's next transaction comes later
+        if (encoder.log().size() > 4096)
+            encoder.log().clear();
+    }
+    ReportRealTimeFactor(state, virtualTime);
+    if (traced) {
+        kit.bench.closeTrace();
+        std::filesystem::remove(tracePath);
+    }
+}
+
+void TwoWireArguments(benchmark::internal::Benchmark *b)
+{
+    b->ArgNames({"transaction", "divisor", "encoder", "traced"});
+    for (int transaction = 0; transaction < 4; ++transaction)
+        for (int divisor : {299, 936})
+            for (int withEncoder : {0, 1})
+                b->Args({transaction, divisor, withEncoder, 0});
+    b->Args({static_cast<int>(Transaction::WriteWithStop), 299, 1, 1});
 }
 
 // A read frame of the pulse-width line (command 0xE0, address 0x80B0) as
-// byte shifts, then 50 bytes clocked in: 920 + 400 bus clocks.
-std::vector<std::uint8_t> LineReadStream()
+// byte shifts, then 50 bytes clocked in: 920 + 400 bus clocks at divisor 936.
+void BM_LineReadFrameAndSampling(benchmark::State &state)
 {
-    std::vector<std::uint8_t> pattern(42, 0x00);
+    Stream pattern(42, 0x00);
     const std::uint32_t bits = 0xE080B0;
     for (int k = 23; k >= 0; --k)
         pattern.insert(pattern.end(), {0xFF, static_cast<std::uint8_t>((bits >> k) & 1 ? 0xFF : 0x00), 0x00});
     pattern.push_back(0xFF);
-    std::vector<std::uint8_t> stream = {0x80, 0x03, 0x0B};
+    Stream stream = {0x80, 0x03, 0x0B};
     for (std::uint8_t byte : pattern)
         stream.insert(stream.end(), {0x11, 0x00, 0x00, byte});
     for (int i = 0; i < 50; ++i)
         stream.insert(stream.end(), {0x20, 0x00, 0x00});
-    return stream;
-}
 
-// A listener that does the least a decoder must: look at each change.
-class EdgeCounter : public bench::WireDevice {
-public:
-    void bridgeChanged(bench::Nanos, bench::BridgeLines lines) override { edges_ += lines.clock ? 1 : 0; }
-    bool pullsDataLow(bench::Nanos) override { return false; }
-    std::uint64_t edges_ = 0;
-};
-
-void RunStreams(benchmark::State &state, bool withDevice, bool traced)
-{
-    const std::vector<std::uint8_t> stream = WriteWithStopStream(0x11, 0x55);
-    if (stream.size() != 5757) {
-        state.SkipWithError("stream is not 5,757 bytes");
-        return;
-    }
-    bench::Bench bench;
-    bench.callLog().setEnabled(false);
-    bench.addKit();
-    EdgeCounter counter;
-    if (withDevice)
-        bench.wires().attach(counter, 0);
-    const std::string tracePath = (std::filesystem::temp_directory_path() / "bench-perf-trace.vcd").string();
-    if (traced && !bench.openTrace(tracePath)) {
-        state.SkipWithError("cannot create the trace file");
-        return;
-    }
-    std::uint32_t handle = 0, written = 0;
-    bench.usb().openEx(bench.kit(0).identity().serial, bench::usb::OpenBySerialNumber, handle);
-    bench.usb().setBitMode(handle, 0, bench::usb::BitModeMpsse);
-    const std::uint8_t setUp[] = {0x8A, 0x97, 0x8D, 0x80, 0x0B, 0x0B, 0x86, kDivisor & 0xFF, kDivisor >> 8, 0x85};
-    bench.usb().write(handle, setUp, sizeof setUp, written);
-
-    bench::Nanos virtualTime = 0;
-    for (auto _ : state) {
-        const bench::Nanos start = bench.kit(0).engine().busyUntil();
-        bench.usb().write(handle, stream.data(), static_cast<std::uint32_t>(stream.size()), written);
-        const bench::Nanos end = bench.kit(0).engine().busyUntil();
-        virtualTime += end - start;
-        bench.clock().advanceTo(end); // the tool waits before its next transaction
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
-    state.counters["bus_ms_per_stream"] =
-        static_cast<double>(virtualTime) / 1e6 / static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
-    state.counters["x_real_time"] = benchmark::Counter(static_cast<double>(virtualTime) / 1e9,
-                                                       benchmark::Counter::kIsRate);
-    if (traced) {
-        bench.closeTrace();
-        std::filesystem::remove(tracePath);
-    }
-    benchmark::DoNotOptimize(counter.edges_);
-}
-
-void BM_LineReadFrameAndSampling(benchmark::State &state)
-{
-    const std::vector<std::uint8_t> stream = LineReadStream();
-    bench::Bench bench;
-    bench.callLog().setEnabled(false);
-    bench.addKit();
-    EdgeCounter counter;
-    bench.wires().attach(counter, 0);
-    std::uint32_t handle = 0, written = 0, got = 0;
-    bench.usb().openEx(bench.kit(0).identity().serial, bench::usb::OpenBySerialNumber, handle);
-    bench.usb().setBitMode(handle, 0, bench::usb::BitModeMpsse);
-    bench.usb().setTimeouts(handle, 300, 300);
-    const std::uint8_t setUp[] = {0x8A, 0x97, 0x8D, 0x80, 0x0B, 0x0B, 0x86, kDivisor & 0xFF, kDivisor >> 8, 0x85};
-    bench.usb().write(handle, setUp, sizeof setUp, written);
+    OpenKit kit(936);
     std::uint8_t samples[50];
+    std::uint32_t got = 0;
     bench::Nanos virtualTime = 0;
     for (auto _ : state) {
-        const bench::Nanos start = bench.now();
-        bench.usb().write(handle, stream.data(), static_cast<std::uint32_t>(stream.size()), written);
-        bench.usb().read(handle, samples, sizeof samples, got);
-        virtualTime += bench.now() - start;
+        const bench::Nanos start = kit.bench.now();
+        kit.write(stream.data(), stream.size());
+        kit.bench.usb().read(kit.handle, samples, sizeof samples, got);
+        virtualTime += kit.bench.now() - start;
     }
-    state.counters["bus_ms_per_stream"] =
-        static_cast<double>(virtualTime) / 1e6 / static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
-    state.counters["x_real_time"] = benchmark::Counter(static_cast<double>(virtualTime) / 1e9,
-                                                       benchmark::Counter::kIsRate);
-    benchmark::DoNotOptimize(counter.edges_);
+    ReportRealTimeFactor(state, virtualTime);
 }
-
-void BM_WriteWithStopStream(benchmark::State &state) { RunStreams(state, false, false); }
-void BM_WriteWithStopStreamToADevice(benchmark::State &state) { RunStreams(state, true, false); }
-void BM_WriteWithStopStreamTraced(benchmark::State &state) { RunStreams(state, true, true); }
 
 } // namespace
 
-BENCHMARK(BM_WriteWithStopStream);
+BENCHMARK(BM_TwoWireTransaction)->Apply(TwoWireArguments);
 BENCHMARK(BM_LineReadFrameAndSampling);
-BENCHMARK(BM_WriteWithStopStreamToADevice);
-BENCHMARK(BM_WriteWithStopStreamTraced);
