@@ -1,0 +1,286 @@
+#include "records/RecordStore.h"
+
+#include "records/RecordCsv.h"
+#include "records/RecordSchema.h"
+#include "records/RecordTables.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QVariant>
+
+#include <atomic>
+
+namespace {
+std::atomic<int> connectionCounter{0};
+
+QString ErrorText(const QSqlError &error) { return error.text().simplified(); }
+} // namespace
+
+RecordStore::RecordStore(QString localPath, std::optional<ServerAddress> server)
+    : localPath(std::move(localPath)), server(std::move(server))
+{
+    const int number = connectionCounter++;
+    localConnection = QStringLiteral("records-local-%1").arg(number);
+    serverConnection = QStringLiteral("records-server-%1").arg(number);
+}
+
+RecordStore::~RecordStore()
+{
+    const bool hadLocal = local.isValid();
+    const bool hadRemote = remote.isValid();
+    local.close();
+    remote.close();
+    local = QSqlDatabase();
+    remote = QSqlDatabase();
+    if (hadLocal)
+        QSqlDatabase::removeDatabase(localConnection);
+    if (hadRemote)
+        QSqlDatabase::removeDatabase(serverConnection);
+}
+
+QString RecordStore::defaultLocalPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/records.sqlite");
+}
+
+void RecordStore::setClock(std::function<QDateTime()> newClock) { clock = std::move(newClock); }
+
+bool RecordStore::open(QString *error)
+{
+    if (!QDir().mkpath(QFileInfo(localPath).absolutePath())) {
+        *error = QStringLiteral("The folder for the records file %1 cannot be created.").arg(localPath);
+        return false;
+    }
+    if (!local.isValid()) {
+        local = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), localConnection);
+        local.setDatabaseName(localPath);
+        // Two copies of the tool on one bench wait for each other instead of failing.
+        local.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    }
+    if (!local.open()) {
+        *error = QStringLiteral("The records file %1 cannot be opened: %2").arg(localPath, ErrorText(local.lastError()));
+        return false;
+    }
+    if (!MigrateRecordSchema(local, RecordDialect::Sqlite, true, error)) {
+        local.close();
+        return false;
+    }
+    localOpen = true;
+    if (server)
+        sendPending(true);
+    return true;
+}
+
+bool RecordStore::add(const ProductionRecord &record, QString *error)
+{
+    if (!localOpen) {
+        *error = QStringLiteral("The records file is not open.");
+        return false;
+    }
+    if (!local.transaction()) {
+        *error = QStringLiteral("The records file refused a transaction: %1").arg(ErrorText(local.lastError()));
+        return false;
+    }
+    std::optional<bool> inserted = InsertRecordIfAbsent(local, record, error);
+    if (inserted && !*inserted) {
+        *error = QStringLiteral("A record with the id %1 is there already.").arg(record.recordId);
+        inserted.reset();
+    }
+    if (inserted && server) {
+        QSqlQuery queue(local);
+        queue.prepare(QStringLiteral("INSERT INTO outbox (record_id) VALUES (?)"));
+        queue.addBindValue(record.recordId);
+        if (!queue.exec()) {
+            *error = QStringLiteral("Queueing the record for the server failed: %1").arg(ErrorText(queue.lastError()));
+            inserted.reset();
+        }
+    }
+    if (!inserted || !local.commit()) {
+        if (inserted)
+            *error = QStringLiteral("Writing the record failed: %1").arg(ErrorText(local.lastError()));
+        local.rollback();
+        return false;
+    }
+    if (server)
+        sendPending();
+    return true;
+}
+
+int RecordStore::pendingCount()
+{
+    if (!localOpen)
+        return 0;
+    QSqlQuery query(local);
+    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM outbox")) || !query.next())
+        return 0;
+    return query.value(0).toInt();
+}
+
+void RecordStore::serverFailed(const QString &problem)
+{
+    lastServerProblem = problem;
+    remoteReady = false;
+    if (remote.isOpen()) {
+        remote.rollback();
+        remote.close();
+    }
+    const QDateTime now = clock ? clock() : QDateTime::currentDateTimeUtc();
+    nextServerAttempt = now.addSecs(RetryAfterSeconds);
+}
+
+bool RecordStore::serverReady()
+{
+    if (!server)
+        return false;
+    if (remoteReady && remote.isOpen())
+        return true;
+    const QDateTime now = clock ? clock() : QDateTime::currentDateTimeUtc();
+    if (nextServerAttempt.isValid() && now < nextServerAttempt)
+        return false;
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
+        serverFailed(QStringLiteral("Qt's PostgreSQL driver is not installed (Debian: libqt6sql6-psql)."));
+        return false;
+    }
+    if (!remote.isValid()) {
+        remote = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), serverConnection);
+        remote.setHostName(server->host);
+        if (server->port > 0)
+            remote.setPort(server->port);
+        remote.setDatabaseName(server->database);
+        remote.setUserName(server->user);
+        remote.setConnectOptions(server->connectOptions);
+    }
+    if (!remote.open()) {
+        serverFailed(QStringLiteral("The records server %1 cannot be reached: %2")
+                         .arg(server->displayText, ErrorText(remote.lastError())));
+        return false;
+    }
+    QString problem;
+    if (!MigrateRecordSchema(remote, RecordDialect::Postgres, false, &problem)) {
+        serverFailed(problem);
+        return false;
+    }
+    remoteReady = true;
+    lastServerProblem.clear();
+    return true;
+}
+
+bool RecordStore::sendOne(const QString &recordId, qint64 sequence, QString *error)
+{
+    const std::optional<ProductionRecord> record = ReadRecord(local, recordId, error);
+    if (!record)
+        return false;
+    if (!remote.transaction()) {
+        *error = QStringLiteral("The records server refused a transaction: %1").arg(ErrorText(remote.lastError()));
+        return false;
+    }
+    if (!InsertRecordIfAbsent(remote, *record, error))
+        return false;
+    if (!remote.commit()) {
+        *error = QStringLiteral("The records server did not confirm the record: %1").arg(ErrorText(remote.lastError()));
+        return false;
+    }
+    // Should this fail, the record is sent again later and the server keeps its one copy.
+    QSqlQuery done(local);
+    done.prepare(QStringLiteral("DELETE FROM outbox WHERE sequence = ?"));
+    done.addBindValue(sequence);
+    done.exec();
+    return true;
+}
+
+int RecordStore::sendPending(bool now)
+{
+    if (!localOpen || !server)
+        return 0;
+    if (now)
+        nextServerAttempt = QDateTime();
+    if (pendingCount() == 0 || !serverReady())
+        return 0;
+    int sent = 0;
+    for (;;) {
+        QSqlQuery next(local);
+        if (!next.exec(QStringLiteral("SELECT sequence, record_id FROM outbox ORDER BY sequence LIMIT 1")) ||
+            !next.next())
+            break;
+        const qint64 sequence = next.value(0).toLongLong();
+        const QString recordId = next.value(1).toString();
+        next.finish();
+        QString problem;
+        if (!sendOne(recordId, sequence, &problem)) {
+            serverFailed(problem);
+            break;
+        }
+        ++sent;
+    }
+    return sent;
+}
+
+QSqlDatabase &RecordStore::readingDatabase()
+{
+    if (server) {
+        sendPending();
+        if (remoteReady && pendingCount() == 0)
+            return remote;
+    }
+    return local;
+}
+
+std::optional<QList<ProductionRecord>> RecordStore::latest(const RecordFilter &filter, int limit, QString *error)
+{
+    if (!localOpen) {
+        *error = QStringLiteral("The records file is not open.");
+        return std::nullopt;
+    }
+    QSqlDatabase &database = readingDatabase();
+    std::optional<QList<ProductionRecord>> records = ReadRecords(database, filter, limit, RecordOrder::NewestFirst, error);
+    if (!records && &database == &remote) {
+        serverFailed(*error);
+        return ReadRecords(local, filter, limit, RecordOrder::NewestFirst, error);
+    }
+    return records;
+}
+
+std::optional<bool> RecordStore::passedBefore(const QString &serialNumber, QString *error)
+{
+    RecordFilter filter;
+    filter.serialNumber = serialNumber;
+    filter.result = QString::fromLatin1(ResultPass);
+    if (!localOpen) {
+        *error = QStringLiteral("The records file is not open.");
+        return std::nullopt;
+    }
+    const std::optional<QList<ProductionRecord>> here = ReadRecords(local, filter, 1, RecordOrder::NewestFirst, error);
+    if (!here)
+        return std::nullopt;
+    if (!here->isEmpty() || !server)
+        return !here->isEmpty();
+    // Another bench may have set this encoder up.
+    if (!serverReady())
+        return false;
+    const std::optional<QList<ProductionRecord>> elsewhere = ReadRecords(remote, filter, 1, RecordOrder::NewestFirst, error);
+    if (!elsewhere) {
+        serverFailed(*error);
+        return false;
+    }
+    return !elsewhere->isEmpty();
+}
+
+bool RecordStore::exportCsv(const RecordFilter &filter, QIODevice &output, QString *error)
+{
+    if (!localOpen) {
+        *error = QStringLiteral("The records file is not open.");
+        return false;
+    }
+    QSqlDatabase &database = readingDatabase();
+    std::optional<QList<ProductionRecord>> records = ReadRecords(database, filter, 0, RecordOrder::OldestFirst, error);
+    if (!records && &database == &remote) {
+        serverFailed(*error);
+        records = ReadRecords(local, filter, 0, RecordOrder::OldestFirst, error);
+    }
+    if (!records)
+        return false;
+    return WriteRecordsCsv(*records, output, error);
+}
