@@ -2,6 +2,7 @@
 
 #include "app/Replay.h"
 #include "kit/RecordingDriver.h"
+#include "records/RecordServerChoice.h"
 
 #include <QCommandLineParser>
 
@@ -11,6 +12,7 @@ namespace {
 const QString DriverOption = QStringLiteral("driver");
 const QString RecordOption = QStringLiteral("record");
 const QString ReplayOption = QStringLiteral("replay");
+const QString RecordsOption = QStringLiteral("records");
 } // namespace
 
 void AddSupportOptions(QCommandLineParser &parser)
@@ -28,6 +30,12 @@ void AddSupportOptions(QCommandLineParser &parser)
         QStringLiteral("Replay a recording through the virtual bench's engine into the pin trace given with --trace, "
                        "then exit without opening the window."),
         QStringLiteral("FILE")));
+    parser.addOption(QCommandLineOption(
+        RecordsOption,
+        QStringLiteral("Send the production records also to this PostgreSQL server (postgresql://user@host:port/database "
+                       "or postgresql:///?service=NAME), instead of the one in the settings. Never put a password in "
+                       "the URL: PostgreSQL's password file (~/.pgpass) or service file holds it."),
+        QStringLiteral("URL")));
 }
 
 bool ReadSupportOptions(const QCommandLineParser &parser, bool bench, SupportOptions *options, QString *error)
@@ -40,6 +48,14 @@ bool ReadSupportOptions(const QCommandLineParser &parser, bool bench, SupportOpt
     options->driver = *driver;
     options->recordFile = parser.value(RecordOption);
     options->replayFile = parser.value(ReplayOption);
+    if (parser.isSet(RecordsOption)) {
+        const RecordServerChoice choice = ChooseRecordServer(parser.value(RecordsOption));
+        if (!choice.server) {
+            *error = choice.error;
+            return false;
+        }
+        SetRecordsCommandLineUrl(parser.value(RecordsOption));
+    }
     if (!options->replayFile.isEmpty() && bench) {
         *error = QStringLiteral("--replay runs without the window: it does not go with --bench.");
         return false;

@@ -55,6 +55,13 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"Replay", {"--replay", "kit.rec"}, false, true, DriverChoice::Auto, "", "kit.rec", ""},
         OptionCase{"UnknownDriver", {"--driver", "ftd2xx"}, false, false, DriverChoice::Auto, "", "",
                    "Unknown driver \"ftd2xx\": use libftdi, d2xx or auto."},
+        OptionCase{"RecordsServer", {"--records", "postgresql://bench@records.plant.local/production"}, false, true,
+                   DriverChoice::Auto, "", "", ""},
+        OptionCase{"RecordsServerWithPassword", {"--records", "postgresql://bench:pw@records.plant.local/production"},
+                   false, false, DriverChoice::Auto, "", "",
+                   "The records URL carries a password. Passwords are never given on the command line or kept in the "
+                   "settings: put it in PostgreSQL's password file (~/.pgpass, mode 0600) or service file "
+                   "(~/.pg_service.conf) instead."},
         OptionCase{"ReplayOnTheBench", {"--replay", "kit.rec"}, true, false, DriverChoice::Auto, "", "",
                    "--replay runs without the window: it does not go with --bench."}),
     [](const auto &info) { return std::string(info.param.name); });

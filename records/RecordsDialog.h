@@ -1,0 +1,41 @@
+#pragma once
+// The records page: the latest records, filtered by serial number and
+// result, with the export of a date range or a batch to CSV.
+#include "records/ProductionRecord.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QTableWidget;
+class RecordStore;
+
+class RecordsDialog : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int ListedRecords = 200;
+
+    RecordsDialog(RecordStore &store, QWidget *parent = nullptr);
+
+    // Fills the table from the store with the filter's current values.
+    void refresh();
+    // Writes the export for the chosen range (or the batch, when one is
+    // typed) to the file; false with the message shown in the status line.
+    bool exportTo(const QString &fileName);
+
+    QLineEdit *serialFilter;
+    QComboBox *resultFilter;   // "All", "PASS", "FAIL"
+    QLineEdit *batchFilter;
+    QDateEdit *exportFrom;
+    QDateEdit *exportTo_;
+    QTableWidget *table;
+    QLabel *statusLine;
+
+private:
+    RecordFilter exportFilter() const;
+    void chooseExportFile();
+
+    RecordStore &store;
+};
