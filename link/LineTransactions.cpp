@@ -2,6 +2,7 @@
 #include "kit/Driver.h"
 #include "kit/Kit.h"
 #include "kit/Mpsse.h"
+#include "kit/Sleep.h"
 #include "link/Line.h"
 
 #include <cstring>
@@ -9,6 +10,10 @@
 namespace {
 constexpr std::uint32_t ReplySampleBytes = 50;  // 400 samples, one per bus clock
 constexpr std::size_t ClearedSampleBytes = 150;
+// The kit runs a read's streams on its own after the driver has taken them:
+// frame and samples take about 41 ms at the line's clock, so after this wait
+// nothing of a failed read is still to come.
+constexpr std::uint32_t SampleDrainMs = 100;
 
 // Every transaction starts from empty driver buffers and empty pattern,
 // sample and reply buffers, so nothing of an earlier one can leak into it.
@@ -47,6 +52,10 @@ bool LineReceive(std::uint8_t command)
     if (DriverStatus != ft::Ok || SampleCount != ReplySampleBytes) {
         // A short read without a driver error is logged too, as "No error".
         ReportDriverStatus(DriverStatus, "SPI_ReadBytes");
+        // Samples still on their way would otherwise be taken as the next
+        // read's reply: let them arrive, then drop them.
+        SleepMilliseconds(SampleDrainMs);
+        Driver().Purge(ActiveKitHandle(), ft::PurgeRx);
         return false;
     }
     return DecodeLineReply(command, SampleBuffer);

@@ -189,3 +189,16 @@ TEST_F(LineOnBench, ReadAtDivisor936TakesAbout41Milliseconds)
 }
 
 } // namespace
+
+TEST_F(LineOnBench, AReadWhoseSamplesWereNotFetchedLeavesNothingForTheNextRead)
+{
+    lineEncoder->pokeWord(0x8046, 0x1111);
+    lineEncoder->pokeWord(0x8048, 0x2222);
+    // The driver fails the fetch while the kit is still clocking the samples in.
+    failNext(bench::DriverOp::Read, ft::IoError);
+    EXPECT_FALSE(LineRead(ReadWord, 0x8046));
+    ASSERT_TRUE(LineRead(ReadWord, 0x8048));
+    EXPECT_EQ(LineReply, 0x2222);
+    ASSERT_TRUE(LineRead(ReadByte, 0x8046));
+    EXPECT_EQ(LineReply, 0x0011);
+}

@@ -60,6 +60,22 @@ TEST_F(RegisterReadOut, AnUnansweredRegisterIsLeftOutAndTheDriverFailureLogged)
     EXPECT_EQ(decoded().size(), 37u);
 }
 
+TEST_F(RegisterReadOut, AFailedFetchOfOneReplyShiftsNoValueOntoTheNextRegisters)
+{
+    TForm1 &form = startConfigured();
+    // One driver read per register: the fifth is 0x8046's samples.
+    failNext(bench::DriverOp::Read, ft::IoError, 1, 4);
+    form.Button10Click(form.Button10);
+
+    const std::vector<std::string> lines = memo3Text();
+    ASSERT_EQ(lines.size(), 38u);
+    EXPECT_EQ(lines[4], "Error: I/O error using SPI_ReadBytes");
+    for (unsigned i = 5; i < lines.size(); ++i) {
+        const unsigned address = 0x8042 + i;
+        EXPECT_EQ(lines[i], Hex("reg.0x%04X -> ", address) + Hex("%02X", lineEncoder->peek(static_cast<std::uint16_t>(address))));
+    }
+}
+
 TEST_F(RegisterReadOut, AnAbsentEncoderGivesNoLines)
 {
     TForm1 &form = startTool();
