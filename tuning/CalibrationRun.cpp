@@ -16,6 +16,8 @@ bool SerialEntered = false;
 std::string SerialNumber;
 
 namespace {
+bool RecordDeferralReported = false;
+
 TLabel *ValueLabel(int track)
 {
     TLabel *const labels[CalibrationTrackCount] = {Form1->Label11, Form1->Label15, Form1->Label23, Form1->Label24,
@@ -30,20 +32,24 @@ TImage *ValueMark(int track)
     return marks[track];
 }
 
-void ReadCalibrationValue(int track)
+// True when the value was read in this tick. A failed read shows no value:
+// the label falls back to the bare name rather than keep an older one.
+bool ReadCalibrationValue(int track)
 {
     const CalibrationSource &source = CalibrationSources[track];
-    // A failed read keeps the last value and text: the history still shifts.
-    if (!LineRead(source.command, source.address))
-        return;
+    if (!LineRead(source.command, source.address)) {
+        ValueLabel(track)->setText(QString::fromLatin1(source.name));
+        return false;
+    }
     CalibrationTrack &state = CalibrationTracks[track];
     state.lastValue = source.byteWide ? static_cast<std::uint16_t>(LineReply & 0xFFu) : LineReply;
     ValueLabel(track)->setText(CalibrationLabelText(track, state.lastValue));
+    return true;
 }
 
+// The control line is already high again when this runs.
 void ConcludeRun(TForm1 *form)
 {
-    SetGpioBit2();
     ClearLineErrorWords();
     form->Image26->setVisible(true);
     form->Memo3->Append(QStringLiteral("Taratura conclusa correttamente"));
@@ -53,6 +59,25 @@ void ConcludeRun(TForm1 *form)
     form->Panel7->setVisible(true);
     form->Edit5->setFocus();
     CalibrationDone = true;
+    RecordDeferralReported = false;
+}
+
+// The record holds the seven values of this tick's reads, all settled; until
+// then the serial number waits.
+void WriteRecordOnceSettled(TForm1 *form)
+{
+    if (!AllCalibrationTracksSettled()) {
+        if (!RecordDeferralReported) {
+            form->Memo3->Append(QStringLiteral("Valori di taratura non letti o non stabili: record in attesa"));
+            form->Memo3->GoToTextEnd();
+            RecordDeferralReported = true;
+        }
+        return;
+    }
+    CalibrationDone = false;
+    AppendCalibrationRecord();
+    SerialEntered = false;
+    form->Timer2->SetEnabled(false);
 }
 } // namespace
 
@@ -73,37 +98,46 @@ void TForm1::Button13Click(QObject *Sender)
         return;
     }
 
+    // The interpolator calibrates while the control line is low; a run whose
+    // line did not drop would watch values that are not being calibrated.
+    if (!ClearGpioBit2()) {
+        SetGpioBit2();
+        Memo3->Append(QStringLiteral("Taratura non avviata: linea di controllo non commutata"));
+        Memo3->GoToTextEnd();
+        return;
+    }
     Button13->setText(QStringLiteral("Stop taratura"));
     for (int track = 0; track < CalibrationTrackCount; ++track) {
         ValueMark(track)->setVisible(true);
         ValueMark(track)->AssignBitmapOf(Image25);
-        PrimeCalibrationHistory(CalibrationTracks[track]);
+        ResetCalibrationTrack(CalibrationTracks[track]);
+        ValueLabel(track)->setText(QString::fromLatin1(CalibrationSources[track].name));
     }
     StableTicks = 0;
+    // Each run asks for its own encoder's serial number.
+    Edit5->clear();
+    SerialNumber.clear();
     Memo3->Append(QStringLiteral("Taratura attivata"));
     Memo3->GoToTextEnd();
-    // The interpolator calibrates while the control line is low.
-    ClearGpioBit2();
     Timer2->SetEnabled(true);
 }
 
 void TForm1::Timer2Timer(QObject *)
 {
+    bool answered[CalibrationTrackCount];
     for (int track = 0; track < CalibrationTrackCount; ++track)
-        ReadCalibrationValue(track);
+        answered[track] = ReadCalibrationValue(track);
 
-    RecordCalibrationTick();
+    RecordCalibrationTick(answered);
     for (int track = 0; track < CalibrationTrackCount; ++track)
         ValueMark(track)->AssignBitmapOf(CalibrationTracks[track].stable ? Image2 : Image25);
 
-    if (StableTicks > ConcludingStableTicks && !CalibrationDone)
+    // Only a tick whose seven values were all read and settled concludes, and
+    // only once the control line is high again (a failed step retries next tick).
+    if (StableTicks > ConcludingStableTicks && !CalibrationDone && AllCalibrationTracksSettled() && SetGpioBit2())
         ConcludeRun(this);
     if (CalibrationDone)
         SleepMilliseconds(100);
-    if (SerialEntered) {
-        CalibrationDone = false;
-        AppendCalibrationRecord();
-        SerialEntered = false;
-        Timer2->SetEnabled(false);
-    }
+    if (SerialEntered)
+        WriteRecordOnceSettled(this);
 }

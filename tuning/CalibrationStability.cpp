@@ -8,13 +8,13 @@
 #include <cstdlib>
 
 const CalibrationSource CalibrationSources[CalibrationTrackCount] = {
-    {ReadWord, 0x806C, false, "DGAIN..."},
-    {ReadWord, 0x806E, false, "DOFFS..."},
-    {ReadWord, 0x8070, false, "DOFFC..."},
-    {ReadWord, 0x8072, false, "DPH..."},
-    {ReadByte, 0x8074, true, "AGAIN..."},
-    {ReadByte, 0x8075, true, "AOFFS..."},
-    {ReadByte, 0x8076, true, "AOFFC..."},
+    {ReadWord, 0x806C, false, "DGAIN...", "DGAIN"},
+    {ReadWord, 0x806E, false, "DOFFS...", "DOFFS"},
+    {ReadWord, 0x8070, false, "DOFFC...", "DOFFC"},
+    {ReadWord, 0x8072, false, "DPH...", "DPH"},
+    {ReadByte, 0x8074, true, "AGAIN...", "AGAIN"},
+    {ReadByte, 0x8075, true, "AOFFS...", "AOFFS"},
+    {ReadByte, 0x8076, true, "AOFFC...", "AOFFC"},
 };
 
 void PrimeCalibrationHistory(CalibrationTrack &track)
@@ -23,6 +23,15 @@ void PrimeCalibrationHistory(CalibrationTrack &track)
     // history holds real samples there. Entry 0 is overwritten by the next tick.
     for (int i = CalibrationHistoryLength - 1; i >= 1; --i)
         track.history[i] = static_cast<std::uint16_t>(255 + i);
+}
+
+void ResetCalibrationTrack(CalibrationTrack &track)
+{
+    // Nothing of an earlier run may settle or be recorded in this one.
+    track.lastValue = 0;
+    track.history[0] = 0;
+    PrimeCalibrationHistory(track);
+    track.stable = false;
 }
 
 void PushCalibrationSample(CalibrationTrack &track, std::uint16_t value)
@@ -52,17 +61,34 @@ std::int32_t NextStableTicks(std::int32_t stableTicks, bool allSettled, bool any
     return stableTicks > 0 ? stableTicks - 1 : stableTicks;
 }
 
-void RecordCalibrationTick()
+void RecordCalibrationTick(const bool (&answered)[CalibrationTrackCount])
 {
     bool allSettled = true;
     bool anyNonZero = false;
-    for (CalibrationTrack &track : CalibrationTracks) {
-        PushCalibrationSample(track, track.lastValue);
-        track.stable = TrackIsSettled(track);
+    for (int index = 0; index < CalibrationTrackCount; ++index) {
+        CalibrationTrack &track = CalibrationTracks[index];
+        if (answered[index]) {
+            PushCalibrationSample(track, track.lastValue);
+            track.stable = TrackIsSettled(track);
+        } else {
+            // A value not read says nothing about settling: it must hold still
+            // through a whole history of real reads again.
+            PrimeCalibrationHistory(track);
+            track.stable = false;
+        }
         allSettled = allSettled && track.stable;
         anyNonZero = anyNonZero || track.history[0] != 0;
     }
     StableTicks = NextStableTicks(StableTicks, allSettled, anyNonZero);
+}
+
+bool AllCalibrationTracksSettled()
+{
+    for (const CalibrationTrack &track : CalibrationTracks) {
+        if (!track.stable)
+            return false;
+    }
+    return true;
 }
 
 QString CalibrationLabelText(int track, std::uint16_t value)

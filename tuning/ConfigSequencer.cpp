@@ -4,6 +4,7 @@
 #include "tuning/Tuning.h"
 
 #include "app/Form1.h"
+#include "app/Runtime.h"
 #include "kit/Mpsse.h"
 #include "kit/Sleep.h"
 #include "link/Handshake.h"
@@ -15,6 +16,8 @@ std::int32_t ConfigStep = 0;
 std::int32_t ConfigCursor = 0;
 bool FirstPassRewrote = false;
 bool SecondPassMismatch = false;
+bool FirstPassUnread = false;
+bool ConfigStepFailed = false;
 
 namespace {
 enum ConfigState : std::int32_t {
@@ -52,17 +55,41 @@ std::uint32_t ImageValueAt(std::int32_t lineAddress)
     return RegisterImage[lineAddress - static_cast<std::int32_t>(RegisterImage[RegisterImageSize])];
 }
 
-void CommitAndReport()
+const QString FailureVerdict = QStringLiteral("Configurazione errata, ripetere l'operazione ");
+
+// A commit the encoder did not go through leaves the set unstored, whatever
+// the verification reads later from its working copy.
+bool CommitAndReport()
 {
-    if (CommitLineChanges())
-        Form1->Memo3->Append(QStringLiteral("Attiva e salva... ok "));
+    const bool committed = CommitLineChanges();
+    Form1->Memo3->Append(committed ? QStringLiteral("Attiva e salva... ok ")
+                                   : QStringLiteral("Attiva e salva... non riuscito "));
     Form1->Memo3->GoToTextEnd();
     SleepMilliseconds(300);
+    return committed;
 }
 
-bool ReadDiffersFromImage(std::int32_t lineAddress)
+// The run cannot end well any more: straight to the verdict.
+void FailConfiguration()
 {
-    return LineRead(ReadByte, static_cast<std::uint16_t>(lineAddress)) && LineReply != ImageValueAt(lineAddress);
+    ConfigStepFailed = true;
+    ConfigStep = VerdictState;
+}
+
+enum class RegisterCheck { Matches, Differs, Unread };
+
+// A register that could not be read is not a match: it is named in the log.
+RegisterCheck CheckRegister(std::int32_t lineAddress)
+{
+    const auto address = static_cast<std::uint16_t>(lineAddress);
+    if (!LineRead(ReadByte, address)) {
+        AppendLog(QStringLiteral("reg.0x") + IntToHex(address, 4) + QStringLiteral(" -> non letto"));
+        return RegisterCheck::Unread;
+    }
+    if (LineReply == ImageValueAt(lineAddress))
+        return RegisterCheck::Matches;
+    AppendLog(RegisterLineText(address, LineReply));
+    return RegisterCheck::Differs;
 }
 } // namespace
 
@@ -94,28 +121,47 @@ void TForm1::Timer3Timer(QObject *Sender)
     const std::int32_t windowBase = static_cast<std::int32_t>(RegisterImage[RegisterImageSize]);
     bool advance = true;
     switch (ConfigStep) {
-    case StartState:
-        ClearGpioBit2();
+    case StartState: {
+        ConfigStepFailed = false;
+        FirstPassUnread = false;
+        const bool dropped = ClearGpioBit2();
         SleepMilliseconds(1000);
-        SetGpioBit2();
+        const bool raised = SetGpioBit2();
         ConfigCursor = ConfiguredRegisterBegin;
         AppendLog(QStringLiteral("Configurazione in corso "));
         SetProgress(0);
+        if (!dropped || !raised) {
+            FailConfiguration();
+            advance = false;
+        }
         break;
-    case WritePassState:
-        LineWrite(WriteByte, static_cast<std::uint16_t>(windowBase + ConfigCursor),
-                  static_cast<std::uint16_t>(RegisterImage[ConfigCursor]));
+    }
+    case WritePassState: {
+        const bool written = LineWrite(WriteByte, static_cast<std::uint16_t>(windowBase + ConfigCursor),
+                                       static_cast<std::uint16_t>(RegisterImage[ConfigCursor]));
         SleepMilliseconds(100);
         StepProgress();
         ++ConfigCursor;
+        // Nothing of a partly written set is committed: the stored set stays as it was.
+        if (!written) {
+            FailConfiguration();
+            advance = false;
+            break;
+        }
         advance = ConfigCursor >= ConfiguredRegisterEnd;
-        if (advance)
-            CommitAndReport();
+        if (advance && !CommitAndReport()) {
+            FailConfiguration();
+            advance = false;
+        }
         break;
+    }
     case PauseState:
         break;
     case SecondCommitState:
-        CommitAndReport();
+        if (!CommitAndReport()) {
+            FailConfiguration();
+            advance = false;
+        }
         break;
     case PromptState:
         Panel4->setVisible(true);
@@ -125,20 +171,34 @@ void TForm1::Timer3Timer(QObject *Sender)
         SetProgress(0);
         FirstPassRewrote = false;
         SecondPassMismatch = false;
+        FirstPassUnread = false;
         AppendLog(QStringLiteral("Verifica in corso "));
         ConfigCursor = windowBase + ConfiguredRegisterBegin;
         break;
     case FirstPassState:
-        if (ReadDiffersFromImage(ConfigCursor)) {
-            AppendLog(RegisterLineText(static_cast<std::uint16_t>(ConfigCursor), LineReply));
+        switch (CheckRegister(ConfigCursor)) {
+        case RegisterCheck::Matches:
+            break;
+        case RegisterCheck::Unread:
+            // The second pass must read it.
+            FirstPassUnread = true;
+            break;
+        case RegisterCheck::Differs:
             if (LineWrite(WriteByte, static_cast<std::uint16_t>(ConfigCursor),
                           static_cast<std::uint16_t>(ImageValueAt(ConfigCursor)))) {
                 SleepMilliseconds(100);
-                CommitLineChanges();
+                // Read back equal but not stored would be lost at the next power cycle.
+                if (!CommitLineChanges()) {
+                    AppendLog(QStringLiteral("Attiva e salva... non riuscito "));
+                    ConfigStepFailed = true;
+                }
                 SleepMilliseconds(300);
+            } else {
+                ConfigStepFailed = true;
             }
             // Even a failed rewrite must be checked again by the second pass.
             FirstPassRewrote = true;
+            break;
         }
         StepProgress();
         ++ConfigCursor;
@@ -150,22 +210,20 @@ void TForm1::Timer3Timer(QObject *Sender)
         ConfigCursor = windowBase + ConfiguredRegisterBegin;
         break;
     case SecondPassState:
-        // Nothing was rewritten: the first pass already found every register right.
-        if (FirstPassRewrote) {
-            if (ReadDiffersFromImage(ConfigCursor)) {
-                AppendLog(RegisterLineText(static_cast<std::uint16_t>(ConfigCursor), LineReply));
+        // Nothing rewritten or left unread: the first pass already found every register right.
+        if (FirstPassRewrote || FirstPassUnread) {
+            if (CheckRegister(ConfigCursor) != RegisterCheck::Matches)
                 SecondPassMismatch = true;
-            }
             StepProgress();
         }
         ++ConfigCursor;
         advance = ConfigCursor >= windowBase + ConfiguredRegisterEnd;
         break;
     case VerdictState:
-        if (SecondPassMismatch) {
-            AppendLog(QStringLiteral("Configurazione errata, ripetere l'operazione "));
+        if (SecondPassMismatch || ConfigStepFailed) {
+            AppendLog(FailureVerdict);
         } else {
-            if (FirstPassRewrote)
+            if (FirstPassRewrote || FirstPassUnread)
                 AppendLog(QStringLiteral("Configurazione verificata... ok "));
             if (CheckBox1->isChecked())
                 Button13Click(Sender);

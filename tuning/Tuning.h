@@ -17,6 +17,10 @@ extern std::int32_t ConfigStep;
 extern std::int32_t ConfigCursor;
 extern bool FirstPassRewrote;
 extern bool SecondPassMismatch;
+// A register the first pass could not read: the second pass reads them all.
+extern bool FirstPassUnread;
+// A write, commit or control-line step of this run failed: it cannot end well.
+extern bool ConfigStepFailed;
 
 constexpr int CalibrationHistoryLength = 16;
 
@@ -55,6 +59,7 @@ struct CalibrationSource {
     std::uint16_t address;
     bool byteWide;
     const char *prefix;     // "DGAIN..."
+    const char *name;       // "DGAIN": the label while no value of this run is at hand
 };
 extern const CalibrationSource CalibrationSources[CalibrationTrackCount];
 
@@ -68,9 +73,13 @@ void PushCalibrationSample(CalibrationTrack &track, std::uint16_t value);
 bool IsNearDistance(int distance);
 bool TrackIsSettled(const CalibrationTrack &track);
 std::int32_t NextStableTicks(std::int32_t stableTicks, bool allSettled, bool anyNonZero);
-// One tick's verdict: every track's lastValue into its history, its stable
-// flag decided, StableTicks moved.
-void RecordCalibrationTick();
+// Forgets everything a track has seen: the start of a run.
+void ResetCalibrationTrack(CalibrationTrack &track);
+// One tick's verdict: every answered track's lastValue into its history and
+// its stable flag decided; a track whose read failed starts its history over
+// and is not settled. StableTicks moved.
+void RecordCalibrationTick(const bool (&answered)[CalibrationTrackCount]);
+bool AllCalibrationTracksSettled();
 // "DGAIN...1F40"
 QString CalibrationLabelText(int track, std::uint16_t value);
 

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 
+#include <algorithm>
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -175,22 +177,131 @@ TEST_F(CalibrationRun, AResultThatNeverSettlesNeverConcludes)
     EXPECT_FALSE(controlLineHigh());
 }
 
-TEST_F(CalibrationRun, UnansweredReadsKeepTheLastValuesAndTheRunStillConcludes)
+const std::vector<std::string> BareNames = {"DGAIN", "DOFFS", "DOFFC", "DPH", "AGAIN", "AOFFS", "AOFFC"};
+
+TEST_F(CalibrationRun, ValuesThatStopAnsweringShowNoValueAndHoldTheRunUntilReadAndSettledAgain)
 {
     TForm1 &form = startSettled();
-    form.Button13Click(form.Button13);
-    tickCalibration(3);
-    const std::vector<std::string> shown = labelTexts();
-    lineEncoder->setReplyFault(bench::ReplyFault::Missing);
-    setResults({1, 2, 3, 4, 5, 6, 7});
-    EXPECT_EQ(tickCalibrationUntilConcluded(), 32);
-    EXPECT_EQ(labelTexts(), shown);
-
     createLogFile("");
+    form.Button13Click(form.Button13);
+    tickCalibration(30);  // settled, five ticks short of concluding
+    ASSERT_EQ(markSources(), allMarks(form.Image2));
+
+    lineEncoder->setReplyFault(bench::ReplyFault::Missing);
+    EXPECT_EQ(tickCalibrationUntilConcluded(60), 0);
+    EXPECT_EQ(labelTexts(), BareNames);
+    EXPECT_EQ(markSources(), allMarks(form.Image25));
+    EXPECT_THAT(memo3Text(), ::testing::Not(::testing::Contains("Taratura conclusa correttamente")));
+    EXPECT_FALSE(controlLineHigh());
+
+    // Answering again, the values need a whole history and 21 settled ticks.
+    lineEncoder->setReplyFault(bench::ReplyFault::None);
+    EXPECT_EQ(tickCalibrationUntilConcluded(), 35);
     form.Edit5->setText("7");
     form.Button17Click(form.Button17);
     tickCalibration();
     EXPECT_EQ(logContents().toStdString(), RecordFor("7"));
+}
+
+TEST_F(CalibrationRun, ASilentEncoderNeverConcludesOnThePreviousRunsValues)
+{
+    TForm1 &form = startSettled();
+    createLogFile("");
+    form.Button13Click(form.Button13);
+    concludeWithSerial("11111111");
+    const std::string firstRecord = RecordFor("111111111");
+    ASSERT_EQ(logContents().toStdString(), firstRecord);
+
+    // Another encoder on the kit that does not answer.
+    lineEncoder->setReplyFault(bench::ReplyFault::Missing);
+    form.Button13Click(form.Button13);
+    EXPECT_EQ(labelTexts(), BareNames);
+    EXPECT_EQ(form.Edit5->text(), "");
+    EXPECT_EQ(tickCalibrationUntilConcluded(150), 0);
+    EXPECT_EQ(labelTexts(), BareNames);
+    EXPECT_EQ(markSources(), allMarks(form.Image25));
+    const std::vector<std::string> lines = memo3Text();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Taratura conclusa correttamente"), 1);
+    EXPECT_FALSE(IsShown(form.Image26));
+
+    // The user gives up: nothing was appended.
+    form.Button13Click(form.Button13);
+    EXPECT_EQ(logContents().toStdString(), firstRecord);
+}
+
+TEST_F(CalibrationRun, EachRunAsksForTheSerialNumberWithAnEmptyField)
+{
+    TForm1 &form = startSettled();
+    createLogFile("");
+    form.Button13Click(form.Button13);
+    concludeWithSerial("11111111");
+
+    form.Button13Click(form.Button13);
+    ASSERT_GT(tickCalibrationUntilConcluded(), 0);
+    EXPECT_EQ(form.Edit5->text(), "");
+    // OK straight away records no serial of the earlier encoder.
+    form.Button17Click(form.Button17);
+    tickCalibration();
+    EXPECT_EQ(logContents().toStdString(), RecordFor("111111111") + RecordFor("0"));
+}
+
+TEST_F(CalibrationRun, ARecordWaitsUntilTheValuesAreReadAndSettledAgain)
+{
+    TForm1 &form = startSettled();
+    createLogFile("");
+    form.Button13Click(form.Button13);
+    ASSERT_EQ(tickCalibrationUntilConcluded(), 35);
+    form.Edit5->setText("12345678");
+    form.Button17Click(form.Button17);
+
+    lineEncoder->setReplyFault(bench::ReplyFault::Missing);
+    tickCalibration(3);
+    EXPECT_EQ(logContents(), "");
+    EXPECT_TRUE(form.Timer2->Enabled());
+    const std::vector<std::string> lines = memo3Text();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Valori di taratura non letti o non stabili: record in attesa"), 1);
+
+    lineEncoder->setReplyFault(bench::ReplyFault::None);
+    tickCalibration(14);
+    EXPECT_EQ(logContents(), "");
+    tickCalibration();
+    EXPECT_EQ(logContents().toStdString(), RecordFor("112345678"));
+    EXPECT_FALSE(form.Timer2->Enabled());
+}
+
+TEST_F(CalibrationRun, AControlLineThatWillNotDropStartsNoRun)
+{
+    TForm1 &form = startSettled();
+    const QString idleText = form.Button13->text();
+    form.Memo3->Clear();
+    failNext(bench::DriverOp::Write, ft::IoError);
+    form.Button13Click(form.Button13);
+    EXPECT_FALSE(form.Timer2->Enabled());
+    EXPECT_EQ(form.Button13->text(), idleText);
+    EXPECT_THAT(memo3Text(), ElementsAre("Error: I/O error using FT_WriteGPIO",
+                                         "Taratura non avviata: linea di controllo non commutata"));
+    EXPECT_TRUE(controlLineHigh());
+
+    form.Button13Click(form.Button13);
+    EXPECT_TRUE(form.Timer2->Enabled());
+    EXPECT_FALSE(controlLineHigh());
+    EXPECT_EQ(tickCalibrationUntilConcluded(), 35);
+}
+
+TEST_F(CalibrationRun, AControlLineThatWillNotRiseDelaysTheConclusion)
+{
+    TForm1 &form = startSettled();
+    form.Button13Click(form.Button13);
+    tickCalibration(34);
+    failNext(bench::DriverOp::Write, ft::IoError, 1, 14);  // the 35th tick's raise: after seven reads
+    tickCalibration();
+    EXPECT_FALSE(IsShown(form.Panel7));
+    EXPECT_FALSE(controlLineHigh());
+    EXPECT_THAT(memo3Text(), ::testing::Not(::testing::Contains("Taratura conclusa correttamente")));
+    tickCalibration();
+    EXPECT_TRUE(IsShown(form.Panel7));
+    EXPECT_TRUE(controlLineHigh());
+    EXPECT_EQ(memo3Text().back(), "Taratura conclusa correttamente");
 }
 
 TEST_F(CalibrationRun, SerialNumbersAreRecordedByTheirLength)

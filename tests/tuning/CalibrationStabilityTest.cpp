@@ -113,6 +113,8 @@ TEST(NextStableTicks, RisesWhenAllSettledAndFallsToZeroAtMost)
             << c.ticks << " " << c.allSettled << " " << c.anyNonZero;
 }
 
+constexpr bool AllAnswered[CalibrationTrackCount] = {true, true, true, true, true, true, true};
+
 // Runs ticks of a fresh run with the values `valueAt(tick, track)` until the
 // counter exceeds 20; returns the tick (1-based) where that happens, 0 if never.
 int TicksUntilConclusion(const std::function<std::uint16_t(int, int)> &valueAt, int maxTicks)
@@ -123,7 +125,7 @@ int TicksUntilConclusion(const std::function<std::uint16_t(int, int)> &valueAt, 
     for (int tick = 1; tick <= maxTicks; ++tick) {
         for (int track = 0; track < CalibrationTrackCount; ++track)
             CalibrationTracks[track].lastValue = valueAt(tick, track);
-        RecordCalibrationTick();
+        RecordCalibrationTick(AllAnswered);
         if (StableTicks > ConcludingStableTicks)
             return tick;
     }
@@ -148,7 +150,7 @@ TEST(RecordCalibrationTick, FirstFourTicksOfARunAreNeverSettled)
         for (int tick = 1; tick <= 4; ++tick) {
             for (CalibrationTrack &track : CalibrationTracks)
                 track.lastValue = value;
-            RecordCalibrationTick();
+            RecordCalibrationTick(AllAnswered);
             EXPECT_FALSE(CalibrationTracks[0].stable) << value << " tick " << tick;
             EXPECT_EQ(StableTicks, 0) << value << " tick " << tick;
         }
@@ -163,7 +165,7 @@ TEST(RecordCalibrationTick, AMovingValuePullsTheCounterBackButNotBelowZero)
     auto tickWith = [](std::uint16_t moving) {
         for (int track = 0; track < CalibrationTrackCount; ++track)
             CalibrationTracks[track].lastValue = track == 2 ? moving : 500;
-        RecordCalibrationTick();
+        RecordCalibrationTick(AllAnswered);
     };
     for (int tick = 1; tick <= 25; ++tick)
         tickWith(1000);
@@ -193,6 +195,54 @@ TEST(RecordCalibrationTick, NeverConcludesWhileNothingWasRead)
     EXPECT_EQ(TicksUntilConclusion([](int, int) { return std::uint16_t(0); }, 200), 0);
     EXPECT_EQ(StableTicks, 0);
     EXPECT_TRUE(CalibrationTracks[0].stable);
+}
+
+TEST(RecordCalibrationTick, AnUnansweredValueIsNotSettledAndMustFillItsHistoryAgain)
+{
+    for (CalibrationTrack &track : CalibrationTracks)
+        ResetCalibrationTrack(track);
+    StableTicks = 0;
+    bool answered[CalibrationTrackCount] = {true, true, true, true, true, true, true};
+    auto tick = [&answered] {
+        for (CalibrationTrack &track : CalibrationTracks)
+            track.lastValue = 700;
+        RecordCalibrationTick(answered);
+    };
+    for (int i = 0; i < 20; ++i)
+        tick();
+    ASSERT_EQ(StableTicks, 6);
+
+    answered[4] = false;
+    tick();
+    EXPECT_FALSE(CalibrationTracks[4].stable);
+    EXPECT_TRUE(CalibrationTracks[0].stable);
+    EXPECT_FALSE(AllCalibrationTracksSettled());
+    EXPECT_EQ(StableTicks, 5);
+
+    // Answered again, the value needs 15 ticks of its own before it counts.
+    answered[4] = true;
+    for (int i = 1; i <= 14; ++i) {
+        tick();
+        EXPECT_FALSE(CalibrationTracks[4].stable) << i;
+    }
+    EXPECT_EQ(StableTicks, 0);
+    tick();
+    EXPECT_TRUE(AllCalibrationTracksSettled());
+    EXPECT_EQ(StableTicks, 1);
+}
+
+TEST(ResetCalibrationTrack, LeavesNoValueOfAnEarlierRun)
+{
+    CalibrationTrack track;
+    track.lastValue = 8000;
+    for (std::uint16_t &entry : track.history)
+        entry = 8000;
+    track.stable = true;
+    ResetCalibrationTrack(track);
+    EXPECT_EQ(track.lastValue, 0);
+    EXPECT_FALSE(track.stable);
+    EXPECT_EQ(track.history[0], 0);
+    EXPECT_EQ(track.history[15], 270);
 }
 
 } // namespace

@@ -144,43 +144,139 @@ TEST_F(ConfigurationRun, ARegisterThatCannotBeCorrectedEndsTheRunWithNothingElse
     EXPECT_FALSE(form.Timer3->Enabled());
 }
 
-TEST_F(ConfigurationRun, AFailedWriteInTheWritePassIsLoggedAndCorrectedByTheVerification)
+// The stored set as delivered, to show that a failed run stored nothing of its own.
+std::vector<std::uint8_t> StoredSet(const bench::LineEncoder &encoder)
+{
+    std::vector<std::uint8_t> bytes;
+    for (unsigned i = 0; i < 36; ++i)
+        bytes.push_back(encoder.memory().storedByte(static_cast<std::uint16_t>(0x8044 + i)));
+    return bytes;
+}
+
+std::vector<std::string> UnreadLines()
+{
+    std::vector<std::string> lines;
+    for (unsigned i = 0; i < 36; ++i)
+        lines.push_back(Hex("reg.0x%04X -> non letto", 0x8044 + i));
+    return lines;
+}
+
+const std::string FailureVerdict = "Configurazione errata, ripetere l'operazione ";
+
+TEST_F(ConfigurationRun, AFailedWriteEndsTheRunWithoutCommittingThePartialSet)
 {
     TForm1 &form = startWithEncoder();
-    const std::uint8_t delivered = lineEncoder->peek(0x804A);
-    ASSERT_NE(delivered, 0x6C);
+    const std::vector<std::uint8_t> delivered = StoredSet(*lineEncoder);
     // Two high-byte writes of the control-line pulse, then one write per register: the 7th is 0x804A.
     failNext(bench::DriverOp::Write, ft::IoError, 1, 2 + 6);
-    configureAndPowerCycle();
+    form.Button12Click(form.Button12);
+    tickConfigurationToEnd();
+
     std::vector<std::string> writePass = WritePass();
-    writePass.erase(writePass.begin() + (0x804A - 0x8044));
-    EXPECT_EQ(decoded(), Joined({writePass, Commit, Commit}));
+    writePass.resize(0x804A - 0x8044);
+    EXPECT_EQ(decoded(), writePass);
+    EXPECT_THAT(memo3Text(), ElementsAre("Configurazione in corso ", "Error: I/O error using SPI_WriteBytes", FailureVerdict));
+    EXPECT_EQ(StoredSet(*lineEncoder), delivered);
+    EXPECT_FALSE(IsShown(form.Panel4));
+    EXPECT_FALSE(form.Timer2->Enabled());
+    EXPECT_FALSE(form.Timer3->Enabled());
+
+    // Nothing of the failed run lingers: the next one goes through.
+    clearDecoded();
+    configureAndPowerCycle();
+    tickConfigurationToEnd();
+    EXPECT_EQ(memo3Text().back(), "Taratura attivata");
+    EXPECT_THAT(StoredSet(*lineEncoder), ElementsAreArray(ConfiguredBytes));
+}
+
+TEST_F(ConfigurationRun, AFailedCommitEndsTheRunEvenIfALaterOneWouldGoThrough)
+{
+    TForm1 &form = startWithEncoder();
+    const std::vector<std::uint8_t> delivered = StoredSet(*lineEncoder);
+    lineEncoder->setBusyForPolls(11);  // the first commit never sees the command byte idle
+    form.Button12Click(form.Button12);
+    tickConfigurationToEnd();
+
+    std::vector<std::string> expected = WritePass();
+    expected.insert(expected.end(), 11, "R 0x80B0 -> 0x01");
+    EXPECT_EQ(decoded(), expected);
+    EXPECT_THAT(memo3Text(), ElementsAre("Configurazione in corso ", "Attiva e salva... non riuscito ", FailureVerdict));
+    EXPECT_EQ(StoredSet(*lineEncoder), delivered);
+    EXPECT_FALSE(IsShown(form.Panel4));
+    EXPECT_FALSE(form.Timer2->Enabled());
+    EXPECT_FALSE(form.Timer3->Enabled());
+}
+
+TEST_F(ConfigurationRun, AnEncoderThatDoesNotAnswerEndsTheRunWithTheFailureText)
+{
+    TForm1 &form = startWithEncoder();
+    lineEncoder->setReplyFault(bench::ReplyFault::Missing);
+    form.Button12Click(form.Button12);
+    tickConfigurationToEnd();
+
+    EXPECT_THAT(memo3Text(), ElementsAre("Configurazione in corso ", "Attiva e salva... non riuscito ", FailureVerdict));
+    EXPECT_FALSE(IsShown(form.Panel4));
+    EXPECT_FALSE(form.Timer2->Enabled());
+    EXPECT_TRUE(controlLineHigh());
+}
+
+TEST_F(ConfigurationRun, AnEncoderSilentAfterThePowerCycleFailsBothVerificationPasses)
+{
+    TForm1 &form = startWithEncoder();
+    configureAndPowerCycle();
+    lineEncoder->setReplyFault(bench::ReplyFault::Missing);
+    clearDecoded();
+    tickConfigurationToEnd();
+
+    std::vector<std::string> expected = {"Configurazione in corso ", "Attiva e salva... ok ", "Attiva e salva... ok ",
+                                         "Verifica in corso "};
+    const std::vector<std::string> unread = UnreadLines();
+    expected.insert(expected.end(), unread.begin(), unread.end());
+    expected.push_back("Seconda verifica in corso ");
+    expected.insert(expected.end(), unread.begin(), unread.end());
+    expected.push_back(FailureVerdict);
+    EXPECT_EQ(memo3Text(), expected);
+    // Two passes of reads and nothing else: no calibration, no error clearing.
+    EXPECT_EQ(decoded().size(), 72u);
+    EXPECT_TRUE(decodedWrites().empty());
+    EXPECT_FALSE(form.Timer2->Enabled());
+    EXPECT_FALSE(form.Timer3->Enabled());
+}
+
+TEST_F(ConfigurationRun, ARewriteWhoseCommitFailsEndsWithTheFailureTextThoughItReadsBackRight)
+{
+    TForm1 &form = startWithEncoder();
+    configureAndPowerCycle();
+    // The encoder came back with another value in both copies of one register.
+    lineEncoder->poke(0x804A, 0x6D);
+    lineEncoder->memory().setStoredByte(0x804A, 0x6D);
+    lineEncoder->setBusyForPolls(11);  // the rewrite's commit
     tickConfigurationToEnd();
 
     EXPECT_THAT(memo3Text(),
-                ElementsAre("Configurazione in corso ", "Error: I/O error using SPI_WriteBytes", "Attiva e salva... ok ",
-                            "Attiva e salva... ok ", "Verifica in corso ", Hex("reg.0x804A -> %02X", delivered),
-                            "Seconda verifica in corso ", "Configurazione verificata... ok ", "Taratura attivata"));
+                ElementsAre("Configurazione in corso ", "Attiva e salva... ok ", "Attiva e salva... ok ",
+                            "Verifica in corso ", "reg.0x804A -> 6D", "Attiva e salva... non riuscito ",
+                            "Seconda verifica in corso ", FailureVerdict));
+    // The working copy holds it, the stored one does not: a power cycle would lose it.
     EXPECT_EQ(lineEncoder->peek(0x804A), 0x6C);
-    EXPECT_FALSE(form.Timer3->Enabled());
+    EXPECT_EQ(lineEncoder->memory().storedByte(0x804A), 0x6D);
+    EXPECT_FALSE(form.Timer2->Enabled());
 }
 
-TEST_F(ConfigurationRun, AFailedCommitOnlyLeavesOutItsOkLine)
+TEST_F(ConfigurationRun, AControlLineStepThatFailsEndsTheRunBeforeAnyRegisterIsWritten)
 {
     TForm1 &form = startWithEncoder();
-    lineEncoder->setBusyForPolls(11);  // the first commit never sees the command byte idle
-    configureAndPowerCycle();
+    failNext(bench::DriverOp::Write, ft::IoError);  // the drop of the control line
+    form.Button12Click(form.Button12);
     tickConfigurationToEnd();
 
-    const std::vector<std::string> traffic = decoded();
-    EXPECT_EQ(std::count(traffic.begin(), traffic.end(), "W 0x80B0=0x04"), 2);
-    EXPECT_EQ(std::count(traffic.begin(), traffic.end(), "W 0x80B0=0x02"), 1);
-    EXPECT_THAT(memo3Text(), ElementsAre("Configurazione in corso ", "Attiva e salva... ok ", "Verifica in corso ",
-                                          "Seconda verifica in corso ", "Taratura attivata"));
-    EXPECT_FALSE(form.Timer3->Enabled());
+    EXPECT_TRUE(decoded().empty());
+    EXPECT_THAT(memo3Text(), ElementsAre("Error: I/O error using FT_WriteGPIO", "Configurazione in corso ", FailureVerdict));
+    EXPECT_FALSE(form.Timer2->Enabled());
+    EXPECT_TRUE(controlLineHigh());
 }
 
-TEST_F(ConfigurationRun, ARegisterWhoseReadFailsIsSkippedByTheVerification)
+TEST_F(ConfigurationRun, ARegisterWhoseReadFailsIsReadAgainByTheSecondPass)
 {
     TForm1 &form = startWithEncoder();
     configureAndPowerCycle();
@@ -191,10 +287,11 @@ TEST_F(ConfigurationRun, ARegisterWhoseReadFailsIsSkippedByTheVerification)
 
     std::vector<std::string> reads = VerificationReads();
     reads.erase(reads.begin() + (0x8046 - 0x8044));
-    EXPECT_EQ(decoded(), reads);
+    EXPECT_EQ(decoded(), Joined({reads, VerificationReads()}));
     EXPECT_THAT(memo3Text(), ElementsAre("Configurazione in corso ", "Attiva e salva... ok ", "Attiva e salva... ok ",
                                           "Verifica in corso ", "Error: I/O error using SPI_WriteBytes",
-                                          "Seconda verifica in corso ", "Taratura attivata"));
+                                          "reg.0x8046 -> non letto", "Seconda verifica in corso ",
+                                          "Configurazione verificata... ok ", "Taratura attivata"));
     EXPECT_TRUE(form.Timer2->Enabled());
 }
 
