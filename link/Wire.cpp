@@ -49,7 +49,10 @@ bool WireReadByte(std::uint8_t reg)
     // A failed address byte is logged, but only the read decides the result.
     SendWireBytes(&address, 1, false);
     DriverStatus = ShiftInBytes(ActiveKitHandle(), 1, true, true);
-    const bool read = DriverStatus == ft::Ok;
+    // A read that brought no byte failed like one the driver refused: the
+    // buffer keeps no stale byte in its place, and the log says so as the
+    // line read does ("No error" when the driver itself raised none).
+    const bool read = DriverStatus == ft::Ok && SampleCount == 1;
     if (read)
         WireReadBuffer[reg] = SampleBuffer[0];
     else

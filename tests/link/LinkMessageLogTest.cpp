@@ -42,6 +42,19 @@ TEST_F(LinkMessageLog, EachFailedStepLogsOneLineInOrder)
     EXPECT_TRUE(decodedWrites().empty());
 }
 
+TEST_F(LinkMessageLog, RegisterReadThatBringsNoByteFailsAndKeepsNoStaleByte)
+{
+    // The line encoder leaves the data line high: a read that worked gives 0xFF.
+    WireReadBuffer[25] = 0x30;
+    shortenReads(1, 0);
+    EXPECT_FALSE(WireReadByte(25));
+    EXPECT_EQ(memo3Lines(), QStringList{"No error using SPI_ReadBytes"});
+    // The next read that brings its byte replaces the entry.
+    EXPECT_TRUE(WireReadByte(25));
+    EXPECT_EQ(WireReadBuffer[25], 0xFF);
+    EXPECT_EQ(memo3Lines().size(), 1);
+}
+
 TEST_F(LinkMessageLog, ReplyThatDoesNotDecodeLogsNothing)
 {
     lineEncoder->setReplyFault(bench::ReplyFault::Distorted);
