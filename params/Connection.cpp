@@ -20,9 +20,12 @@ constexpr std::uint8_t LastIdentification = 96;
 
 bool RegisterEncoderAnswers()
 {
-    WireSelect(IdentificationRegister);
-    WireReadByte(IdentificationRegister);
-    // A failed read leaves the value of an earlier one in the buffer.
+    const bool selected = WireSelect(IdentificationRegister);
+    const bool read = WireReadByte(IdentificationRegister);
+    // A failed step leaves an earlier encoder's identification in the buffer,
+    // which says nothing about the one plugged in now.
+    if (!selected || !read)
+        return false;
     const std::uint8_t identification = WireReadBuffer[IdentificationRegister];
     return identification >= FirstIdentification && identification <= LastIdentification;
 }
@@ -72,6 +75,10 @@ void TForm1::Button2Click(QObject *Sender)
             ReadRegisterConfiguration(Sender);
         Panel1->setEnabled(true);
     } else {
+        // A display left running would go on showing the last count of an
+        // encoder that no longer answers: stop it while the family is known.
+        if (Timer1->Enabled())
+            Image28Click(Sender);
         // An encoder that does not answer is no family: the display and the
         // parameter handlers leave it alone until the next connection.
         FamilyLineRotary = false;

@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <initializer_list>
 
 class TImage;
 
@@ -85,3 +86,16 @@ void MarkOk(TImage *mark);
 void ChainReadRegister(std::uint8_t reg);  // select, then read into WireReadBuffer
 void ChainWrite(std::uint8_t reg, std::uint8_t value);  // value kept in WireWriteBuffer
 void ChainControlCode(std::uint8_t code);
+// A chain's read of a register it has just written: the chain holds only when
+// the register reads back what was written (WireWriteBuffer).
+void ChainReadBackWritten(std::uint8_t reg);
+// After a register read-back: every register listed holds its last written byte.
+bool RegistersHoldWhatWasWritten(std::initializer_list<std::uint8_t> registers);
+
+// Whether the last register read-back read `reg` and found `value` in it: how
+// the register family's changes learn that the encoder took what was written.
+bool ReadBackRegisterHolds(std::uint8_t reg, std::uint8_t value);
+
+// Set while the resolution row rebuilds the speed list: the speed choice that
+// the rebuild raises continues the resolution's chain instead of starting its own.
+extern bool SpeedChoiceFollowsResolution;

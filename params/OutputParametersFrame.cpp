@@ -4,6 +4,9 @@
 #include "app/Form1.h"
 #include "link/Wire.h"
 #include "params/OutputParameters.h"
+#include "params/Params.h"
+
+bool SpeedChoiceFollowsResolution = false;
 
 bool StopPositionDisplay(QObject *Sender)
 {
@@ -45,4 +48,20 @@ void ChainControlCode(std::uint8_t code)
 {
     if (WireStepOk)
         WireStepOk = SendControlCode(code);
+}
+
+void ChainReadBackWritten(std::uint8_t reg)
+{
+    ChainReadRegister(reg);
+    if (WireStepOk && WireReadBuffer[reg] != WireWriteBuffer[reg])
+        WireStepOk = false;
+}
+
+bool RegistersHoldWhatWasWritten(std::initializer_list<std::uint8_t> registers)
+{
+    for (std::uint8_t reg : registers) {
+        if (!ReadBackRegisterHolds(reg, WireWriteBuffer[reg]))
+            return false;
+    }
+    return true;
 }

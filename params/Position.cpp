@@ -44,11 +44,15 @@ void ShowRegisterPosition(TForm1 *form)
 {
     if (!WireSelect(PositionHighRegister))
         return;
-    WireReadByte(PositionHighRegister);
-    WireSelect(PositionMiddleRegister);
-    WireReadByte(PositionMiddleRegister);
-    WireSelect(PositionLowRegister);
-    WireReadByte(PositionLowRegister);
+    bool allRead = WireReadByte(PositionHighRegister);
+    for (std::uint8_t reg : {PositionMiddleRegister, PositionLowRegister}) {
+        const bool selected = WireSelect(reg);
+        const bool read = WireReadByte(reg);
+        allRead = allRead && selected && read;
+    }
+    // A byte that was not read would make a position the shaft never had.
+    if (!allRead)
+        return;
     const std::uint32_t gray = RegisterGrayPosition(WireReadBuffer[PositionHighRegister],
                                                     WireReadBuffer[PositionMiddleRegister],
                                                     WireReadBuffer[PositionLowRegister]);

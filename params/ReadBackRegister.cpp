@@ -2,9 +2,11 @@
 #include "app/Form1.h"
 #include "kit/Sleep.h"
 #include "link/Wire.h"
+#include "params/OutputParameters.h"
 #include "params/Params.h"
 
 #include <algorithm>
+#include <bitset>
 
 namespace {
 constexpr std::uint8_t LastConfigurationRegister = 18;
@@ -13,20 +15,40 @@ constexpr std::uint8_t IndexLengthRegister = 14;
 constexpr std::uint8_t OutputCircuitRegister = 22;
 constexpr int ClearedBufferEntries = 255;
 
-void FillRegisterSpeedList()
+// The registers the last read-back really read; a register whose select or
+// read failed holds nothing the page may show or a change may be checked by.
+std::bitset<WireBufferSize> RegistersRead;
+
+bool ReadRegister(std::uint8_t reg)
+{
+    const bool selected = WireSelect(reg);
+    const bool read = WireReadByte(reg);
+    RegistersRead[reg] = selected && read;
+    return RegistersRead[reg];
+}
+
+void FillRegisterSpeedList(bool speedBitsRead)
 {
     const QStringList entries = RegisterSpeedEntries(static_cast<std::uint32_t>(RegisterResolution));
     Form1->ComboBox6->Clear();
     for (const QString &entry : entries)
         Form1->ComboBox6->AddItem(entry);
+    if (!speedBitsRead)
+        return;  // no entry is chosen rather than one the encoder may not hold
     const int chosen = RegisterSpeedEntryFor(WireReadBuffer[IndexLengthRegister], Form1->ComboBox6->count());
     if (chosen >= 0)
         Form1->ComboBox6->SetItemIndex(chosen);
 }
 } // namespace
 
+bool ReadBackRegisterHolds(std::uint8_t reg, std::uint8_t value)
+{
+    return RegistersRead[reg] && WireReadBuffer[reg] == value;
+}
+
 void ReadRegisterConfiguration(QObject *Sender)
 {
+    RegistersRead.reset();
     if (!WireSelect(0)) {
         ReadBackActive = false;
         return;
@@ -35,30 +57,36 @@ void ReadRegisterConfiguration(QObject *Sender)
     // see this flag and write nothing back.
     ReadBackActive = true;
     SleepMilliseconds(2);
-    // A register whose read fails then decodes as 0.
     std::fill_n(WireReadBuffer, ClearedBufferEntries, std::uint8_t{0});
-    for (std::uint8_t reg = 0; reg <= LastConfigurationRegister; ++reg) {
-        WireSelect(reg);
-        WireReadByte(reg);
-    }
+    for (std::uint8_t reg = 0; reg <= LastConfigurationRegister; ++reg)
+        ReadRegister(reg);
     SleepMilliseconds(2);
 
-    RegisterResolution = RegisterResolutionOf(WireReadBuffer[15], WireReadBuffer[16], WireReadBuffer[17]);
-    Form1->Edit2->setText(QString::number(RegisterResolution));
-    Form1->ComboBox3->SetItemIndex((WireReadBuffer[DirectionRegister] & 0x20) != 0 ? 0 : 1);
-    Form1->ComboBox4->SetItemIndex((WireReadBuffer[IndexLengthRegister] & 0x10) != 0 ? 0 : 1);
+    // Each control takes only what was really read: a failed read leaves the
+    // control, the resolution and the position scale as they were.
+    const bool resolutionRead = RegistersRead[15] && RegistersRead[16] && RegistersRead[17];
+    if (resolutionRead) {
+        RegisterResolution = RegisterResolutionOf(WireReadBuffer[15], WireReadBuffer[16], WireReadBuffer[17]);
+        Form1->Edit2->setText(QString::number(RegisterResolution));
+    }
+    if (RegistersRead[DirectionRegister])
+        Form1->ComboBox3->SetItemIndex((WireReadBuffer[DirectionRegister] & 0x20) != 0 ? 0 : 1);
+    if (RegistersRead[IndexLengthRegister])
+        Form1->ComboBox4->SetItemIndex((WireReadBuffer[IndexLengthRegister] & 0x10) != 0 ? 0 : 1);
 
     Form1->Memo1->Clear();
     Form1->Button4Click(Sender);
 
-    if (RegisterResolution != 0)
+    if (resolutionRead && RegisterResolution != 0)
         ComputeRegisterPositionScale(4 * static_cast<std::uint32_t>(RegisterResolution));
 
     if (WireSelect(OutputCircuitRegister)) {
-        WireReadByte(OutputCircuitRegister);
-        Form1->ComboBox5->SetItemIndex(WireReadBuffer[OutputCircuitRegister] == 0 ? 0 : 1);
+        RegistersRead[OutputCircuitRegister] = WireReadByte(OutputCircuitRegister);
+        if (RegistersRead[OutputCircuitRegister])
+            Form1->ComboBox5->SetItemIndex(WireReadBuffer[OutputCircuitRegister] == 0 ? 0 : 1);
     }
 
-    FillRegisterSpeedList();
+    if (resolutionRead)
+        FillRegisterSpeedList(RegistersRead[IndexLengthRegister]);
     ReadBackActive = false;
 }

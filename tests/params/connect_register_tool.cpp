@@ -122,11 +122,11 @@ INSTANTIATE_TEST_SUITE_P(Values, ConnectRegisterIdentificationTest,
                          ::testing::Values(IdentificationCase{15, false}, IdentificationCase{16, true},
                                            IdentificationCase{96, true}, IdentificationCase{97, false}));
 
-TEST_F(ConnectRegisterTest, AFailedIdentificationReadLeavesTheEarlierValueToDecide)
+TEST_F(ConnectRegisterTest, AFailedIdentificationReadIsNoAnswer)
 {
     attachRegisterEncoder();
     TForm1 &form = startAndConnect();
-    registerEncoder->poke(Identification, 0x00);
+    ASSERT_TRUE(FamilyRegister);
     // As an earlier identification read (not followed by a read-back) left it.
     WireReadBuffer[Identification] = 0x30;
     // The select of register 25 takes two driver writes, the read's address
@@ -134,10 +134,9 @@ TEST_F(ConnectRegisterTest, AFailedIdentificationReadLeavesTheEarlierValueToDeci
     failNext(bench::DriverOp::Write, ft::IoError, 1, 3);
     form.Button2Click(form.Button2);
 
-    // The encoder holds no valid identification, yet the stale value answered.
-    EXPECT_EQ(form.Image8->BitmapSource(), form.Image2);
-    EXPECT_TRUE(FamilyRegister);
-    EXPECT_TRUE(form.Panel1->isEnabled());
+    EXPECT_EQ(form.Image8->BitmapSource(), form.Image3);
+    EXPECT_FALSE(FamilyRegister);
+    EXPECT_FALSE(form.Panel1->isEnabled());
     EXPECT_EQ(memo3Lines().back(), "Error: I/O error using SPI_ReadBytes");
 }
 

@@ -167,6 +167,21 @@ TEST_F(PositionLineTest, AnEncoderThatDidNotAnswerIsNotPolled)
     EXPECT_EQ(form.Edit1->text(), "0");
 }
 
+TEST_F(PositionLineTest, AFailedReconnectStopsTheDisplay)
+{
+    TForm1 &form = connectWith(4096, 0x26);
+    form.Image9Click(form.Image9);
+    ASSERT_TRUE(form.Timer1->Enabled());
+    lineEncoder->setReplyFault(bench::ReplyFault::Missing);
+
+    form.Button2Click(form.Button2);
+
+    EXPECT_EQ(form.Image8->BitmapSource(), form.Image3);
+    EXPECT_FALSE(form.Timer1->Enabled());
+    EXPECT_FALSE(form.Image9->isEnabled());
+    EXPECT_FALSE(form.Image28->isEnabled());
+}
+
 TEST_F(PositionLineTest, HideParameterMarksHidesEveryResultMark)
 {
     TForm1 &form = connectWith(4096, 0x26);

@@ -129,4 +129,23 @@ TEST_F(PositionRegisterTest, AFailedSelectOfRegister19LeavesTheText)
     EXPECT_THAT(decoded(), IsEmpty());
 }
 
+// The three position registers are read with one driver read each.
+class PositionRegisterFailedRead : public PositionRegisterTest, public ::testing::WithParamInterface<std::uint32_t> {};
+
+TEST_P(PositionRegisterFailedRead, ShowsNoPositionMadeOfAByteNotRead)
+{
+    TForm1 &form = connected();
+    form.Image9Click(form.Image9);
+    form.Edit1->setText("before");
+    failNext(bench::DriverOp::Read, ft::IoError, 1, GetParam());
+    tick();
+
+    EXPECT_EQ(form.Edit1->text(), "before");
+    // The next tick shows the position again.
+    tick();
+    EXPECT_NE(form.Edit1->text(), "before");
+}
+
+INSTANTIATE_TEST_SUITE_P(HighMiddleLow, PositionRegisterFailedRead, ::testing::Values(0u, 1u, 2u));
+
 } // namespace

@@ -119,19 +119,42 @@ INSTANTIATE_TEST_SUITE_P(
                       // Bits 5 and 6 both set choose nothing: the list's own selection stays.
                       ChoiceCase{0x20, 0x60, 0x00, 0, 1, -1, 0}));
 
-TEST_F(ReadBackRegisterTest, AFailedRegisterReadDecodesAsZero)
+// A select takes two driver writes, a read three (the read's address byte,
+// then the stream that clocks the byte in): the stream that clocks in register
+// `reg` of the read-back, after the select of 0, comes after this many writes.
+constexpr std::uint32_t WritesBeforeReadOf(std::uint32_t reg) { return 2 + reg * 5 + 2 + 1; }
+
+TEST_F(ReadBackRegisterTest, AFailedRegisterReadLeavesItsControlAsItWas)
 {
     encoder().poke(7, 0xA0);
     TForm1 &form = connect();
     ASSERT_EQ(form.ComboBox3->ItemIndex(), 0);
-    // A select takes two driver writes, a read three: the stream that clocks
-    // in register 7 (after the select of 0, registers 0 to 6, the select of 7
-    // and the read's address byte) fails.
-    failNext(bench::DriverOp::Write, ft::IoError, 1, 2 + 7 * 5 + 2 + 1);
+    encoder().poke(7, 0x00);
+    failNext(bench::DriverOp::Write, ft::IoError, 1, WritesBeforeReadOf(7));
     ReadRegisterConfiguration(form.Button2);
 
-    EXPECT_EQ(WireReadBuffer[7], 0);
-    EXPECT_EQ(form.ComboBox3->ItemIndex(), 1);
+    // Not "Inverted" from a byte that was never read.
+    EXPECT_EQ(form.ComboBox3->ItemIndex(), 0);
+}
+
+TEST_F(ReadBackRegisterTest, AFailedResolutionReadKeepsThePulsesAndThePositionScale)
+{
+    encoder().poke(15, 0x9F);  // 1000 pulses: shift 6, offset 3072
+    encoder().poke(16, 0x1F);
+    encoder().poke(17, 0x80);
+    TForm1 &form = connect();
+    ASSERT_EQ(form.Edit2->text(), "1000");
+    ASSERT_EQ(RegisterPositionOffset, 3072u);
+
+    for (std::uint32_t reg : {15u, 16u, 17u}) {
+        failNext(bench::DriverOp::Write, ft::IoError, 1, WritesBeforeReadOf(reg));
+        ReadRegisterConfiguration(form.Button2);
+        EXPECT_EQ(form.Edit2->text(), "1000") << "register " << reg;
+        EXPECT_EQ(RegisterResolution, 1000) << "register " << reg;
+        EXPECT_EQ(RegisterPositionShift, 6) << "register " << reg;
+        EXPECT_EQ(RegisterPositionOffset, 3072u) << "register " << reg;
+        EXPECT_EQ(form.ComboBox6->Items(), (QStringList{"2250", "4500", "9000"})) << "register " << reg;
+    }
 }
 
 TEST_F(ReadBackRegisterTest, AnUnreachableEncoderLeavesThePageAlone)
