@@ -27,7 +27,8 @@ void TForm1::ComboBox5Change(QObject *Sender)
         SleepMilliseconds(300);
         if (WireStepOk) {
             ReadRegisterConfiguration(Sender);
-            MarkOk(Image17);
+            if (RegistersHoldWhatWasWritten({OutputCircuitRegister}))
+                MarkOk(Image17);
         }
         Button4Click(Sender);
     }

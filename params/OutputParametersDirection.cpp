@@ -41,13 +41,15 @@ void WriteRegisterDirection(QObject *Sender)
     ChainReadRegister(17);
     ChainWrite(17, SetParityBit(WireReadBuffer[17] | 0x20));
     ChainWrite(7, WireWriteBuffer[7]);
-    ChainReadRegister(17);
+    ChainReadBackWritten(17);
     ChainWrite(17, SetParityBit(WireReadBuffer[17] & 0x5F));
     ChainControlCode(1);
     SleepMilliseconds(300);
     if (WireStepOk) {
         ReadRegisterConfiguration(Sender);
-        MarkOk(Form1->Image11);
+        // The read-back shows whether the encoder took the bytes written.
+        if (RegistersHoldWhatWasWritten({7, 17}))
+            MarkOk(Form1->Image11);
     }
 }
 
@@ -55,13 +57,18 @@ void WriteLineIndexLength(QObject *Sender)
 {
     const std::uint16_t value = Form1->ComboBox4->ItemIndex() != 0 ? 1 : 0;
     IndexLengthByte = value;
+    bool committed = false;
     if (LineWrite(WriteByte, IndexLengthAddress, value)) {
         SleepMilliseconds(100);
-        if (CommitLineChanges())
-            MarkOk(Form1->Image12);
+        committed = CommitLineChanges();
     }
     SleepMilliseconds(300);
     Form1->ComboBox3Change(Sender);
+    // The direction byte's meaning depends on the index length: the change is
+    // whole only when the direction was written again for it, too. Its read of
+    // the index length is also what shows that the encoder kept the new one.
+    if (committed && Form1->Image11->BitmapSource() == Form1->Image2 && IndexLengthByte == value)
+        MarkOk(Form1->Image12);
     SleepMilliseconds(300);
     Form1->Button4Click(Sender);
 }
@@ -78,7 +85,8 @@ void WriteRegisterIndexLength(QObject *Sender)
     SleepMilliseconds(300);
     if (WireStepOk) {
         ReadRegisterConfiguration(Sender);
-        MarkOk(Form1->Image12);
+        if (RegistersHoldWhatWasWritten({14}))
+            MarkOk(Form1->Image12);
     }
 }
 } // namespace

@@ -82,6 +82,13 @@ void SetRegisterIndexPosition()
         return;
     WireStepOk = SendControlCode(1);
     SleepMilliseconds(300);
+    // The encoder keeps the index where no register shows it; the control
+    // register reading back the 0 just written shows that the encoder is
+    // there and took the codes.
+    if (WireStepOk) {
+        WireWriteBuffer[ControlRegister] = 0;
+        ChainReadBackWritten(ControlRegister);
+    }
     if (WireStepOk)
         MarkOk(Form1->Image13);
 }

@@ -18,9 +18,14 @@ void ApplyLineResolution(QObject *Sender)
     if (applied.limited)
         Form1->Edit2->setText(IntToStr(applied.pulses));
     const std::uint32_t count = static_cast<std::uint32_t>(applied.pulses) * 4;
-    LineResolution = count;
+    const std::uint16_t word = LineResolutionWord(count);
+    // The position display reduces by the resolution in force: it changes
+    // only once the encoder has taken and kept the new word.
+    const std::uint32_t resolutionBefore = LineResolution;
 
-    if (LineWrite(WriteWord, ResolutionAddress, LineResolutionWord(count))) {
+    if (LineWrite(WriteWord, ResolutionAddress, word)) {
+        // The speed choice below computes its divider from the new resolution.
+        LineResolution = count;
         SleepMilliseconds(100);
         MaxFrequencyLimit = WithLimitMargin(BuildSpeedList(static_cast<std::int32_t>(count / 4)));
         // Selecting the fastest entry runs ComboBox6Change, which writes and
@@ -29,9 +34,15 @@ void ApplyLineResolution(QObject *Sender)
         SleepMilliseconds(500);
         if (CommitLineChanges()) {
             SleepMilliseconds(300);
-            MarkOk(Form1->Image10);
-            if (LineRead(ReadWord, ResolutionAddress))
+            // The tick waits for the word read back: an encoder that ignored
+            // the write still holds its old resolution.
+            if (LineRead(ReadWord, ResolutionAddress)) {
                 LineResolution = LineResolutionFromWord(LineReply);
+                if (LineReply == word)
+                    MarkOk(Form1->Image10);
+            }
+        } else {
+            LineResolution = resolutionBefore;
         }
     }
     Form1->Button4Click(Sender);
@@ -45,24 +56,25 @@ void ApplyRegisterResolution(QObject *Sender)
     const std::uint32_t n = static_cast<std::uint32_t>(applied.pulses) * 4 - 1;
 
     // Bit 5 of register 17 is held set while the resolution registers change,
-    // bit 4 cleared while register 14 changes.
+    // bit 4 cleared while register 14 changes. A register that reads back
+    // other than written ends the chain: the encoder did not take it.
     WireStepOk = true;
     ChainReadRegister(17);
     ChainWrite(17, SetParityBit(WireReadBuffer[17] | 0x20));
-    ChainReadRegister(17);
+    ChainReadBackWritten(17);
     if (WireStepOk) {
         const RegisterResolutionFields fields = ComposeRegisterResolution(n, WireReadBuffer[17]);
         ChainWrite(15, SetParityBit(fields.reg15));
         ChainWrite(16, SetParityBit(fields.reg16));
         ChainWrite(17, SetParityBit(fields.reg17));
     }
-    ChainReadRegister(17);
+    ChainReadBackWritten(17);
     ChainWrite(17, SetParityBit(WireReadBuffer[17] & 0x5F));
-    ChainReadRegister(17);
+    ChainReadBackWritten(17);
     ChainWrite(17, SetParityBit(WireReadBuffer[17] & 0x6F));
     ChainReadRegister(14);
     ChainWrite(14, SetParityBit((WireReadBuffer[14] & 0x1F) | FastestRegisterSpeedBits(n)));
-    ChainReadRegister(17);
+    ChainReadBackWritten(17);
     ChainWrite(17, SetParityBit(WireReadBuffer[17] | 0x10));
     ChainControlCode(4);
     SleepMilliseconds(300);
@@ -70,19 +82,26 @@ void ApplyRegisterResolution(QObject *Sender)
     SleepMilliseconds(300);
 
     // The read-back runs a status read, whose own chain reuses WireStepOk; the
-    // mark tells about the resolution's chain.
-    const bool chainHeld = WireStepOk;
-    if (chainHeld) {
+    // mark tells about the resolution's chain and what the encoder then holds.
+    bool resolutionTaken = WireStepOk;
+    if (resolutionTaken) {
         ReadRegisterConfiguration(Sender);
-        MarkOk(Form1->Image10);
+        resolutionTaken = RegistersHoldWhatWasWritten({15, 16, 17, 14});
+        if (resolutionTaken)
+            MarkOk(Form1->Image10);
     }
 
     // The list follows the entered value even when the encoder did not take it.
+    // Rebuilding it raises the speed choice, which goes on only from a change
+    // the encoder took.
+    WireStepOk = resolutionTaken;
+    SpeedChoiceFollowsResolution = true;
     const int chosenEntry = Form1->ComboBox6->ItemIndex();
     Form1->ComboBox6->Clear();
     for (const QString &entry : RegisterSpeedEntries(static_cast<std::uint32_t>(applied.pulses)))
         Form1->ComboBox6->AddItem(entry);
     Form1->ComboBox6->SetItemIndex(chosenEntry);
+    SpeedChoiceFollowsResolution = false;
     SleepMilliseconds(100);
 }
 } // namespace

@@ -13,19 +13,27 @@ std::int32_t MaxSpeedCode = 0;
 namespace {
 constexpr std::uint16_t DividerAddress = 0x8055;
 
+constexpr std::uint8_t SpeedRegister = 14;
+
 void WriteRegisterSpeed()
 {
     const int entry = Form1->ComboBox6->ItemIndex();
-    // Bit 4 of register 17 is held cleared while register 14 changes. The chain
-    // goes on from the last two-wire result: after a failed chain (a resolution
-    // change whose list rebuild raises this handler) nothing is written or stored.
+    // A choice starts its own chain; only the one raised by the resolution
+    // row's list rebuild goes on from that row's chain, so that nothing is
+    // written after a resolution the encoder did not take.
+    if (!SpeedChoiceFollowsResolution)
+        WireStepOk = true;
+    // Bit 4 of register 17 is held cleared while register 14 changes.
     ChainReadRegister(17);
     ChainWrite(17, SetParityBit(WireReadBuffer[17] & 0x6F));
-    ChainReadRegister(14);
-    ChainWrite(14, SetParityBit(ComposeRegisterSpeed(WireReadBuffer[14], entry)));
-    ChainReadRegister(17);
+    ChainReadRegister(SpeedRegister);
+    ChainWrite(SpeedRegister, SetParityBit(ComposeRegisterSpeed(WireReadBuffer[SpeedRegister], entry)));
+    ChainReadBackWritten(17);
     ChainWrite(17, SetParityBit(WireReadBuffer[17] | 0x10));
     ChainControlCode(1);
+    // Nothing else reads register 14 after this change: one read shows
+    // whether the encoder took the speed bits.
+    ChainReadBackWritten(SpeedRegister);
     if (WireStepOk)
         MarkOk(Form1->Image18);
 }

@@ -231,7 +231,7 @@ std::uint8_t RegisterEncoder::readRegister(Nanos t, std::uint8_t reg)
 
 void RegisterEncoder::writeRegister(Nanos t, std::uint8_t reg, std::uint8_t value)
 {
-    if (reg >= kCount)
+    if (reg >= kCount || writeIgnored_[reg])
         return;
     switch (reg) {
     case kStatus:

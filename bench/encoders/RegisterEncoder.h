@@ -70,6 +70,8 @@ public:
     void setSilent(bool on) { silent_ = on; }
     // After every power cycle this register reads `value`.
     void setRevertOnPowerCycle(std::uint8_t reg, std::uint8_t value);
+    // Writes to this register are acknowledged but change nothing.
+    void setWriteIgnored(std::uint8_t reg, bool on) { writeIgnored_.at(reg) = on; }
 
 private:
     enum class State : std::uint8_t {
@@ -117,6 +119,7 @@ private:
     bool absent_ = false;
     bool silent_ = false;
     std::vector<std::pair<std::uint8_t, std::uint8_t>> revertOnPowerCycle_;
+    std::array<bool, wire_register::kCount> writeIgnored_{};
 };
 
 } // namespace bench

@@ -138,6 +138,50 @@ TEST_F(LineChangeTest, FailedWordWriteLeavesTheCrossAndReadsTheStatus)
     EXPECT_EQ(encoder.memory().storedWord(addr::kResolution), 0x1000);
 }
 
+enum class ResolutionFault { WordWriteFails, NeverIdle, WordIgnored };
+
+class LineResolutionNotTaken : public LineChangeTest, public ::testing::WithParamInterface<ResolutionFault> {};
+
+// The resolution in force (by which the position display reduces the count)
+// is the one the encoder holds: it changes only with the encoder.
+TEST_P(LineResolutionNotTaken, KeepsTheResolutionInForceAndTheCross)
+{
+    connect();
+    ASSERT_EQ(LineResolution, 4096u);
+    switch (GetParam()) {
+    case ResolutionFault::WordWriteFails:
+        failNext(bench::DriverOp::Write, ft::IoError);
+        break;
+    case ResolutionFault::NeverIdle:
+        encoder.setStaysBusy(true);
+        break;
+    case ResolutionFault::WordIgnored:
+        encoder.setWriteProtected(addr::kResolution, true);
+        encoder.setWriteProtected(addr::kResolution + 1, true);
+        break;
+    }
+    enterResolution("2048");
+
+    EXPECT_EQ(LineResolution, 4096u);
+    EXPECT_EQ(encoder.memory().storedWord(addr::kResolution), 0x1000);
+    EXPECT_TRUE(showsCross(Form1->Image10));
+}
+
+std::string ResolutionFaultName(const ::testing::TestParamInfo<ResolutionFault> &info)
+{
+    switch (info.param) {
+    case ResolutionFault::WordWriteFails: return "WordWriteFails";
+    case ResolutionFault::NeverIdle: return "NeverIdle";
+    case ResolutionFault::WordIgnored: return "WordIgnored";
+    }
+    return "Unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, LineResolutionNotTaken,
+                         ::testing::Values(ResolutionFault::WordWriteFails, ResolutionFault::NeverIdle,
+                                           ResolutionFault::WordIgnored),
+                         ResolutionFaultName);
+
 TEST_F(LineChangeTest, TypedPointBecomesComma)
 {
     connect();
@@ -276,6 +320,19 @@ TEST_F(LineChangeTest, IndexLengthWritesTheDirectionAgainAndShowsOnlyItsOwnMark)
     EXPECT_TRUE(showsOk(Form1->Image12));
     EXPECT_FALSE(IsShown(Form1->Image11));
     EXPECT_TRUE(showsOk(Form1->Image14));
+}
+
+TEST_F(LineChangeTest, IndexLengthWhoseDirectionWasNotWrittenAgainKeepsTheCross)
+{
+    connect();
+    // The two idle polls of the commit come first, then the direction's read of the index length.
+    failNext(bench::DriverOp::Read, ft::IoError, 1, 2);
+    Form1->ComboBox4->SetItemIndex(1);
+
+    EXPECT_EQ(encoder.memory().storedByte(addr::kIndexLength), 0x01);
+    EXPECT_EQ(encoder.memory().storedByte(addr::kDirection), 0x26);  // not yet the code for index length 1
+    EXPECT_TRUE(IsShown(Form1->Image12));
+    EXPECT_TRUE(showsCross(Form1->Image12));
 }
 
 TEST_F(LineChangeTest, FailedCommitLeavesTheCrossAndStillReadsTheStatus)

@@ -195,7 +195,10 @@ TEST_F(RegisterChangeTest, IndexPositionSendsCodes4And1AndNoStatusRead)
     Form1->Button3->click();
 
     EXPECT_EQ(registerWrites(), Lines({"20=04", "20=00", "20=01", "20=00"}));
-    EXPECT_EQ(decoded().size(), 4u);  // nothing read
+    // No status read; only the control register is read back.
+    EXPECT_EQ(decoded().size(), 6u);
+    EXPECT_EQ(decoded()[4], "S A0+ 20+");
+    EXPECT_EQ(decoded()[5], "Sr A1+ r00-");
     EXPECT_TRUE(showsOk(Form1->Image13));
 }
 
@@ -240,6 +243,85 @@ TEST_F(RegisterChangeTest, ChangeStopsThePositionOutputAndRestartsIt)
     EXPECT_EQ(writes.front(), "20=00");
     EXPECT_EQ(writes.back(), "20=02");
     EXPECT_TRUE(Form1->Timer1->Enabled());
+}
+
+TEST_F(RegisterChangeTest, SpeedChoiceAfterAFailedTwoWireStepStartsItsOwnSequence)
+{
+    connect();
+    // The status read's chain fails at its first step.
+    failNext(bench::DriverOp::Write, ft::IoError);
+    Form1->Button4->click();
+    ASSERT_TRUE(showsCross(Form1->Image14));
+    clearDecoded();
+
+    Form1->ComboBox6->SetItemIndex(1);
+
+    EXPECT_EQ(registerWrites(), Join({{"11=00", "0E=30", "11=90"}, StoreCode}));
+    EXPECT_EQ(encoder.storedRegister(14), 0x30);
+    EXPECT_TRUE(showsOk(Form1->Image18));
+}
+
+// --- a change the encoder does not take ----------------------------------------
+
+struct NotTakenCase {
+    const char *name;
+    std::uint8_t ignoringRegister;
+    TImage *TForm1::*mark;
+    void (*change)();
+};
+
+void PrintTo(const NotTakenCase &c, std::ostream *out) { *out << c.name; }
+
+class RegisterChangeNotTaken : public RegisterChangeTest, public ::testing::WithParamInterface<NotTakenCase> {};
+
+// The encoder acknowledges every byte, but one register keeps its value: the
+// row must end with the cross, and the register keeps what it held.
+TEST_P(RegisterChangeNotTaken, EndsWithTheCross)
+{
+    connect();
+    const NotTakenCase &c = GetParam();
+    const std::uint8_t before = encoder.peek(c.ignoringRegister);
+    encoder.setWriteIgnored(c.ignoringRegister, true);
+
+    c.change();
+
+    EXPECT_EQ(encoder.peek(c.ignoringRegister), before);
+    EXPECT_TRUE(showsCross(Form1->*c.mark));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RegisterChangeNotTaken,
+    ::testing::Values(
+        NotTakenCase{"resolution", 15, &TForm1::Image10,
+                     [] {
+                         Form1->Edit2->setText("2000");
+                         ApplyResolution(Form1->Edit2);
+                     }},
+        NotTakenCase{"resolution_hold_bit", 17, &TForm1::Image10,
+                     [] {
+                         Form1->Edit2->setText("2000");
+                         ApplyResolution(Form1->Edit2);
+                     }},
+        NotTakenCase{"direction", 7, &TForm1::Image11, [] { Form1->ComboBox3->SetItemIndex(1); }},
+        NotTakenCase{"index_length", 14, &TForm1::Image12, [] { Form1->ComboBox4->SetItemIndex(1); }},
+        NotTakenCase{"output_circuit", 22, &TForm1::Image17, [] { Form1->ComboBox5->SetItemIndex(1); }},
+        NotTakenCase{"max_speed", 14, &TForm1::Image18, [] { Form1->ComboBox6->SetItemIndex(1); }}),
+    [](const ::testing::TestParamInfo<NotTakenCase> &info) { return std::string(info.param.name); });
+
+TEST_F(RegisterChangeTest, SilentEncoderGetsNoTick)
+{
+    connect();
+    encoder.setSilent(true);
+    // The direction's read-back fills the page with the released line's 0xFF
+    // bytes, so the speed list is chosen from first.
+    Form1->ComboBox6->SetItemIndex(1);
+    EXPECT_TRUE(showsCross(Form1->Image18));
+    Form1->Button3->click();
+    EXPECT_TRUE(showsCross(Form1->Image13));
+    Form1->ComboBox3->SetItemIndex(1);
+    EXPECT_TRUE(showsCross(Form1->Image11));
+    EXPECT_EQ(encoder.storedRegister(7), 0xA0);
+    EXPECT_EQ(encoder.storedRegister(14), 0x90);
 }
 
 // --- all together -------------------------------------------------------------
