@@ -16,7 +16,9 @@ constexpr std::uint8_t ControllerErrorRegister = 23;
 constexpr std::uint8_t ControllerStatusRegister = 24;
 constexpr int ClearedReadSlots = 255;
 
-void ClearRegisterErrors()
+// True when every write of the clearing went out and the rewrite, if it ran,
+// had every register of the block to write back.
+bool ClearRegisterErrors()
 {
     // The rewrite empties the read buffer, so the microcontroller's error and
     // status bytes are taken from the status read before it; otherwise they
@@ -24,18 +26,34 @@ void ClearRegisterErrors()
     const std::uint8_t controllerErrors = WireReadBuffer[ControllerErrorRegister];
     const std::uint8_t controllerStatus = WireReadBuffer[ControllerStatusRegister];
 
-    if (WireReadBuffer[InterpolatorStatusRegister] != 0)
-        RewriteConfigBlock();
+    // A block that could not be read whole is not rewritten, and then nothing
+    // of the clearing may be stored either.
+    if (WireReadBuffer[InterpolatorStatusRegister] != 0 && !RewriteConfigBlock())
+        return false;
+    bool cleared = true;
     if (controllerErrors != 0) {
         WireWriteBuffer[ControllerErrorRegister] = controllerErrors;
         WireStepOk = WireWriteStop(ControllerErrorRegister, controllerErrors);
+        cleared = cleared && WireStepOk;
     }
     if (controllerStatus != 0) {
         WireWriteBuffer[ControllerStatusRegister] = controllerStatus & 0x07;
         WireStepOk = WireWrite(ControllerStatusRegister, WireWriteBuffer[ControllerStatusRegister]);
+        cleared = cleared && WireStepOk;
     }
     SleepMilliseconds(300);
-    SendControlCode(1);
+    return SendControlCode(1) && cleared;
+}
+
+// A clearing that failed must not end with the tick and "No error": the
+// words may read clear in the working memory while nothing was committed.
+void ShowClearingFailed(TForm1 *form)
+{
+    if (form->Image14->BitmapSource() != form->Image2)
+        return;  // a warning or an unreadable status already says it
+    form->Image14->AssignBitmapOf(form->Image3);
+    form->Label9->setVisible(false);
+    form->Memo1->Clear();
 }
 } // namespace
 
@@ -44,18 +62,26 @@ bool RewriteConfigBlock()
     if (!WireSelect(0))
         return false;
     std::fill_n(WireReadBuffer, ClearedReadSlots, std::uint8_t{0});
+    // Writing back a register that was not read would store 0 or another
+    // register's byte in its place: one failed step and nothing is written.
+    bool blockRead = true;
     for (std::uint8_t reg = 0; reg <= ConfigBlockLast; ++reg) {
-        WireSelect(reg);
-        WireReadByte(reg);
+        const bool selected = WireSelect(reg);
+        const bool read = WireReadByte(reg);
+        blockRead = blockRead && selected && read;
     }
+    if (!blockRead)
+        return false;
     // Every register is written, also after a failed write, so that one bad
     // transfer does not leave the rest of the block with a wrong parity bit.
+    bool everyWritten = true;
     bool lastWritten = false;
     for (std::uint8_t reg = 0; reg <= ConfigBlockLast; ++reg) {
         WireWriteBuffer[reg] = SetParityBit(WireReadBuffer[reg]);
         lastWritten = WireWrite(reg, WireWriteBuffer[reg]);
+        everyWritten = everyWritten && lastWritten;
     }
-    return lastWritten;
+    return everyWritten;
 }
 
 void TForm1::Button5Click(QObject *Sender)
@@ -66,14 +92,18 @@ void TForm1::Button5Click(QObject *Sender)
         Image28Click(Sender);
     HideParameterMarks();
 
-    // Whatever the clearing achieved, the status read below shows it.
+    // The status read below shows what the encoder reports now; a clearing
+    // that failed keeps it from showing the tick.
+    bool cleared = true;
     if (FamilyLineRotary)
-        ClearLineErrorWords();
+        cleared = ClearLineErrorWords();
     else if (FamilyRegister)
-        ClearRegisterErrors();
+        cleared = ClearRegisterErrors();
 
     SleepMilliseconds(300);
     Button4Click(Sender);
+    if (!cleared)
+        ShowClearingFailed(this);
 
     if (StreamWasRunning) {
         StreamWasRunning = false;

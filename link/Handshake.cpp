@@ -6,6 +6,7 @@
 std::uint16_t LineCommandStatus = 0;
 std::uint16_t SpStatusWord = 0;
 std::uint16_t EeStatusWord = 0;
+bool ErrorClearingUncommitted = false;
 
 namespace {
 constexpr std::uint32_t StepWaitMs = 100;
@@ -41,12 +42,14 @@ bool WriteCommandCode(std::uint16_t code)
     return sent;
 }
 
-void ClearErrorWord(std::uint16_t address)
+// True when the zero was written and committed.
+bool ClearErrorWord(std::uint16_t address)
 {
-    LineWrite(WriteWord, address, 0);
+    const bool written = LineWrite(WriteWord, address, 0);
     SleepMilliseconds(StepWaitMs);
-    CommitLineChanges();
+    const bool committed = CommitLineChanges();
     SleepMilliseconds(SettleWaitMs);
+    return written && committed;
 }
 } // namespace
 
@@ -68,21 +71,34 @@ void AwaitLineIdleThenCommit()
         WriteCommandCode(RequestCode);
 }
 
-void ClearLineErrorWords()
+bool ClearLineErrorWords()
 {
+    // The words are cleared only when every zero written was committed and
+    // the last pass read both words as zero: a word that reads zero in the
+    // working memory without a commit comes back at the next power cycle.
+    bool everyClearingTaken = true;
+    bool lastPassReadClear = false;
     int passes = 0;
     do {
         SleepMilliseconds(SettleWaitMs);
         ++passes;
+        lastPassReadClear = false;
         if (!LineRead(ReadWord, SpStatusAddress))
             continue;
         SpStatusWord = LineReply;
         if (!LineRead(ReadWord, EeStatusAddress))
             continue;
         EeStatusWord = LineReply;
-        if (SpStatusWord != 0)
-            ClearErrorWord(SpStatusAddress);
-        if (EeStatusWord != 0)
-            ClearErrorWord(EeStatusAddress);
+        lastPassReadClear = SpStatusWord == 0 && EeStatusWord == 0;
+        if (SpStatusWord != 0 && !ClearErrorWord(SpStatusAddress))
+            everyClearingTaken = false;
+        if (EeStatusWord != 0 && !ClearErrorWord(EeStatusAddress))
+            everyClearingTaken = false;
     } while ((SpStatusWord != 0 || EeStatusWord != 0) && passes < ErrorClearingPasses);
+    // Zeros an earlier clearing wrote without a commit read as clear words:
+    // this clearing commits them, or they come back at the next power cycle.
+    if (ErrorClearingUncommitted && everyClearingTaken && lastPassReadClear)
+        everyClearingTaken = CommitLineChanges();
+    ErrorClearingUncommitted = !everyClearingTaken;
+    return everyClearingTaken && lastPassReadClear;
 }

@@ -10,7 +10,10 @@ constexpr std::uint16_t EeStatusAddress = 0x809C;
 extern std::uint16_t LineCommandStatus;
 extern std::uint16_t SpStatusWord;
 extern std::uint16_t EeStatusWord;
+// An error clearing wrote a zero it could not commit; the next one commits.
+extern bool ErrorClearingUncommitted;
 
 bool CommitLineChanges();
 void AwaitLineIdleThenCommit();
-void ClearLineErrorWords();
+// True when both words read zero at the end and every zero written was committed.
+bool ClearLineErrorWords();

@@ -97,4 +97,27 @@ TEST_F(LineClearErrorsTest, PositionDisplayIsStoppedMeanwhileAndRunsAgainAfter)
     EXPECT_FALSE(Form1->Image9->isEnabled());
 }
 
+TEST_F(LineClearErrorsTest, ClearThatWasNeverCommittedShowsNoTick)
+{
+    encoder.setErrorWords(0x0001, 0x0000);
+    connect();
+    // The zero reaches the working memory, but the microcontroller never takes the commit.
+    encoder.setStaysBusy(true);
+    Form1->Button5->click();
+
+    EXPECT_EQ(countDecoded("W 0x809A=0x0000"), 1);
+    EXPECT_EQ(countDecoded("W 0x80B0=0x04"), 0);
+    EXPECT_EQ(encoder.memory().storedWord(0x809A), 0x0001);
+    EXPECT_EQ(Form1->Image14->BitmapSource(), Form1->Image3);
+    EXPECT_FALSE(IsShown(Form1->Label9));
+    EXPECT_FALSE(memoLines().contains("No error"));
+
+    // Once the microcontroller answers again, the next clearing commits the
+    // zero the words already read, and only then shows the tick.
+    encoder.setStaysBusy(false);
+    Form1->Button5->click();
+    EXPECT_EQ(encoder.memory().storedWord(0x809A), 0x0000);
+    EXPECT_EQ(Form1->Image14->BitmapSource(), Form1->Image2);
+}
+
 } // namespace

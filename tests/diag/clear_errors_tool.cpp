@@ -107,4 +107,34 @@ TEST_F(RegisterClearErrorsTest, RewriteMendsTheParityOfTheConfigurationBlock)
     EXPECT_EQ(encoder.storedRegister(10), 0x0C);
 }
 
+// Where in the block's reads the fault strikes: the first, a middle and the
+// last register of the configuration block.
+class RegisterClearWithFailedBlockRead : public RegisterClearErrorsTest,
+                                         public testing::WithParamInterface<std::uint32_t> {};
+
+TEST_P(RegisterClearWithFailedBlockRead, WritesAndStoresNothingAndShowsNoTick)
+{
+    connectWithStatus(0x01, 0x04, 0x00);
+    const std::vector<std::uint8_t> storedBefore = [&] {
+        std::vector<std::uint8_t> bytes;
+        for (std::uint8_t reg = 0; reg < 25; ++reg)
+            bytes.push_back(encoder.storedRegister(reg));
+        return bytes;
+    }();
+
+    // The block's reads come first, one driver read per register.
+    failNext(bench::DriverOp::Read, ft::IoError, 1, GetParam());
+    Form1->Button5->click();
+
+    EXPECT_EQ(registerWrites(), Lines{});
+    EXPECT_EQ(encoder.peek(23), 0x04);
+    for (std::uint8_t reg = 0; reg < 25; ++reg)
+        EXPECT_EQ(encoder.storedRegister(reg), storedBefore[reg]) << "register " << int(reg);
+    EXPECT_EQ(encoder.peek(15), storedBefore[15]);
+    EXPECT_NE(Form1->Image14->BitmapSource(), Form1->Image2);
+    EXPECT_FALSE(memoLines().contains("No error"));
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstMiddleLast, RegisterClearWithFailedBlockRead, testing::Values(0u, 9u, 17u));
+
 } // namespace
