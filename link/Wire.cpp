@@ -46,17 +46,19 @@ bool WireReadByte(std::uint8_t reg)
 {
     DriverStatus = ft::Ok;
     const std::uint8_t address = WireDeviceRead;
-    // A failed address byte is logged, but only the read decides the result.
-    SendWireBytes(&address, 1, false);
+    // Without its address byte the encoder was never asked to answer: the
+    // byte clocked in is the released line's, not the register's. The read's
+    // stream still goes out, as it always has.
+    const bool addressed = SendWireBytes(&address, 1, false);
     DriverStatus = ShiftInBytes(ActiveKitHandle(), 1, true, true);
     // A read that brought no byte failed like one the driver refused: the
     // buffer keeps no stale byte in its place, and the log says so as the
     // line read does ("No error" when the driver itself raised none).
-    const bool read = DriverStatus == ft::Ok && SampleCount == 1;
+    const bool read = addressed && DriverStatus == ft::Ok && SampleCount == 1;
     if (read)
         WireReadBuffer[reg] = SampleBuffer[0];
-    else
-        ReportDriverStatus(DriverStatus, "SPI_ReadBytes");
+    else if (addressed || DriverStatus != ft::Ok)
+        ReportDriverStatus(DriverStatus, "SPI_ReadBytes");  // the address byte's failure is logged already
     ReleaseLines(ActiveKitHandle());
     return read;
 }

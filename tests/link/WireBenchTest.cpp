@@ -138,15 +138,17 @@ TEST_F(WireOnBench, ControlCodeStopsAfterAFailedFirstWrite)
     EXPECT_LT(nowMs() - static_cast<double>(start) / bench::kNanosPerMilli, 100.0);
 }
 
-TEST_F(WireOnBench, ReadDependsOnTheReadAloneAndReleasesTheLinesAfterAFailure)
+TEST_F(WireOnBench, ReadWithoutItsAddressByteFailsAndReleasesTheLinesAfterAFailure)
 {
     registerEncoder->poke(25, 0x3C);
     ASSERT_TRUE(WireSelect(25));
+    WireReadBuffer[25] = 0xEE;
     failNext(bench::DriverOp::Write, ft::IoError);  // the 0xA1 stream
-    EXPECT_TRUE(WireReadByte(25));
+    // The byte clocked in then is the released line's, not register 25's.
+    EXPECT_FALSE(WireReadByte(25));
+    EXPECT_EQ(WireReadBuffer[25], 0xEE);
     EXPECT_EQ(LastStatusText, "Error: I/O error");
 
-    WireReadBuffer[25] = 0xEE;
     clearDriverCalls();
     failNext(bench::DriverOp::Read, ft::IoError);
     EXPECT_FALSE(WireReadByte(25));
