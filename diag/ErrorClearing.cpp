@@ -27,9 +27,16 @@ bool ClearRegisterErrors()
     const std::uint8_t controllerStatus = WireReadBuffer[ControllerStatusRegister];
 
     // A block that could not be read whole is not rewritten, and then nothing
-    // of the clearing may be stored either.
-    if (WireReadBuffer[InterpolatorStatusRegister] != 0 && !RewriteConfigBlock())
+    // of the clearing may be stored either. The status bytes the rewrite's
+    // emptied buffer lost stay what the encoder last reported, so that the
+    // next clearing still writes them back.
+    const std::uint8_t interpolatorStatus = WireReadBuffer[InterpolatorStatusRegister];
+    if (interpolatorStatus != 0 && !RewriteConfigBlock()) {
+        WireReadBuffer[InterpolatorStatusRegister] = interpolatorStatus;
+        WireReadBuffer[ControllerErrorRegister] = controllerErrors;
+        WireReadBuffer[ControllerStatusRegister] = controllerStatus;
         return false;
+    }
     bool cleared = true;
     if (controllerErrors != 0) {
         WireWriteBuffer[ControllerErrorRegister] = controllerErrors;
