@@ -7,20 +7,40 @@ void FaultPlan::failNext(DriverOp op, UsbStatus status, std::uint32_t count, std
     failures_[static_cast<std::size_t>(op)] = Failure{passFirst, count, status};
 }
 
-void FaultPlan::shortenReads(std::uint32_t count, std::uint32_t maxBytes)
+void FaultPlan::shortenReads(std::uint32_t count, std::uint32_t maxBytes, std::uint32_t passFirst)
 {
     shortReads_ = count;
+    shortReadsPass_ = passFirst;
     shortReadLimit_ = maxBytes;
+}
+
+void FaultPlan::actAtCall(DriverOp op, std::uint32_t passFirst, std::function<void()> act)
+{
+    actOp_ = op;
+    actPass_ = passFirst;
+    act_ = std::move(act);
 }
 
 void FaultPlan::clear()
 {
     failures_ = {};
     shortReads_ = 0;
+    shortReadsPass_ = 0;
+    act_ = nullptr;
 }
 
 std::optional<UsbStatus> FaultPlan::takeFailure(DriverOp op)
 {
+    if (act_ && op == actOp_) {
+        if (actPass_ > 0) {
+            --actPass_;
+        } else {
+            // Taken off first: the act may set up another.
+            std::function<void()> act = std::move(act_);
+            act_ = nullptr;
+            act();
+        }
+    }
     Failure &failure = failures_[static_cast<std::size_t>(op)];
     if (failure.count == 0)
         return std::nullopt;
@@ -36,6 +56,10 @@ std::optional<std::uint32_t> FaultPlan::takeReadLimit()
 {
     if (shortReads_ == 0)
         return std::nullopt;
+    if (shortReadsPass_ > 0) {
+        --shortReadsPass_;
+        return std::nullopt;
+    }
     --shortReads_;
     return shortReadLimit_;
 }

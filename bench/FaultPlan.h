@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace bench {
@@ -15,11 +16,16 @@ public:
     // The next `count` calls of `op` after `passFirst` untouched ones fail with
     // `status` and do nothing else. A later request for the same op replaces it.
     void failNext(DriverOp op, UsbStatus status, std::uint32_t count = 1, std::uint32_t passFirst = 0);
-    // The next `count` reads deliver at most `maxBytes` bytes; a read that gets
-    // fewer than it asked for returns after the read time-out, as a real one does.
-    void shortenReads(std::uint32_t count, std::uint32_t maxBytes);
+    // The next `count` reads (after `passFirst` untouched ones) deliver at most
+    // `maxBytes` bytes; a read that gets fewer than it asked for returns after
+    // the read time-out, as a real one does.
+    void shortenReads(std::uint32_t count, std::uint32_t maxBytes, std::uint32_t passFirst = 0);
     // The next `count` reads return nothing after the read time-out.
     void timeOutReads(std::uint32_t count) { shortenReads(count, 0); }
+    // The bench operator acts (a power cycle, an encoder unplugged or turned
+    // faulty, ...) just before call number `passFirst` + 1 of `op` from now,
+    // so a fault can strike in the middle of a sequence. One such act at a time.
+    void actAtCall(DriverOp op, std::uint32_t passFirst, std::function<void()> act);
     void clear();
 
     // Consulted once per call: the status to fail with, if any.
@@ -35,7 +41,11 @@ private:
     };
     std::array<Failure, kDriverOpCount> failures_{};
     std::uint32_t shortReads_ = 0;
+    std::uint32_t shortReadsPass_ = 0;
     std::uint32_t shortReadLimit_ = 0;
+    DriverOp actOp_ = DriverOp::Write;
+    std::uint32_t actPass_ = 0;
+    std::function<void()> act_;
 };
 
 } // namespace bench
