@@ -59,6 +59,10 @@ std::uint32_t PositionWithinRevolution(std::uint32_t positionRaw, std::uint32_t 
 // That position as the index position in 1/16384 of a revolution.
 std::uint16_t IndexOffsetFor(std::uint32_t positionWithinRevolution, std::uint32_t resolution);
 
+// Line family: writes a given index position (1/16384 revolution) and
+// commits it, in the "set" button's frame (marks, status read, display).
+void ApplyIndexPosition(QObject *Sender, std::uint16_t offset);
+
 // --- maximum speed ----------------------------------------------------------
 
 // The line family's frequency limit for entry `index` of a list of

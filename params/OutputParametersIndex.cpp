@@ -36,6 +36,8 @@ bool ReadSettledPosition()
     return true;
 }
 
+void WriteLineIndexOffset(std::uint16_t offset);
+
 bool ReadLineResolution()
 {
     if (!LineRead(ReadWord, ResolutionAddress))
@@ -66,7 +68,13 @@ void SetLineIndexPosition()
     PositionRaw = PositionWithinRevolution(PositionRaw, heldResolution, LineResolution);
     IndexOffset = IndexOffsetFor(PositionRaw, LineResolution);
 
-    if (!LineWrite(WriteWord, IndexOffsetAddress, IndexOffset))
+    WriteLineIndexOffset(IndexOffset);
+}
+
+// The index position's own write: the offset, then the commit.
+void WriteLineIndexOffset(std::uint16_t offset)
+{
+    if (!LineWrite(WriteWord, IndexOffsetAddress, offset))
         return;
     SleepMilliseconds(100);
     if (CommitLineChanges())
@@ -113,5 +121,27 @@ void TForm1::Button3Click(QObject *Sender)
     }
 
     Image13->setVisible(true);
+    RestartPositionDisplay(StreamWasRunning, Sender);
+}
+
+void ApplyIndexPosition(QObject *Sender, std::uint16_t offset)
+{
+    // The row's frame as the "set" button has it; the offset comes from a
+    // parameter set instead of the shaft. Only the line family holds one.
+    if (ReadBackActive)
+        return;
+    static bool StreamWasRunning = false;
+    StreamWasRunning = StopPositionDisplay(Sender);
+    HideParameterMarks();
+    MarkCross(Form1->Image13);
+    Form1->Image13->setVisible(true);
+
+    if (FamilyLineRotary) {
+        IndexOffset = offset;
+        WriteLineIndexOffset(IndexOffset);
+        Form1->Button4Click(Sender);
+    }
+
+    Form1->Image13->setVisible(true);
     RestartPositionDisplay(StreamWasRunning, Sender);
 }

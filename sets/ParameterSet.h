@@ -1,0 +1,58 @@
+#pragma once
+// A parameter set: an encoder's set-up kept in a JSON file, so the same
+// configuration can be put on the next encoder and checked. Plain data and
+// plain functions: reading a file's text into a set (with the first mistake
+// named, field and allowed range), checking a set, and writing it out.
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// The version this tool writes and the newest it reads.
+constexpr int CurrentSetFormatVersion = 1;
+// The value of "kind" that marks a file as a parameter set.
+inline const char *const SetKind = "encoder-setup parameter set";
+
+enum class SetFamily { Line, Register };
+
+struct ParameterSet {
+    int formatVersion = CurrentSetFormatVersion;
+    SetFamily family = SetFamily::Line;
+    QString name;
+    QString note;
+    std::int32_t resolution = 0;     // pulses per revolution
+    bool directionStandard = true;   // "Standard" (else "Inverted")
+    int indexLengthDegrees = 90;     // 90 or 180 electrical degrees
+    // Line family only: the index in 1/16384 of a revolution.
+    std::optional<std::uint16_t> indexPosition;
+    // Register family only: 0 "5V (Line driver)", 1 "5-30V (PP/LD)".
+    std::optional<int> outputCircuit;
+    int maxSpeedEntry = 0;           // entry of the maximum-speed list for the resolution
+
+    bool operator==(const ParameterSet &) const = default;
+};
+
+// "line" or "register", as the file spells it.
+QString SetFamilyName(SetFamily family);
+
+struct SetParseResult {
+    std::optional<ParameterSet> set;
+    QString error;  // when there is no set: what is wrong, naming the field and what it allows
+};
+
+// Reads a set from a file's text. A set for the register family is refused
+// where the build reaches only the line family.
+SetParseResult ParseParameterSet(const QByteArray &text, bool registerFamilyAvailable);
+// The same checks on a set built in code; an empty text when it is sound.
+QString CheckParameterSet(const ParameterSet &set, bool registerFamilyAvailable);
+// The file's text (indented JSON, UTF-8).
+QByteArray SerialiseParameterSet(const ParameterSet &set);
+
+// Ranges a set allows.
+std::int32_t MaxResolution(SetFamily family);   // 16384 or 65536 pulses
+constexpr std::uint16_t IndexPositionSteps = 16384;
+// How many entries the maximum-speed list has for a resolution.
+int SpeedEntryCount(SetFamily family, std::int32_t pulses);
+// The entry's text as the window lists it ("12000rpm (204KHz)", "4500").
+QString SpeedEntryText(SetFamily family, std::int32_t pulses, int entry);

@@ -1,0 +1,223 @@
+// Reading an encoder's set-up and applying a set to it. Every write goes
+// through the handler of the parameter's control, as if the user had made
+// the change there; a handler's result is its row mark showing the tick.
+#include "sets/SetApply.h"
+
+#include "app/BuildSettings.h"
+#include "app/Form1.h"
+#include "link/Line.h"
+#include "link/Wire.h"
+#include "params/OutputParameters.h"
+#include "params/Params.h"
+
+namespace {
+constexpr std::uint16_t ResolutionAddress = 0x8046;
+constexpr std::uint16_t IndexPositionAddress = 0x804E;
+constexpr std::uint16_t DirectionAddress = 0x8052;
+constexpr std::uint16_t IndexLengthAddress = 0x8054;
+constexpr std::uint16_t DividerAddress = 0x8055;
+constexpr std::uint16_t EnterKey = 13;
+
+std::optional<SetFamily> ConnectedFamily()
+{
+    if (FamilyLineRotary)
+        return SetFamily::Line;
+    if (FamilyRegister)
+        return SetFamily::Register;
+    return std::nullopt;
+}
+
+std::optional<std::uint16_t> ReadLineWord(std::uint16_t address)
+{
+    if (!LineRead(ReadWord, address))
+        return std::nullopt;
+    return LineReply;
+}
+
+std::optional<std::uint8_t> ReadLineByte(std::uint16_t address)
+{
+    if (!LineRead(ReadByte, address))
+        return std::nullopt;
+    return static_cast<std::uint8_t>(LineReply & 0xFF);
+}
+
+std::optional<std::uint8_t> ReadRegister(std::uint8_t reg)
+{
+    if (!WireSelect(reg) || !WireReadByte(reg))
+        return std::nullopt;
+    return WireReadBuffer[reg];
+}
+
+// The bus does not sample the device's acknowledge: a silent bus reads as
+// 0xFF. The identification register tells an answering encoder, as at the
+// connection.
+bool RegisterEncoderAnswers()
+{
+    constexpr std::uint8_t IdentificationRegister = 25;
+    const std::optional<std::uint8_t> identification = ReadRegister(IdentificationRegister);
+    return identification && *identification >= 16 && *identification <= 96;
+}
+
+// With the position display already stopped.
+EncoderReading ReadWithDisplayStopped()
+{
+    EncoderReading reading;
+    const std::optional<SetFamily> family = ConnectedFamily();
+    if (!family)
+        return reading;
+    reading.family = *family;
+    if (*family == SetFamily::Line) {
+        reading.resolutionWord = ReadLineWord(ResolutionAddress);
+        reading.indexLengthByte = ReadLineByte(IndexLengthAddress);
+        reading.directionByte = ReadLineByte(DirectionAddress);
+        reading.dividerByte = ReadLineByte(DividerAddress);
+        reading.indexPositionWord = ReadLineWord(IndexPositionAddress);
+    } else if (RegisterEncoderAnswers()) {
+        reading.register7 = ReadRegister(7);
+        reading.register14 = ReadRegister(14);
+        reading.register15 = ReadRegister(15);
+        reading.register16 = ReadRegister(16);
+        reading.register17 = ReadRegister(17);
+        reading.register22 = ReadRegister(22);
+    }
+    return reading;
+}
+
+QString Refusal(const ParameterSet &set)
+{
+    const QString error = CheckParameterSet(set, ToolVariant);
+    if (!error.isEmpty())
+        return error;
+    const std::optional<SetFamily> connected = ConnectedFamily();
+    if (!connected)
+        return QStringLiteral("No encoder is connected: connect it first.");
+    if (*connected != set.family)
+        return QStringLiteral("family: the set is for the %1 family, the connected encoder is of the %2 family; "
+                              "allowed: \"%2\"")
+            .arg(SetFamilyName(set.family), SetFamilyName(*connected));
+    return {};
+}
+
+bool Confirmed(const TImage *mark)
+{
+    return mark->BitmapSource() == Form1->Image2;
+}
+
+// The item chosen as the user would: a new index raises the list's change
+// event; choosing the item already shown runs the same handler.
+void Choose(TComboBox *list, int index)
+{
+    if (list->ItemIndex() != index)
+        list->SetItemIndex(index);
+    else if (list->OnChange)
+        RunEventHandler(list->OnChange);
+}
+
+bool RunStep(SetParameter parameter, const ParameterSet &set, QObject *sender)
+{
+    TForm1 &form = *Form1;
+    // A tick left from an earlier change must not count for this one.
+    switch (parameter) {
+    case SetParameter::Resolution: {
+        MarkCross(form.Image10);
+        form.Edit2->setText(QString::number(set.resolution));
+        std::uint16_t key = EnterKey;
+        QChar character(QChar::CarriageReturn);
+        RunEventHandler([&] { form.Edit2->OnKeyDown(key, character, Qt::NoModifier); });
+        return Confirmed(form.Image10);
+    }
+    case SetParameter::IndexLength:
+        MarkCross(form.Image12);
+        Choose(form.ComboBox4, set.indexLengthDegrees == 90 ? 0 : 1);
+        return Confirmed(form.Image12);
+    case SetParameter::Direction:
+        MarkCross(form.Image11);
+        Choose(form.ComboBox3, set.directionStandard ? 0 : 1);
+        return Confirmed(form.Image11);
+    case SetParameter::OutputCircuit:
+        MarkCross(form.Image17);
+        Choose(form.ComboBox5, set.outputCircuit.value_or(0));
+        return Confirmed(form.Image17);
+    case SetParameter::MaxSpeed:
+        MarkCross(form.Image18);
+        // The list the resolution's change built must offer the entry.
+        if (set.maxSpeedEntry >= form.ComboBox6->count())
+            return false;
+        Choose(form.ComboBox6, set.maxSpeedEntry);
+        return Confirmed(form.Image18);
+    case SetParameter::IndexPosition:
+        MarkCross(form.Image13);
+        RunEventHandler([&] { ApplyIndexPosition(sender, set.indexPosition.value_or(0)); });
+        return Confirmed(form.Image13);
+    }
+    return false;
+}
+
+void RefreshPage(QObject *sender)
+{
+    if (FamilyLineRotary)
+        ReadLineConfiguration(sender);
+    else if (FamilyRegister)
+        ReadRegisterConfiguration(sender);
+}
+} // namespace
+
+EncoderReading ReadEncoderSetup()
+{
+    bool displayWasRunning = StopPositionDisplay(Form1);
+    const EncoderReading reading = ReadWithDisplayStopped();
+    RestartPositionDisplay(displayWasRunning, Form1);
+    return reading;
+}
+
+SetFromReadingResult ReadSetFromEncoder()
+{
+    if (!ConnectedFamily()) {
+        SetFromReadingResult result;
+        result.error = QStringLiteral("No encoder is connected: connect it first.");
+        return result;
+    }
+    return SetFromReading(ReadEncoderSetup());
+}
+
+SetApplyReport ApplyParameterSet(const ParameterSet &set, QObject *sender)
+{
+    SetApplyReport report;
+    report.refusal = Refusal(set);
+    if (!report.refusal.isEmpty()) {
+        report.refused = true;
+        return report;
+    }
+
+    bool displayWasRunning = StopPositionDisplay(sender);
+    std::vector<std::pair<SetParameter, WriteStep>> steps;
+    bool stopped = false;
+    for (SetParameter parameter : SetParameters(set.family)) {
+        if (stopped) {
+            steps.emplace_back(parameter, WriteStep::NotWritten);
+            continue;
+        }
+        const bool done = RunStep(parameter, set, sender);
+        steps.emplace_back(parameter, done ? WriteStep::Written : WriteStep::WriteFailed);
+        // What follows a failed step would build on a value the encoder may not hold.
+        stopped = !done;
+    }
+    RefreshPage(sender);
+    report.rows = CompareWithReading(set, ReadWithDisplayStopped(), steps);
+    report.applied = AllRowsOk(report.rows);
+    RestartPositionDisplay(displayWasRunning, sender);
+    return report;
+}
+
+SetApplyReport VerifyParameterSet(const ParameterSet &set)
+{
+    SetApplyReport report;
+    report.refusal = Refusal(set);
+    if (!report.refusal.isEmpty()) {
+        report.refused = true;
+        return report;
+    }
+    report.rows = CompareWithReading(set, ReadEncoderSetup(), {});
+    report.applied = AllRowsOk(report.rows);
+    return report;
+}

@@ -1,0 +1,458 @@
+// A set against what the encoder holds, compared on the encoder's own bytes:
+// a value that merely decodes to the same choice (a register with a wrong
+// parity bit, a divider near an entry's) does not count as held.
+#include "sets/SetComparison.h"
+
+#include "link/Wire.h"
+#include "params/OutputParameters.h"
+#include "params/Params.h"
+
+#include <QJsonObject>
+
+#include <algorithm>
+
+namespace {
+const QString NoAnswer = QStringLiteral("(no answer)");
+
+QString Hex(std::uint32_t value, int digits)
+{
+    return QStringLiteral("0x") + QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
+}
+
+QString DirectionText(bool standard)
+{
+    return standard ? QStringLiteral("Standard") : QStringLiteral("Inverted");
+}
+
+QString IndexLengthText(bool ninety)
+{
+    return ninety ? QStringLiteral("90°el") : QStringLiteral("180°el");
+}
+
+QString OutputCircuitText(int item)
+{
+    return item == 1 ? QStringLiteral("5-30V (PP/LD)") : QStringLiteral("5V (Line driver)");
+}
+
+QString SpeedText(SetFamily family, std::int32_t pulses, int entry)
+{
+    return QStringLiteral("entry %1: %2").arg(entry).arg(SpeedEntryText(family, pulses, entry));
+}
+
+bool ParityRight(std::uint8_t value)
+{
+    return SetParityBit(value) == value;
+}
+
+// --- line family ------------------------------------------------------------
+
+std::uint8_t LineIndexLengthByteOf(const ParameterSet &set)
+{
+    return set.indexLengthDegrees == 180 ? 1 : 0;
+}
+
+std::uint8_t LineDividerFor(std::int32_t pulses, int entry)
+{
+    const int entries = SpeedEntryCount(SetFamily::Line, pulses);
+    const std::int32_t limit = SpeedChoiceLimit(entries, entry, static_cast<std::uint32_t>(pulses) * 4, 0);
+    return static_cast<std::uint8_t>(limit > 0 ? SpeedCodeForLimit(limit) : 0);
+}
+
+QString LineResolutionText(std::uint16_t word)
+{
+    const std::uint32_t count = LineResolutionFromWord(word);
+    return count % 4 == 0 ? QString::number(count / 4) : QStringLiteral("word %1").arg(Hex(word, 4));
+}
+
+QString LineDividerText(std::uint8_t divider, std::int32_t pulses)
+{
+    for (int entry = 0; entry < SpeedEntryCount(SetFamily::Line, pulses); ++entry) {
+        if (LineDividerFor(pulses, entry) == divider)
+            return SpeedText(SetFamily::Line, pulses, entry) + QStringLiteral(" (divider %1)").arg(divider);
+    }
+    return QStringLiteral("divider %1").arg(divider);
+}
+
+QString LineDirectionByteText(std::uint8_t direction, std::optional<std::uint8_t> indexLength)
+{
+    const int item = indexLength ? LineDirectionIndex(*indexLength, direction) : -1;
+    if (item < 0)
+        return QStringLiteral("byte %1").arg(Hex(direction, 2));
+    return DirectionText(item == 0);
+}
+
+QString LineIndexLengthByteText(std::uint8_t value)
+{
+    if (value > 1)
+        return QStringLiteral("byte %1").arg(Hex(value, 2));
+    return IndexLengthText(value == 0);
+}
+
+// Wanted and read text, and whether they are the same bytes.
+struct Cell {
+    QString wanted;
+    QString readBack;
+    bool readOk = false;
+    bool matches = false;
+};
+
+Cell LineCell(SetParameter parameter, const ParameterSet &set, const EncoderReading &reading)
+{
+    Cell cell;
+    const std::uint8_t wantedLength = LineIndexLengthByteOf(set);
+    switch (parameter) {
+    case SetParameter::Resolution: {
+        const std::uint16_t wanted = LineResolutionWord(static_cast<std::uint32_t>(set.resolution) * 4);
+        cell.wanted = LineResolutionText(wanted);
+        if ((cell.readOk = reading.resolutionWord.has_value())) {
+            cell.readBack = LineResolutionText(*reading.resolutionWord);
+            cell.matches = *reading.resolutionWord == wanted;
+        }
+        break;
+    }
+    case SetParameter::IndexLength:
+        cell.wanted = LineIndexLengthByteText(wantedLength);
+        if ((cell.readOk = reading.indexLengthByte.has_value())) {
+            cell.readBack = LineIndexLengthByteText(*reading.indexLengthByte);
+            cell.matches = *reading.indexLengthByte == wantedLength;
+        }
+        break;
+    case SetParameter::Direction: {
+        const std::uint8_t wanted = LineDirectionCode(wantedLength, set.directionStandard);
+        cell.wanted = DirectionText(set.directionStandard);
+        if ((cell.readOk = reading.directionByte.has_value())) {
+            cell.readBack = LineDirectionByteText(*reading.directionByte, reading.indexLengthByte);
+            cell.matches = *reading.directionByte == wanted;
+        }
+        break;
+    }
+    case SetParameter::MaxSpeed: {
+        const std::uint8_t wanted = LineDividerFor(set.resolution, set.maxSpeedEntry);
+        cell.wanted = LineDividerText(wanted, set.resolution);
+        if ((cell.readOk = reading.dividerByte.has_value())) {
+            cell.readBack = LineDividerText(*reading.dividerByte, set.resolution);
+            cell.matches = *reading.dividerByte == wanted;
+        }
+        break;
+    }
+    case SetParameter::IndexPosition:
+        cell.wanted = QString::number(set.indexPosition.value_or(0));
+        if ((cell.readOk = reading.indexPositionWord.has_value())) {
+            cell.readBack = QString::number(*reading.indexPositionWord);
+            cell.matches = set.indexPosition && *reading.indexPositionWord == *set.indexPosition;
+        }
+        break;
+    case SetParameter::OutputCircuit:
+        break;
+    }
+    return cell;
+}
+
+// --- register family --------------------------------------------------------
+
+std::uint32_t RegisterResolutionRaw(std::uint8_t r15, std::uint8_t r16, std::uint8_t r17)
+{
+    return (r15 & 0x7Fu) | (r16 & 0x7Fu) << 7 | (r17 & 0x0Fu) << 14;
+}
+
+QString RegisterResolutionText(std::uint32_t raw)
+{
+    return (raw + 1) % 4 == 0 && raw > 2 ? QString::number((raw + 1) / 4) : QStringLiteral("raw %1").arg(raw);
+}
+
+QString WithParityNote(QString text, bool parityRight)
+{
+    if (!parityRight)
+        text += QStringLiteral(" (parity bit wrong)");
+    return text;
+}
+
+Cell RegisterCell(SetParameter parameter, const ParameterSet &set, const EncoderReading &reading)
+{
+    Cell cell;
+    switch (parameter) {
+    case SetParameter::Resolution: {
+        const std::uint32_t wanted = static_cast<std::uint32_t>(set.resolution) * 4 - 1;
+        cell.wanted = RegisterResolutionText(wanted);
+        if ((cell.readOk = reading.register15 && reading.register16 && reading.register17)) {
+            const std::uint32_t raw = RegisterResolutionRaw(*reading.register15, *reading.register16,
+                                                            *reading.register17);
+            const bool parity =
+                ParityRight(*reading.register15) && ParityRight(*reading.register16) && ParityRight(*reading.register17);
+            cell.readBack = WithParityNote(RegisterResolutionText(raw), parity);
+            cell.matches = raw == wanted && parity;
+        }
+        break;
+    }
+    case SetParameter::Direction:
+        cell.wanted = DirectionText(set.directionStandard);
+        if ((cell.readOk = reading.register7.has_value())) {
+            const bool standard = (*reading.register7 & 0x20) != 0;
+            cell.readBack = WithParityNote(DirectionText(standard), ParityRight(*reading.register7));
+            cell.matches = standard == set.directionStandard && ParityRight(*reading.register7);
+        }
+        break;
+    case SetParameter::IndexLength:
+        cell.wanted = IndexLengthText(set.indexLengthDegrees == 90);
+        if ((cell.readOk = reading.register14.has_value())) {
+            const bool ninety = (*reading.register14 & 0x10) != 0;
+            cell.readBack = WithParityNote(IndexLengthText(ninety), ParityRight(*reading.register14));
+            cell.matches = ninety == (set.indexLengthDegrees == 90) && ParityRight(*reading.register14);
+        }
+        break;
+    case SetParameter::OutputCircuit: {
+        const int wanted = set.outputCircuit.value_or(0);
+        cell.wanted = OutputCircuitText(wanted);
+        if ((cell.readOk = reading.register22.has_value())) {
+            const std::uint8_t value = *reading.register22;
+            cell.readBack = value <= 1 ? OutputCircuitText(value) : QStringLiteral("byte %1").arg(Hex(value, 2));
+            cell.matches = value == wanted;
+        }
+        break;
+    }
+    case SetParameter::MaxSpeed: {
+        cell.wanted = SpeedText(SetFamily::Register, set.resolution, set.maxSpeedEntry);
+        if ((cell.readOk = reading.register14.has_value())) {
+            const int bits = (*reading.register14 & 0x60) >> 5;
+            const QString text = bits < SpeedEntryCount(SetFamily::Register, set.resolution)
+                                     ? SpeedText(SetFamily::Register, set.resolution, bits)
+                                     : QStringLiteral("speed bits %1").arg(Hex(*reading.register14 & 0x60, 2));
+            cell.readBack = WithParityNote(text, ParityRight(*reading.register14));
+            cell.matches = bits == set.maxSpeedEntry && ParityRight(*reading.register14);
+        }
+        break;
+    }
+    case SetParameter::IndexPosition:
+        break;
+    }
+    return cell;
+}
+
+QString ResultText(WriteStep step, const Cell &cell)
+{
+    switch (step) {
+    case WriteStep::WriteFailed:
+        return QStringLiteral("write failed");
+    case WriteStep::NotWritten:
+        return QStringLiteral("not written");
+    case WriteStep::Written:
+    case WriteStep::NotAsked:
+        break;
+    }
+    if (!cell.readOk)
+        return QStringLiteral("no answer to the read");
+    if (!cell.matches)
+        return step == WriteStep::Written ? QStringLiteral("written, reads back otherwise") : QStringLiteral("differs");
+    return QStringLiteral("ok");
+}
+
+QString StepName(WriteStep step)
+{
+    switch (step) {
+    case WriteStep::Written:
+        return QStringLiteral("written");
+    case WriteStep::WriteFailed:
+        return QStringLiteral("write failed");
+    case WriteStep::NotWritten:
+        return QStringLiteral("not written");
+    case WriteStep::NotAsked:
+        break;
+    }
+    return QStringLiteral("not asked");
+}
+} // namespace
+
+std::vector<SetParameter> SetParameters(SetFamily family)
+{
+    if (family == SetFamily::Register)
+        return {SetParameter::Resolution, SetParameter::IndexLength, SetParameter::Direction,
+                SetParameter::OutputCircuit, SetParameter::MaxSpeed};
+    return {SetParameter::Resolution, SetParameter::IndexLength, SetParameter::Direction, SetParameter::MaxSpeed,
+            SetParameter::IndexPosition};
+}
+
+QString SetParameterField(SetParameter parameter)
+{
+    switch (parameter) {
+    case SetParameter::Resolution:
+        return QStringLiteral("resolution");
+    case SetParameter::IndexLength:
+        return QStringLiteral("indexLength");
+    case SetParameter::Direction:
+        return QStringLiteral("direction");
+    case SetParameter::OutputCircuit:
+        return QStringLiteral("outputCircuit");
+    case SetParameter::MaxSpeed:
+        return QStringLiteral("maxSpeedEntry");
+    case SetParameter::IndexPosition:
+        break;
+    }
+    return QStringLiteral("indexPosition");
+}
+
+QString SetParameterTitle(SetParameter parameter)
+{
+    switch (parameter) {
+    case SetParameter::Resolution:
+        return QStringLiteral("Resolution");
+    case SetParameter::IndexLength:
+        return QStringLiteral("Index length");
+    case SetParameter::Direction:
+        return QStringLiteral("Count direction");
+    case SetParameter::OutputCircuit:
+        return QStringLiteral("Output circuit");
+    case SetParameter::MaxSpeed:
+        return QStringLiteral("Max speed");
+    case SetParameter::IndexPosition:
+        break;
+    }
+    return QStringLiteral("Index position");
+}
+
+bool SetTableRow::ok() const
+{
+    return matches && (step == WriteStep::Written || step == WriteStep::NotAsked);
+}
+
+SetFromReadingResult SetFromReading(const EncoderReading &reading)
+{
+    SetFromReadingResult result;
+    ParameterSet set;
+    set.family = reading.family;
+    const auto unread = [&result](const QString &what) {
+        result.error = QStringLiteral("The encoder did not answer the read of %1.").arg(what);
+        return result;
+    };
+    const auto notAChoice = [&result](const QString &what) {
+        result.error = QStringLiteral("The encoder holds %1, which is none of the choices.").arg(what);
+        return result;
+    };
+
+    if (reading.family == SetFamily::Line) {
+        if (!reading.resolutionWord)
+            return unread(QStringLiteral("the resolution (0x8046)"));
+        const std::uint32_t count = LineResolutionFromWord(*reading.resolutionWord);
+        if (count % 4 != 0)
+            return notAChoice(QStringLiteral("resolution word %1").arg(Hex(*reading.resolutionWord, 4)));
+        set.resolution = static_cast<std::int32_t>(count / 4);
+        if (!reading.indexLengthByte)
+            return unread(QStringLiteral("the index length (0x8054)"));
+        const std::uint8_t length = *reading.indexLengthByte & 0x7F;
+        if (length > 1)
+            return notAChoice(QStringLiteral("index length byte %1").arg(Hex(*reading.indexLengthByte, 2)));
+        set.indexLengthDegrees = length == 0 ? 90 : 180;
+        if (!reading.directionByte)
+            return unread(QStringLiteral("the count direction (0x8052)"));
+        const int direction = LineDirectionIndex(length, *reading.directionByte & 0x7F);
+        if (direction < 0)
+            return notAChoice(QStringLiteral("direction byte %1").arg(Hex(*reading.directionByte, 2)));
+        set.directionStandard = direction == 0;
+        if (!reading.dividerByte)
+            return unread(QStringLiteral("the frequency divider (0x8055)"));
+        std::int32_t topRate = 0;
+        const int entries = static_cast<int>(LineSpeedEntries(set.resolution, &topRate).size());
+        set.maxSpeedEntry = std::max(0, LineSpeedEntryFor(entries, *reading.dividerByte & 0x7F, WithLimitMargin(topRate)));
+        if (!reading.indexPositionWord)
+            return unread(QStringLiteral("the index position (0x804E)"));
+        if (*reading.indexPositionWord >= IndexPositionSteps)
+            return notAChoice(QStringLiteral("index position %1").arg(*reading.indexPositionWord));
+        set.indexPosition = *reading.indexPositionWord;
+    } else {
+        if (!reading.register15 || !reading.register16 || !reading.register17)
+            return unread(QStringLiteral("the resolution (registers 15 to 17)"));
+        const std::uint32_t raw = RegisterResolutionRaw(*reading.register15, *reading.register16, *reading.register17);
+        if ((raw + 1) % 4 != 0 || raw < 3)
+            return notAChoice(QStringLiteral("resolution %1 in registers 15 to 17").arg(raw));
+        set.resolution = static_cast<std::int32_t>((raw + 1) / 4);
+        if (!reading.register7)
+            return unread(QStringLiteral("the count direction (register 7)"));
+        set.directionStandard = (*reading.register7 & 0x20) != 0;
+        if (!reading.register14)
+            return unread(QStringLiteral("the index length and speed (register 14)"));
+        set.indexLengthDegrees = (*reading.register14 & 0x10) != 0 ? 90 : 180;
+        const int entry = RegisterSpeedEntryFor(*reading.register14, SpeedEntryCount(SetFamily::Register, set.resolution));
+        if (entry < 0)
+            return notAChoice(QStringLiteral("speed bits %1 in register 14").arg(Hex(*reading.register14 & 0x60, 2)));
+        set.maxSpeedEntry = entry;
+        if (!reading.register22)
+            return unread(QStringLiteral("the output circuit (register 22)"));
+        set.outputCircuit = *reading.register22 == 0 ? 0 : 1;
+    }
+    result.set = set;
+    return result;
+}
+
+std::vector<SetTableRow> CompareWithReading(const ParameterSet &wanted, const EncoderReading &reading,
+                                            const std::vector<std::pair<SetParameter, WriteStep>> &steps)
+{
+    std::vector<SetTableRow> rows;
+    for (SetParameter parameter : SetParameters(wanted.family)) {
+        const Cell cell = wanted.family == SetFamily::Line ? LineCell(parameter, wanted, reading)
+                                                           : RegisterCell(parameter, wanted, reading);
+        SetTableRow row;
+        row.parameter = parameter;
+        row.wanted = cell.wanted;
+        row.readBack = cell.readOk ? cell.readBack : NoAnswer;
+        row.readOk = cell.readOk;
+        // Read from an encoder of the other family, nothing is comparable.
+        row.matches = cell.readOk && cell.matches && reading.family == wanted.family;
+        const auto step = std::find_if(steps.begin(), steps.end(), [parameter](const auto &s) { return s.first == parameter; });
+        row.step = step != steps.end() ? step->second : WriteStep::NotAsked;
+        Cell judged = cell;
+        judged.matches = row.matches;
+        row.result = ResultText(row.step, judged);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+bool AllRowsOk(const std::vector<SetTableRow> &rows)
+{
+    return !rows.empty() && std::all_of(rows.begin(), rows.end(), [](const SetTableRow &row) { return row.ok(); });
+}
+
+QStringList TableLines(const std::vector<SetTableRow> &rows)
+{
+    QStringList lines;
+    lines << QStringLiteral("%1 %2 %3 %4")
+                 .arg(QStringLiteral("Parameter"), -16)
+                 .arg(QStringLiteral("Wanted"), -28)
+                 .arg(QStringLiteral("Read back"), -28)
+                 .arg(QStringLiteral("Result"));
+    for (const SetTableRow &row : rows)
+        lines << QStringLiteral("%1 %2 %3 %4")
+                     .arg(SetParameterTitle(row.parameter), -16)
+                     .arg(row.wanted, -28)
+                     .arg(row.readBack, -28)
+                     .arg(row.result);
+    return lines;
+}
+
+QJsonArray TableJson(const std::vector<SetTableRow> &rows)
+{
+    QJsonArray array;
+    for (const SetTableRow &row : rows) {
+        QJsonObject object;
+        object.insert(QStringLiteral("parameter"), SetParameterField(row.parameter));
+        object.insert(QStringLiteral("wanted"), row.wanted);
+        object.insert(QStringLiteral("readBack"), row.readOk ? QJsonValue(row.readBack) : QJsonValue());
+        object.insert(QStringLiteral("write"), StepName(row.step));
+        object.insert(QStringLiteral("result"), row.result);
+        object.insert(QStringLiteral("ok"), row.ok());
+        array.append(object);
+    }
+    return array;
+}
+
+QStringList DescribeSet(const ParameterSet &set)
+{
+    QStringList lines;
+    lines << QStringLiteral("Name: %1").arg(set.name) << QStringLiteral("Note: %1").arg(set.note)
+          << QStringLiteral("Family: %1").arg(SetFamilyName(set.family));
+    // The wanted column of a comparison with nothing read says each value as the table does.
+    EncoderReading nothingRead;
+    nothingRead.family = set.family;
+    for (const SetTableRow &row : CompareWithReading(set, nothingRead, {}))
+        lines << QStringLiteral("%1: %2").arg(SetParameterTitle(row.parameter), row.wanted);
+    return lines;
+}

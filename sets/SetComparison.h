@@ -1,0 +1,85 @@
+#pragma once
+// What an encoder holds against what a set wants: the values read from the
+// encoder (each one only when its read succeeded), the set they make, and the
+// table of parameter, wanted, read back and result. Plain functions.
+#include "sets/ParameterSet.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QStringList>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// The bytes and words behind a set, as read; a failed read leaves its value empty.
+struct EncoderReading {
+    SetFamily family = SetFamily::Line;
+    // Line family: words 0x8046 and 0x804E, bytes 0x8052, 0x8054 and 0x8055.
+    std::optional<std::uint16_t> resolutionWord;
+    std::optional<std::uint16_t> indexPositionWord;
+    std::optional<std::uint8_t> directionByte;
+    std::optional<std::uint8_t> indexLengthByte;
+    std::optional<std::uint8_t> dividerByte;
+    // Register family: registers 7, 14, 15, 16, 17 and 22.
+    std::optional<std::uint8_t> register7;
+    std::optional<std::uint8_t> register14;
+    std::optional<std::uint8_t> register15;
+    std::optional<std::uint8_t> register16;
+    std::optional<std::uint8_t> register17;
+    std::optional<std::uint8_t> register22;
+};
+
+// The parameters of a set, in the order they are written: the resolution
+// first (it rebuilds the speed list and, on the line family, rewrites the
+// divider), the index length before the direction (the line family's
+// direction byte depends on it), the maximum speed after the resolution, the
+// index position last.
+enum class SetParameter { Resolution, IndexLength, Direction, OutputCircuit, MaxSpeed, IndexPosition };
+std::vector<SetParameter> SetParameters(SetFamily family);
+// The field's name in the file and the table's JSON ("resolution", ...).
+QString SetParameterField(SetParameter parameter);
+// The row's name in the table ("Resolution", "Count direction", ...).
+QString SetParameterTitle(SetParameter parameter);
+
+// The set an encoder holds; empty with the reason when a read failed or a
+// value is none of the choices.
+struct SetFromReadingResult {
+    std::optional<ParameterSet> set;
+    QString error;
+};
+SetFromReadingResult SetFromReading(const EncoderReading &reading);
+
+// What happened to a parameter while a set was applied.
+enum class WriteStep {
+    Written,      // its handler reported the change done
+    WriteFailed,  // its handler ran and reported a failure
+    NotWritten,   // not attempted (an earlier step failed)
+    NotAsked,     // a check of the encoder alone, nothing was to be written
+};
+
+struct SetTableRow {
+    SetParameter parameter = SetParameter::Resolution;
+    QString wanted;
+    QString readBack;    // "(no answer)" when the read failed
+    WriteStep step = WriteStep::NotAsked;
+    bool readOk = false;
+    bool matches = false;  // read, and the encoder holds exactly what the set means
+    QString result;        // "ok", "write failed", "not written", ...
+    bool ok() const;
+};
+
+// One row per parameter of the set's family, in writing order; `steps` gives
+// what happened to each (missing ones count as NotAsked).
+std::vector<SetTableRow> CompareWithReading(const ParameterSet &wanted, const EncoderReading &reading,
+                                            const std::vector<std::pair<SetParameter, WriteStep>> &steps);
+// Every row ok (and there is at least one).
+bool AllRowsOk(const std::vector<SetTableRow> &rows);
+
+// The table as short text lines (a header, one line per row) and as JSON.
+QStringList TableLines(const std::vector<SetTableRow> &rows);
+QJsonArray TableJson(const std::vector<SetTableRow> &rows);
+
+// A set shown to the user, one "Parameter: value" line each, name and note first.
+QStringList DescribeSet(const ParameterSet &set);
