@@ -205,6 +205,18 @@ void TForm1::BuildMainPage()
     Rectangle7 = Place(new TRectangle(QStringLiteral("Rectangle7"), Panel1), 180, 286, 220, 25);
     Button6 = Place(new TButton(QStringLiteral("Button6"), QStringLiteral("Advance diagnostic status"), Panel1),
                     180, 285, 220, 26);
+
+    // Parameter sets, below the rows of both families.
+    RectangleSaveSet = Place(new TRectangle(QStringLiteral("RectangleSaveSet"), Panel1), 20, 366, 115, 25);
+    ButtonSaveSet = Place(new TButton(QStringLiteral("ButtonSaveSet"), QStringLiteral("Save set..."), Panel1),
+                          20, 365, 115, 26);
+    RectangleLoadSet = Place(new TRectangle(QStringLiteral("RectangleLoadSet"), Panel1), 145, 366, 115, 25);
+    ButtonLoadSet = Place(new TButton(QStringLiteral("ButtonLoadSet"), QStringLiteral("Load set..."), Panel1),
+                          145, 365, 115, 26);
+    RectangleApplySet = Place(new TRectangle(QStringLiteral("RectangleApplySet"), Panel1), 270, 366, 115, 25);
+    ButtonApplySet = Place(new TButton(QStringLiteral("ButtonApplySet"), QStringLiteral("Apply set"), Panel1),
+                           270, 365, 115, 26);
+    ButtonApplySet->setEnabled(false);
 }
 
 void TForm1::BuildDiagnosticsPage()

@@ -52,6 +52,10 @@ public:
     void Button17Click(QObject *Sender);
     void Edit5KeyDown(QObject *Sender, std::uint16_t &Key, QChar &KeyChar, Qt::KeyboardModifiers Shift);
     void Button10Click(QObject *Sender);
+    // sets/
+    void SaveSetClick(QObject *Sender);
+    void LoadSetClick(QObject *Sender);
+    void ApplySetClick(QObject *Sender);
 
     // --- on the window --------------------------------------------------
     TRectangle *Rectangle1;   // banner
@@ -113,6 +117,12 @@ public:
     TButton *Button5;         // "Clear error"
     TRectangle *Rectangle7;
     TButton *Button6;         // "Advance diagnostic status"
+    TRectangle *RectangleSaveSet;
+    TButton *ButtonSaveSet;   // "Save set..."
+    TRectangle *RectangleLoadSet;
+    TButton *ButtonLoadSet;   // "Load set..."
+    TRectangle *RectangleApplySet;
+    TButton *ButtonApplySet;  // "Apply set", enabled once a set is loaded
 
     // --- diagnostics page -----------------------------------------------
     TPanel *Panel2;

@@ -22,6 +22,9 @@ void TForm1::BindEvents()
     click(Button15, [this] { Button15Click(Button15); });
     click(Button16, [this] { Button16Click(Button16); });
     click(Button17, [this] { Button17Click(Button17); });
+    click(ButtonSaveSet, [this] { SaveSetClick(ButtonSaveSet); });
+    click(ButtonLoadSet, [this] { LoadSetClick(ButtonLoadSet); });
+    click(ButtonApplySet, [this] { ApplySetClick(ButtonApplySet); });
 
     Image1->OnClick = [this] { Image1Click(Image1); };
     Image15->OnClick = [this] { Image15Click(Image15); };

@@ -84,6 +84,8 @@ void PlaceFlagsAndPages(TForm1 *form)
         {form->Rectangle2, form->Button1}, {form->Rectangle3, form->Button2}, {form->Rectangle4, form->Button3},
         {form->Rectangle5, form->Button4}, {form->Rectangle6, form->Button5}, {form->Rectangle7, form->Button6},
         {form->Rectangle8, form->Button8}, {form->Rectangle9, form->Button7}, {form->Rectangle10, form->Button14},
+        {form->RectangleSaveSet, form->ButtonSaveSet}, {form->RectangleLoadSet, form->ButtonLoadSet},
+        {form->RectangleApplySet, form->ButtonApplySet},
     };
     for (const auto &[rectangle, button] : backgrounds)
         PlaceUnder(rectangle, button);
@@ -104,13 +106,15 @@ void PaintMainLook(TForm1 *form, const QColor &textColour, const QColor &buttonF
                            form->Label19, form->Label20})
         SetTextColour(label, textColour);
     for (TButton *button : {form->Button1, form->Button2, form->Button5, form->Button6, form->Button7, form->Button8,
-                            form->Button11, form->Button14})
+                            form->Button11, form->Button14, form->ButtonSaveSet, form->ButtonLoadSet,
+                            form->ButtonApplySet})
         SetButtonTextColour(button, textColour);
     for (TButton *button : {form->Button3, form->Button4})
         SetButtonTextColour(button, Black);
 
     for (TRectangle *rectangle : {form->Rectangle2, form->Rectangle3, form->Rectangle6, form->Rectangle7,
-                                  form->Rectangle8, form->Rectangle9, form->Rectangle10, form->Rectangle16})
+                                  form->Rectangle8, form->Rectangle9, form->Rectangle10, form->Rectangle16,
+                                  form->RectangleSaveSet, form->RectangleLoadSet, form->RectangleApplySet})
         rectangle->SetFillColor(buttonFill);
     for (TRectangle *rectangle : {form->Rectangle4, form->Rectangle5})
         rectangle->SetFillColor(White);
