@@ -85,7 +85,6 @@ TEST_F(RegisterSetTest, AnEncoderThatStopsAnsweringGivesNoReadBackAndTheSetIsNot
     startTool();
     const ParameterSet set = savedSet();
     swapInFactoryEncoder();
-    // The bus layer does not see acknowledges: the handlers' writes "succeed".
     encoder.setSilent(true);
 
     const SetApplyReport report = ApplyParameterSet(set, Form1);
@@ -94,11 +93,9 @@ TEST_F(RegisterSetTest, AnEncoderThatStopsAnsweringGivesNoReadBackAndTheSetIsNot
     ASSERT_EQ(report.rows.size(), 5u);
     for (const SetTableRow &row : report.rows)
         EXPECT_EQ(row.readBack, "(no answer)");
-    for (std::size_t row = 0; row < 4; ++row)
-        EXPECT_EQ(report.rows[row].result, "no answer to the read") << Table(report);
-    // The page's read-back took the silent bus's 0xFF bytes for 65536
-    // pulses, whose speed list has no third entry to choose.
-    EXPECT_EQ(report.rows[4].result, "write failed");
+    EXPECT_EQ(report.rows[0].result, "write failed") << Table(report);
+    for (std::size_t row = 1; row < report.rows.size(); ++row)
+        EXPECT_EQ(report.rows[row].result, "not written") << Table(report);
     EXPECT_EQ(encoder.peek(22), 0x00);
 }
 
