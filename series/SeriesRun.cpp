@@ -1,0 +1,200 @@
+#include "series/SeriesRun.h"
+
+#include "app/Form1.h"
+#include "kit/Kit.h"
+#include "link/Handshake.h"
+#include "link/Line.h"
+#include "link/Wire.h"
+#include "params/Params.h"
+#include "records/RecordStore.h"
+#include "sets/SetApply.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QStringList>
+#include <QSysInfo>
+
+#include <cstring>
+
+namespace {
+constexpr std::uint8_t IdentificationRegister = 25;
+constexpr std::uint8_t FirstIdentification = 16;
+constexpr std::uint8_t LastIdentification = 96;
+
+QString ActiveKitSerial()
+{
+    if (!KitConnected || ActiveKitIndex < 0 || ActiveKitIndex >= KitInfoListSize)
+        return QString();
+    const FtDeviceListInfoNode &node = KitInfoList[ActiveKitIndex];
+    return QString::fromLatin1(node.SerialNumber, static_cast<qsizetype>(strnlen(node.SerialNumber, sizeof node.SerialNumber)));
+}
+
+// "Resolution: write failed; Count direction: no answer" — the rows that are not ok.
+QString FailedRows(const std::vector<SetTableRow> &rows)
+{
+    QStringList parts;
+    for (const SetTableRow &row : rows)
+        if (!row.ok())
+            parts << QStringLiteral("%1: %2").arg(SetParameterTitle(row.parameter), row.result);
+    return parts.join(QStringLiteral("; "));
+}
+} // namespace
+
+bool EncoderAnswersNow()
+{
+    if (!KitConnected)
+        return false;
+    if (Form1->ComboBox1->ItemIndex() == 1) {
+        if (!WireSelect(IdentificationRegister) || !WireReadByte(IdentificationRegister))
+            return false;
+        const std::uint8_t identification = WireReadBuffer[IdentificationRegister];
+        return identification >= FirstIdentification && identification <= LastIdentification;
+    }
+    return Form1->ComboBox1->ItemIndex() == 0 && LineRead(ReadWord, SpStatusAddress);
+}
+
+QString ParameterSetHash(const ParameterSet &set)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(SerialiseParameterSet(set), QCryptographicHash::Sha256).toHex());
+}
+
+SeriesRun::SeriesRun(RecordStore &store) : store(store) {}
+
+void SeriesRun::setState(SeriesState state)
+{
+    currentState = state;
+    if (changed)
+        changed();
+}
+
+void SeriesRun::start(const ParameterSet &chosen, const QString &name)
+{
+    set = chosen;
+    operatorName = name.trimmed();
+    batch = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-")) + QSysInfo::machineHostName();
+    totals = {};
+    outcome.reset();
+    serial.clear();
+    currentNotice.clear();
+    setState(SeriesState::WaitingForEncoder);
+}
+
+void SeriesRun::stop()
+{
+    set.reset();
+    setState(SeriesState::Idle);
+}
+
+void SeriesRun::poll()
+{
+    if (currentState == SeriesState::WaitingForEncoder) {
+        if (!KitConnected) {
+            currentNotice = QStringLiteral("No kit connected.");
+            if (changed)
+                changed();
+            return;
+        }
+        if (EncoderAnswersNow()) {
+            currentNotice.clear();
+            serial.clear();
+            setState(SeriesState::WaitingForSerial);
+        }
+    } else if (currentState == SeriesState::WaitingForSwap) {
+        // The next encoder is a new one only once this one has gone.
+        if (!EncoderAnswersNow())
+            setState(SeriesState::WaitingForEncoder);
+    }
+}
+
+void SeriesRun::serialEntered(const QString &text)
+{
+    if (currentState != SeriesState::WaitingForSerial)
+        return;
+    const QString entered = text.trimmed();
+    if (entered.isEmpty()) {
+        currentNotice = QStringLiteral("Type or scan the encoder's serial number, then Enter.");
+        if (changed)
+            changed();
+        return;
+    }
+    serial = entered;
+    QString error;
+    const std::optional<bool> passed = store.passedBefore(serial, &error);
+    if (passed && *passed) {
+        currentNotice = QStringLiteral("Serial %1 was set up and passed before. Set it up again?").arg(serial);
+        setState(SeriesState::ConfirmRepeat);
+        return;
+    }
+    currentNotice.clear();
+    setUpEncoder();
+}
+
+void SeriesRun::confirmRepeat(bool setUpAgain)
+{
+    if (currentState != SeriesState::ConfirmRepeat)
+        return;
+    currentNotice.clear();
+    if (setUpAgain) {
+        setUpEncoder();
+        return;
+    }
+    serial.clear();
+    setState(SeriesState::WaitingForSerial);
+}
+
+void SeriesRun::setUpEncoder()
+{
+    ProductionRecord record = NewProductionRecord();
+    record.kitSerial = ActiveKitSerial();
+    record.operatorName = operatorName;
+    record.batchId = batch;
+    record.encoderFamily = Form1->ComboBox1->currentText();
+    record.serialNumber = serial;
+    record.setName = set->name;
+    record.setHash = ParameterSetHash(*set);
+
+    // The same connection the encoder's "Connect" makes: family, answer, read-back.
+    Form1->Button2Click(Form1->Button2);
+    if (!EncoderAnswered) {
+        finish(false, QStringLiteral("The encoder does not answer."), record);
+        return;
+    }
+    const SetApplyReport report = ApplyParameterSet(*set, Form1->Button2);
+    for (const SetTableRow &row : report.rows) {
+        ParameterOutcome parameter;
+        parameter.name = SetParameterTitle(row.parameter);
+        parameter.wanted = row.wanted;
+        if (row.readOk)
+            parameter.readBack = row.readBack;
+        parameter.result = row.result;
+        record.parameters << parameter;
+    }
+    if (report.refused) {
+        finish(false, report.refusal, record);
+        return;
+    }
+    if (!report.applied) {
+        const QString failed = FailedRows(report.rows);
+        finish(false, failed.isEmpty() ? QStringLiteral("The set was not applied.") : failed, record);
+        return;
+    }
+    finish(true, QString(), record);
+}
+
+void SeriesRun::finish(bool passed, const QString &reason, ProductionRecord record)
+{
+    record.result = QString::fromLatin1(passed ? ResultPass : ResultFail);
+    record.reason = reason;
+    SeriesOutcome result;
+    result.serialNumber = serial;
+    result.passed = passed;
+    result.reason = reason;
+    QString error;
+    if (!store.add(record, &error))
+        result.recordProblem = error;
+    ++totals.done;
+    ++(passed ? totals.passed : totals.failed);
+    outcome = result;
+    serial.clear();
+    setState(SeriesState::WaitingForSwap);
+}

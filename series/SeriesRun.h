@@ -1,0 +1,84 @@
+#pragma once
+// A series: one parameter set put on encoder after encoder. For each encoder
+// the run waits until one answers (after the previous one has gone: a swap
+// or a power cycle), takes its serial number, connects it, applies the set
+// through the main page's handlers, verifies it by reading back, records the
+// attempt and is ready for the next. Any fault ends that encoder with FAIL and
+// a reason; the batch goes on.
+#include "records/ProductionRecord.h"
+#include "sets/ParameterSet.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class RecordStore;
+
+enum class SeriesState {
+    Idle,               // no batch started
+    WaitingForEncoder,  // polling until an encoder answers
+    WaitingForSerial,   // an encoder answers; its serial is asked for
+    ConfirmRepeat,      // the serial passed before: set it up again?
+    WaitingForSwap,     // result shown; polling until the encoder has gone
+};
+
+struct SeriesCounters {
+    int done = 0;
+    int passed = 0;
+    int failed = 0;
+};
+
+struct SeriesOutcome {
+    QString serialNumber;
+    bool passed = false;
+    QString reason;        // why it failed; empty for a pass
+    QString recordProblem; // empty when the record was stored
+};
+
+class SeriesRun {
+public:
+    explicit SeriesRun(RecordStore &store);
+
+    void start(const ParameterSet &set, const QString &operatorName);
+    void stop();
+    // On the window's timer: whether an encoder answers (or has gone).
+    void poll();
+    // The serial as typed or scanned (Enter ends it).
+    void serialEntered(const QString &text);
+    // The answer to the repeat question.
+    void confirmRepeat(bool setUpAgain);
+
+    SeriesState state() const { return currentState; }
+    SeriesCounters counters() const { return totals; }
+    const std::optional<SeriesOutcome> &lastOutcome() const { return outcome; }
+    QString batchId() const { return batch; }
+    QString pendingSerial() const { return serial; }
+    // A note for the technician (a refused serial, no kit ...); empty when none.
+    QString notice() const { return currentNotice; }
+
+    // Called after every change the window shows.
+    std::function<void()> changed;
+
+private:
+    void setUpEncoder();
+    void finish(bool passed, const QString &reason, ProductionRecord record);
+    void setState(SeriesState state);
+
+    RecordStore &store;
+    std::optional<ParameterSet> set;
+    QString operatorName;
+    QString batch;
+    QString serial;
+    SeriesState currentState = SeriesState::Idle;
+    SeriesCounters totals;
+    std::optional<SeriesOutcome> outcome;
+    QString currentNotice;
+};
+
+// Whether an encoder of the family chosen on the main page answers now, by
+// the same check as the encoder's connection (a read that fails is no answer).
+bool EncoderAnswersNow();
+// The SHA-256 of the set as the tool writes it, in hex: the same set gives the
+// same hash whatever its file's spacing.
+QString ParameterSetHash(const ParameterSet &set);

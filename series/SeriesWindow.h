@@ -1,0 +1,56 @@
+#pragma once
+// The series window: choose a set, then encoder after encoder: serial in,
+// PASS or FAIL out in large type, the batch's counters, the records page.
+#include "series/SeriesRun.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class RecordStore;
+
+class SeriesWindow : public QWidget {
+    Q_OBJECT
+public:
+    // How often the window asks whether an encoder answers (or has gone).
+    static constexpr int PollMilliseconds = 500;
+
+    explicit SeriesWindow(RecordStore &store, QWidget *parent = nullptr);
+    ~SeriesWindow() override;
+
+    // Loads a set file; false with the reason shown when it is refused.
+    bool loadSet(const QString &fileName);
+
+    SeriesRun run;
+    QPushButton *chooseSetButton;
+    QLabel *setLabel;
+    QLineEdit *operatorEdit;
+    QPushButton *startButton;     // "Start series" / "Stop series"
+    QLabel *stepLabel;            // what to do now
+    QLineEdit *serialEdit;        // typed, or a barcode scanner: text then Enter
+    QPushButton *repeatButton;    // "Set up again"
+    QPushButton *skipButton;      // "Skip"
+    QLabel *verdictLabel;         // "PASS" / "FAIL", large
+    QLabel *reasonLabel;
+    QLabel *countersLabel;        // "Done 0   Passed 0   Failed 0"
+    QLabel *recordsLabel;         // record stored, waiting for the server, or not stored
+    QPushButton *recordsButton;
+    QTimer *pollTimer;
+
+private:
+    void chooseSet();
+    void startOrStop();
+    void showState();
+
+    RecordStore &store;
+    std::optional<ParameterSet> chosenSet;
+};
+
+// The window of the running tool (created on first use with the records
+// store of the settings or --records).
+void ShowSeriesWindow();
+void CloseSeriesWindow();
