@@ -13,6 +13,7 @@ const QString DriverOption = QStringLiteral("driver");
 const QString RecordOption = QStringLiteral("record");
 const QString ReplayOption = QStringLiteral("replay");
 const QString RecordsOption = QStringLiteral("records");
+const QString SeriesOption = QStringLiteral("series");
 } // namespace
 
 void AddSupportOptions(QCommandLineParser &parser)
@@ -36,6 +37,9 @@ void AddSupportOptions(QCommandLineParser &parser)
                        "or postgresql:///?service=NAME), instead of the one in the settings. Never put a password in "
                        "the URL: PostgreSQL's password file (~/.pgpass) or service file holds it."),
         QStringLiteral("URL")));
+    parser.addOption(QCommandLineOption(
+        SeriesOption, QStringLiteral("Open the series window: one parameter set on encoder after encoder, with a "
+                                     "production record for each.")));
 }
 
 bool ReadSupportOptions(const QCommandLineParser &parser, bool bench, SupportOptions *options, QString *error)
@@ -48,6 +52,7 @@ bool ReadSupportOptions(const QCommandLineParser &parser, bool bench, SupportOpt
     options->driver = *driver;
     options->recordFile = parser.value(RecordOption);
     options->replayFile = parser.value(ReplayOption);
+    options->series = parser.isSet(SeriesOption);
     if (parser.isSet(RecordsOption)) {
         const RecordServerChoice choice = ChooseRecordServer(parser.value(RecordsOption));
         if (!choice.server) {

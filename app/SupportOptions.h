@@ -12,6 +12,7 @@ struct SupportOptions {
     DriverChoice driver = DriverChoice::Auto;
     QString recordFile;
     QString replayFile;
+    bool series = false;   // --series: the series window opens beside the main window
 };
 
 void AddSupportOptions(QCommandLineParser &parser);

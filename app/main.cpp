@@ -3,6 +3,7 @@
 #include "app/BenchMode.h"
 #include "app/Form1.h"
 #include "app/SupportOptions.h"
+#include "series/SeriesWindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -93,7 +94,10 @@ int main(int argc, char **argv)
         }
         CreateForm1();
         Form1->show();
+        if (support.series)
+            ShowSeriesWindow();
         application.exec();
+        CloseSeriesWindow();
         DestroyForm1();
         StopSupportOptions();
         if (options.bench)

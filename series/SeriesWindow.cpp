@@ -201,6 +201,8 @@ void ShowSeriesWindow()
         const RecordServerChoice choice = ChooseRecordServer(RecordsCommandLineUrl());
         programStore = std::make_unique<RecordStore>(RecordStore::defaultLocalPath(), choice.server);
         programWindow = new SeriesWindow(*programStore);
+        // Closing the main window still ends the tool.
+        programWindow->setAttribute(Qt::WA_QuitOnClose, false);
         QString error;
         if (!programStore->open(&error))
             programWindow->recordsLabel->setText(error);

@@ -41,6 +41,7 @@ TEST_P(SupportOptionsTest, AreReadOrRefusedWithAReason)
         EXPECT_EQ(options.driver, c.driver);
         EXPECT_EQ(options.recordFile.toStdString(), c.record);
         EXPECT_EQ(options.replayFile.toStdString(), c.replay);
+        EXPECT_EQ(options.series, c.arguments.contains(QStringLiteral("--series")));
     }
 }
 
@@ -57,6 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Unknown driver \"ftd2xx\": use libftdi, d2xx or auto."},
         OptionCase{"RecordsServer", {"--records", "postgresql://bench@records.plant.local/production"}, false, true,
                    DriverChoice::Auto, "", "", ""},
+        OptionCase{"Series", {"--series"}, false, true, DriverChoice::Auto, "", "", ""},
         OptionCase{"RecordsServerWithPassword", {"--records", "postgresql://bench:pw@records.plant.local/production"},
                    false, false, DriverChoice::Auto, "", "",
                    "The records URL carries a password. Passwords are never given on the command line or kept in the "
