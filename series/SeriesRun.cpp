@@ -1,5 +1,6 @@
 #include "series/SeriesRun.h"
 
+#include "app/BuildSettings.h"
 #include "app/Form1.h"
 #include "kit/Kit.h"
 #include "link/Handshake.h"
@@ -8,6 +9,7 @@
 #include "params/Params.h"
 #include "records/RecordStore.h"
 #include "sets/SetApply.h"
+#include "tuning/Tuning.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -99,6 +101,10 @@ void SeriesRun::poll()
             serial.clear();
             setState(SeriesState::WaitingForSerial);
         }
+    } else if (currentState == SeriesState::Configuring) {
+        pollConfiguration();
+    } else if (currentState == SeriesState::Calibrating) {
+        pollCalibration();
     } else if (currentState == SeriesState::WaitingForSwap) {
         // The next encoder is a new one only once this one has gone.
         if (!EncoderAnswersNow())
@@ -159,6 +165,24 @@ void SeriesRun::setUpEncoder()
         finish(false, QStringLiteral("The encoder does not answer."), record);
         return;
     }
+    // The interpolator sits behind the line family's microcontroller only.
+    if (!ServiceMode || !FamilyLineRotary) {
+        applySet(record);
+        return;
+    }
+    // The configuration writes a fixed register image that covers the
+    // parameters' addresses, so it runs first and the set goes on after the
+    // calibration: the encoder ends up holding the set.
+    inProgress = record;
+    serialHandedOver = false;
+    calibrationPolls = 0;
+    Form1->CheckBox1->setChecked(true);
+    Form1->Button12Click(Form1->Button12);
+    setState(SeriesState::Configuring);
+}
+
+void SeriesRun::applySet(ProductionRecord record)
+{
     const SetApplyReport report = ApplyParameterSet(*set, Form1->Button2);
     for (const SetTableRow &row : report.rows) {
         ParameterOutcome parameter;
@@ -179,6 +203,71 @@ void SeriesRun::setUpEncoder()
         return;
     }
     finish(true, QString(), record);
+}
+
+bool SeriesRun::waitsForPowerCycle() const
+{
+    return currentState == SeriesState::Configuring && IsShown(Form1->Panel4);
+}
+
+void SeriesRun::powerCycled()
+{
+    if (!waitsForPowerCycle())
+        return;
+    Form1->Button16Click(Form1->Button16);
+    if (changed)
+        changed();
+}
+
+void SeriesRun::pollConfiguration()
+{
+    if (Form1->Timer3->Enabled()) {
+        if (changed)
+            changed();   // the power-cycle prompt may have come up
+        return;
+    }
+    if (SecondPassMismatch) {
+        finish(false, QStringLiteral("The interpolator's registers do not hold their values after the power cycle."),
+               inProgress);
+        return;
+    }
+    if (!Form1->Timer2->Enabled()) {
+        finish(false, QStringLiteral("The calibration did not start."), inProgress);
+        return;
+    }
+    setState(SeriesState::Calibrating);
+}
+
+void SeriesRun::pollCalibration()
+{
+    if (Form1->Timer2->Enabled()) {
+        if (IsShown(Form1->Panel7) && !serialHandedOver) {
+            // The calibration asks for the serial the technician already gave.
+            Form1->Edit5->setText(serial);
+            Form1->Button17Click(Form1->Button17);
+            serialHandedOver = !IsShown(Form1->Panel7);
+            if (!serialHandedOver) {
+                Form1->Button13Click(Form1->Button13);   // ends the run without a log line
+                finish(false, QStringLiteral("The calibration log refuses this serial number."), inProgress);
+            }
+            return;
+        }
+        if (++calibrationPolls > CalibrationPollLimit && !serialHandedOver) {
+            Form1->Button13Click(Form1->Button13);
+            finish(false, QStringLiteral("The calibration did not settle within %1 s.").arg(CalibrationPollLimit / 2),
+                   inProgress);
+        }
+        return;
+    }
+    if (!serialHandedOver) {
+        finish(false, QStringLiteral("The calibration was stopped."), inProgress);
+        return;
+    }
+    CalibrationValues values{};
+    for (int track = 0; track < CalibrationTrackCount; ++track)
+        values[static_cast<std::size_t>(track)] = CalibrationTracks[track].lastValue;
+    inProgress.calibration = values;
+    applySet(inProgress);
 }
 
 void SeriesRun::finish(bool passed, const QString &reason, ProductionRecord record)

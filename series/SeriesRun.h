@@ -4,7 +4,10 @@
 // or a power cycle), takes its serial number, connects it, applies the set
 // through the main page's handlers, verifies it by reading back, records the
 // attempt and is ready for the next. Any fault ends that encoder with FAIL and
-// a reason; the batch goes on.
+// a reason; the batch goes on. In the service build the interpolator's
+// configuration and calibration run first, as the configuration page runs
+// them (the calibration log file gets its line as ever), then the set; the
+// record carries the seven calibration values.
 #include "records/ProductionRecord.h"
 #include "sets/ParameterSet.h"
 
@@ -21,6 +24,9 @@ enum class SeriesState {
     WaitingForSerial,   // an encoder answers; its serial is asked for
     ConfirmRepeat,      // the serial passed before: set it up again?
     WaitingForSwap,     // result shown; polling until the encoder has gone
+    // Service build, before the set:
+    Configuring,        // the interpolator's register configuration runs (it asks for a power cycle)
+    Calibrating,        // the calibration runs until its results settle
 };
 
 struct SeriesCounters {
@@ -48,6 +54,13 @@ public:
     void serialEntered(const QString &text);
     // The answer to the repeat question.
     void confirmRepeat(bool setUpAgain);
+    // Service build: the configuration's power-cycle prompt is up.
+    bool waitsForPowerCycle() const;
+    // The technician has switched the encoder off and on.
+    void powerCycled();
+
+    // Polls a calibration may take before the encoder fails (60 s at 500 ms).
+    static constexpr int CalibrationPollLimit = 120;
 
     SeriesState state() const { return currentState; }
     SeriesCounters counters() const { return totals; }
@@ -62,8 +75,11 @@ public:
 
 private:
     void setUpEncoder();
+    void applySet(ProductionRecord record);
     void finish(bool passed, const QString &reason, ProductionRecord record);
     void setState(SeriesState state);
+    void pollConfiguration();
+    void pollCalibration();
 
     RecordStore &store;
     std::optional<ParameterSet> set;
@@ -74,6 +90,9 @@ private:
     SeriesCounters totals;
     std::optional<SeriesOutcome> outcome;
     QString currentNotice;
+    ProductionRecord inProgress;   // the record of the encoder being configured and calibrated
+    bool serialHandedOver = false;
+    int calibrationPolls = 0;
 };
 
 // Whether an encoder of the family chosen on the main page answers now, by

@@ -32,6 +32,7 @@ SeriesWindow::SeriesWindow(RecordStore &store, QWidget *parent) : QWidget(parent
     serialEdit->setEnabled(false);
     repeatButton = new QPushButton(QStringLiteral("Set up again"), this);
     skipButton = new QPushButton(QStringLiteral("Skip"), this);
+    powerCycledButton = new QPushButton(QStringLiteral("Done"), this);
     verdictLabel = new QLabel(this);
     verdictLabel->setAlignment(Qt::AlignCenter);
     QFont large = verdictLabel->font();
@@ -59,6 +60,7 @@ SeriesWindow::SeriesWindow(RecordStore &store, QWidget *parent) : QWidget(parent
     auto *repeatRow = new QHBoxLayout;
     repeatRow->addWidget(repeatButton);
     repeatRow->addWidget(skipButton);
+    repeatRow->addWidget(powerCycledButton);
     repeatRow->addStretch();
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -76,6 +78,7 @@ SeriesWindow::SeriesWindow(RecordStore &store, QWidget *parent) : QWidget(parent
     connect(serialEdit, &QLineEdit::returnPressed, this, [this] { run.serialEntered(serialEdit->text()); });
     connect(repeatButton, &QPushButton::clicked, this, [this] { run.confirmRepeat(true); });
     connect(skipButton, &QPushButton::clicked, this, [this] { run.confirmRepeat(false); });
+    connect(powerCycledButton, &QPushButton::clicked, this, [this] { run.powerCycled(); });
     connect(recordsButton, &QPushButton::clicked, this, [this] {
         RecordsDialog dialog(this->store, this);
         dialog.exec();
@@ -142,6 +145,7 @@ void SeriesWindow::showState()
     serialEdit->setEnabled(state == SeriesState::WaitingForSerial);
     repeatButton->setVisible(state == SeriesState::ConfirmRepeat);
     skipButton->setVisible(state == SeriesState::ConfirmRepeat);
+    powerCycledButton->setVisible(run.waitsForPowerCycle());
 
     QString step;
     switch (state) {
@@ -161,6 +165,13 @@ void SeriesWindow::showState()
         break;
     case SeriesState::WaitingForSwap:
         step = QStringLiteral("Remove the encoder (or switch it off) for the next one.");
+        break;
+    case SeriesState::Configuring:
+        step = run.waitsForPowerCycle() ? QStringLiteral("Switch the encoder off and on, then press Done.")
+                                        : QStringLiteral("Configuring the interpolator...");
+        break;
+    case SeriesState::Calibrating:
+        step = QStringLiteral("Calibrating...");
         break;
     }
     if (!run.notice().isEmpty())

@@ -34,6 +34,7 @@ public:
     QLineEdit *serialEdit;        // typed, or a barcode scanner: text then Enter
     QPushButton *repeatButton;    // "Set up again"
     QPushButton *skipButton;      // "Skip"
+    QPushButton *powerCycledButton; // "Done" after the power cycle (service build)
     QLabel *verdictLabel;         // "PASS" / "FAIL", large
     QLabel *reasonLabel;
     QLabel *countersLabel;        // "Done 0   Passed 0   Failed 0"

@@ -1,0 +1,117 @@
+// A series in the service build: each encoder is configured and calibrated
+// as the configuration page does it, then gets the set; the calibration log
+// file gets its usual line and the record the seven values.
+#include "records/RecordStore.h"
+#include "series/SeriesWindow.h"
+#include "sets/SetApply.h"
+#include "tests/tuning/TuningFixture.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+class SeriesServiceTest : public TuningFixture {
+protected:
+    void SetUp() override
+    {
+        startWithEncoder();
+        const SetFromReadingResult read = ReadSetFromEncoder();
+        ASSERT_TRUE(read.set) << read.error.toStdString();
+        ParameterSet set = *read.set;
+        set.name = QStringLiteral("RK40 2048");
+        set.resolution = 2048;
+        set.maxSpeedEntry = 0;
+        const QString setFile = folder.filePath(QStringLiteral("set.json"));
+        QFile file(setFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_GT(file.write(SerialiseParameterSet(set)), 0);
+        file.close();
+        QString error;
+        ASSERT_TRUE(store.open(&error)) << error.toStdString();
+        window = std::make_unique<SeriesWindow>(store);
+        ASSERT_TRUE(window->loadSet(setFile));
+        window->startButton->click();
+    }
+
+    void TearDown() override { window.reset(); }
+
+    void scan(const QString &serial)
+    {
+        ASSERT_TRUE(window->serialEdit->isEnabled()) << window->stepLabel->text().toStdString();
+        window->serialEdit->setText(serial);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(window->serialEdit, &enter);
+    }
+
+    // The page's timers tick; the series window polls in between.
+    void runConfiguration()
+    {
+        int ticks = 0;
+        while (Form1->Timer3->Enabled() && !IsShown(Form1->Panel4) && ticks++ < 400)
+            Form1->Timer3Timer(Form1->Timer3);
+        window->run.poll();
+        ASSERT_EQ(window->stepLabel->text(), QStringLiteral("Switch the encoder off and on, then press Done."));
+        bench.powerCycleEncoders();
+        window->powerCycledButton->click();
+        tickConfigurationToEnd();
+        window->run.poll();
+    }
+
+    void runCalibration()
+    {
+        ASSERT_GT(tickCalibrationUntilConcluded(), 0);
+        window->run.poll();   // hands the serial over
+        tickCalibration();    // the log line is written
+        window->run.poll();
+    }
+
+    QTemporaryDir folder;
+    RecordStore store{folder.filePath(QStringLiteral("records.sqlite"))};
+    std::unique_ptr<SeriesWindow> window;
+};
+
+TEST_F(SeriesServiceTest, AnEncoderIsConfiguredCalibratedLoggedThenGetsTheSetAndItsRecordCarriesTheValues)
+{
+    createLogFile("");
+    scan(QStringLiteral("12345678"));
+    runConfiguration();
+    EXPECT_EQ(window->stepLabel->text(), QStringLiteral("Calibrating..."));
+    runCalibration();
+    EXPECT_EQ(window->verdictLabel->text(), QStringLiteral("PASS"));
+    EXPECT_EQ(lineEncoder->memory().storedByte(0x8046) | lineEncoder->memory().storedByte(0x8047) << 8, 4 * 2048);
+
+    QString error;
+    const QList<ProductionRecord> records = store.latest({}, 0, &error).value();
+    ASSERT_EQ(records.size(), 1);
+    ASSERT_TRUE(records.front().calibration.has_value());
+    std::string logLine = "\n2024/3/7 9:5:3;112345678;";
+    for (int i = 0; i < CalibrationTrackCount; ++i) {
+        EXPECT_EQ((*records.front().calibration)[static_cast<std::size_t>(i)], CalibrationTracks[i].lastValue) << i;
+        logLine += std::to_string(CalibrationTracks[i].lastValue) + ";";
+    }
+    EXPECT_EQ(records.front().serialNumber, QStringLiteral("12345678"));
+    EXPECT_EQ(logContents().toStdString(), logLine);
+}
+
+TEST_F(SeriesServiceTest, AConfigurationThatDoesNotHoldFailsTheEncoderWithoutCalibrationOrSet)
+{
+    createLogFile("");
+    lineEncoder->setWriteProtected(0x805B, true);   // a register that ignores every write
+    scan(QStringLiteral("100000002"));
+    runConfiguration();
+    EXPECT_EQ(window->verdictLabel->text(), QStringLiteral("FAIL"));
+    EXPECT_EQ(window->reasonLabel->text(),
+              QStringLiteral("100000002: The interpolator's registers do not hold their values after the power cycle."));
+    EXPECT_FALSE(Form1->Timer2->Enabled());
+    EXPECT_EQ(logContents().toStdString(), "");
+    EXPECT_EQ(window->countersLabel->text(), QStringLiteral("Done 1   Passed 0   Failed 1"));
+    QString error;
+    const QList<ProductionRecord> records = store.latest({}, 0, &error).value();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_FALSE(records.front().calibration.has_value());
+    EXPECT_TRUE(records.front().parameters.isEmpty());
+}
+} // namespace
