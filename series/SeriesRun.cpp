@@ -123,6 +123,13 @@ void SeriesRun::serialEntered(const QString &text)
             changed();
         return;
     }
+    if (!SerialEntryAcceptable(entered)) {
+        // The calibration log and the CSV export keep one field per serial.
+        currentNotice = QStringLiteral("A serial number may hold no \";\" and no control characters.");
+        if (changed)
+            changed();
+        return;
+    }
     serial = entered;
     QString error;
     const std::optional<bool> passed = store.passedBefore(serial, &error);

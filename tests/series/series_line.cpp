@@ -93,6 +93,13 @@ TEST_F(SeriesTest, ABatchWithFaultyEncodersGoesOnAndCountsAndRecordsEveryAttempt
     window->startButton->click();
     EXPECT_EQ(window->stepLabel->text(), QStringLiteral("Type or scan the serial number, then Enter."));
 
+    // A serial that would break the log's fields is refused before anything is written.
+    clearDecoded();
+    scan(QStringLiteral("1000;0001"));
+    EXPECT_EQ(window->stepLabel->text(), QStringLiteral("A serial number may hold no \";\" and no control characters. "
+                                                        "Type or scan the serial number, then Enter."));
+    EXPECT_EQ(decodedWrites(), std::vector<std::string>{});
+
     // 1: a good encoder.
     scan(QStringLiteral("100000001"));
     EXPECT_EQ(window->verdictLabel->text(), QStringLiteral("PASS"));
