@@ -1,6 +1,7 @@
 #include "bench/encoders/DecodedLog.h"
 
 #include <cstdio>
+#include <string>
 
 namespace bench {
 
@@ -74,6 +75,42 @@ void DecodedLog::busStop(Nanos t)
     events_.push_back(event);
 }
 
+void DecodedLog::busViolation(Nanos t, BusViolationKind kind, Nanos measured)
+{
+    DecodedEvent event;
+    event.time = t;
+    event.kind = DecodedKind::BusViolation;
+    event.violation = kind;
+    event.measured = measured;
+    events_.push_back(event);
+}
+
+std::string describeViolation(const DecodedEvent &event)
+{
+    const auto timed = [&](const char *what, Nanos minimum) {
+        return std::string("! ") + what + " " + std::to_string(event.measured) + " ns < " + std::to_string(minimum)
+             + " ns";
+    };
+    switch (event.violation) {
+    case BusViolationKind::DataChangeWithRisingClock: return "! data change at a rising clock edge";
+    case BusViolationKind::StartOrStopInsideByte: return "! start or stop inside a byte";
+    case BusViolationKind::StartHold: return timed("start hold", kMinStartHold);
+    case BusViolationKind::StopSetUp: return timed("stop set-up", kMinStopSetUp);
+    case BusViolationKind::ClockLow: return timed("clock low", kMinClockLow);
+    case BusViolationKind::ClockHigh: return timed("clock high", kMinClockHigh);
+    }
+    return "! ?";
+}
+
+std::vector<std::string> DecodedLog::violations() const
+{
+    std::vector<std::string> result;
+    for (const DecodedEvent &event : events_)
+        if (event.kind == DecodedKind::BusViolation)
+            result.push_back(describeViolation(event));
+    return result;
+}
+
 std::string describeLineFrame(const DecodedEvent &event)
 {
     const int digits = isByteCommand(event.command) ? 2 : 4;
@@ -85,28 +122,36 @@ std::string describeLineFrame(const DecodedEvent &event)
 std::vector<std::string> DecodedLog::lines() const
 {
     std::vector<std::string> result;
-    bool busLineOpen = false;
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t openBusLine = kNone; // the transaction that later bus tokens extend
     for (const DecodedEvent &event : events_) {
         switch (event.kind) {
         case DecodedKind::LineRead:
         case DecodedKind::LineWrite:
             result.push_back(describeLineFrame(event));
-            busLineOpen = false;
+            openBusLine = kNone;
             break;
         case DecodedKind::BusStart:
         case DecodedKind::BusRepeatedStart:
             result.emplace_back(event.kind == DecodedKind::BusStart ? "S" : "Sr");
-            busLineOpen = true;
+            openBusLine = result.size() - 1;
+            break;
+        case DecodedKind::BusViolation:
+            // A line of its own; the transaction it interrupted goes on in its line.
+            result.push_back(describeViolation(event));
             break;
         case DecodedKind::BusByte:
         case DecodedKind::BusStop: {
             const std::string token = event.kind == DecodedKind::BusByte ? busByteText(event)
                                                                          : std::string("P");
-            if (busLineOpen)
-                result.back() += " " + token;
-            else
+            if (openBusLine != kNone) {
+                result[openBusLine] += " " + token;
+            } else {
                 result.push_back(token);
-            busLineOpen = event.kind != DecodedKind::BusStop;
+                openBusLine = result.size() - 1;
+            }
+            if (event.kind == DecodedKind::BusStop)
+                openBusLine = kNone;
             break;
         }
         }

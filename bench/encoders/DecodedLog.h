@@ -18,7 +18,22 @@ enum class DecodedKind : std::uint8_t {
     BusRepeatedStart,  // start while a transaction was open (no stop before it)
     BusByte,           // one byte on the two-wire bus with its acknowledge
     BusStop,
+    BusViolation,      // the master broke the bus timing (see BusViolationKind)
 };
+
+// Two-wire timing the target checks against the fast-mode minima, and data
+// changes a target cannot tell apart from a start or a stop.
+enum class BusViolationKind : std::uint8_t {
+    DataChangeWithRisingClock,  // data and clock rose/changed together: set-up time 0
+    StartOrStopInsideByte,      // data changed under a high clock after two bits of a byte or in its 9th clock
+    StartHold,                  // start to the next falling clock edge below 0.6 us
+    StopSetUp,                  // rising clock edge to the stop below 0.6 us
+    ClockLow,                   // below 1.3 us
+    ClockHigh,                  // below 0.6 us
+};
+
+// The fast-mode minima, in ns, of the timed kinds.
+inline constexpr Nanos kMinStartHold = 600, kMinStopSetUp = 600, kMinClockLow = 1300, kMinClockHigh = 600;
 
 struct DecodedEvent {
     Nanos time = 0;
@@ -31,6 +46,9 @@ struct DecodedEvent {
     std::uint8_t byte = 0;
     bool acknowledged = false;   // someone pulled the data line in the 9th clock
     bool sentByTarget = false;   // the encoder drove this byte (a read)
+    // Bus violations.
+    BusViolationKind violation = BusViolationKind::DataChangeWithRisingClock;
+    Nanos measured = 0;          // the time that was too short
 
     bool operator==(const DecodedEvent &) const = default;
 };
@@ -44,6 +62,7 @@ public:
     void busStart(Nanos t, bool repeated);
     void busByte(Nanos t, std::uint8_t byte, bool acknowledged, bool sentByTarget);
     void busStop(Nanos t);
+    void busViolation(Nanos t, BusViolationKind kind, Nanos measured = 0);
 
     const std::vector<DecodedEvent> &events() const { return events_; }
     bool empty() const { return events_.empty(); }
@@ -54,14 +73,21 @@ public:
     // commands print two digits, word commands four) or "R 0x80B0 -> 0x00";
     // a bus transaction is "S A0+ 11+ 55+ P" where "+" is an acknowledge,
     // "-" none and "r" marks a byte the encoder sent; a repeated start opens
-    // a line of its own: "Sr A1+ r30-".
+    // a line of its own: "Sr A1+ r30-"; a timing violation is a line of its
+    // own starting with "!" (see violations()).
     std::vector<std::string> lines() const;
     // lines() joined with '\n'.
     std::string text() const;
+    // Only the violations, one line each, as lines() prints them:
+    // "! start hold 200 ns < 600 ns", "! data change at a rising clock edge".
+    std::vector<std::string> violations() const;
 
 private:
     std::vector<DecodedEvent> events_;
 };
+
+// The text of one bus violation as lines() prints it.
+std::string describeViolation(const DecodedEvent &event);
 
 // The text of one line frame as lines() prints it.
 std::string describeLineFrame(const DecodedEvent &event);

@@ -70,19 +70,34 @@ void RegisterEncoder::bridgeChanged(Nanos t, BridgeLines lines)
     }
     // When both lines change at once, the data change counts as made while
     // the clock is low: after a falling edge, before a rising one. Only a
-    // data change on its own under a high clock is a start or a stop.
+    // data change on its own under a high clock is a start or a stop. Data
+    // that changes with a rising edge has no set-up time: a real target may
+    // take either level, or a start or stop, so it is a violation.
     if (clockChanged && !lines.clock) {
+        if (sawRise_)
+            checkTiming(t, BusViolationKind::ClockHigh, t - lastRise_, kMinClockHigh, minima_.clockHigh);
+        if (startHoldOpen_)
+            checkTiming(t, BusViolationKind::StartHold, t - startAt_, kMinStartHold, minima_.startHold);
+        startHoldOpen_ = false;
         lines_.clock = false;
         clockFell(t);
         lastClockEdge_ = t;
         lastEdgeRose_ = false;
+        lastFall_ = t;
+        sawFall_ = true;
         lines_.data = lines.data;
     } else if (clockChanged) {
+        if (sawFall_)
+            checkTiming(t, BusViolationKind::ClockLow, t - lastFall_, kMinClockLow, minima_.clockLow);
+        if (dataChanged)
+            log_->busViolation(t, BusViolationKind::DataChangeWithRisingClock);
         lines_.data = lines.data;
         lines_.clock = true;
         clockRose(t);
         lastClockEdge_ = t;
         lastEdgeRose_ = true;
+        lastRise_ = t;
+        sawRise_ = true;
     } else if (dataChanged) {
         lines_.data = lines.data;
         if (!lines.clock)
@@ -90,12 +105,38 @@ void RegisterEncoder::bridgeChanged(Nanos t, BridgeLines lines)
         if (t == lastClockEdge_) {
             // Reported apart from its clock edge but at the same moment: the
             // bit taken at that rising edge is this new level.
+            if (lastEdgeRose_)
+                log_->busViolation(t, BusViolationKind::DataChangeWithRisingClock);
             if (lastEdgeRose_ && state_ == State::Receiving && bits_ > 0)
                 shift_ = std::uint8_t((shift_ & 0xFE) | (lines.data ? 1 : 0));
             return;
         }
         dataChangedWhileClockHigh(t, lines.data);
     }
+}
+
+void RegisterEncoder::checkTiming(Nanos t, BusViolationKind kind, Nanos measured, Nanos minimum, Nanos &shortest)
+{
+    if (shortest == 0 || measured < shortest)
+        shortest = measured;
+    if (measured < minimum)
+        log_->busViolation(t, kind, measured);
+}
+
+bool RegisterEncoder::insideByte() const
+{
+    // A repeated start is preceded by one rising clock edge with the data
+    // released, which a target takes as the first bit of a byte; from the
+    // second bit on, a start or a stop breaks a byte off.
+    switch (state_) {
+    case State::Receiving: return bits_ > 1;
+    case State::Acknowledging:
+    case State::Sending:
+    case State::MasterAck: return true;
+    case State::Idle:
+    case State::Ignoring: return false;
+    }
+    return false;
 }
 
 bool RegisterEncoder::pullsDataLow(Nanos)
@@ -105,8 +146,12 @@ bool RegisterEncoder::pullsDataLow(Nanos)
 
 void RegisterEncoder::dataChangedWhileClockHigh(Nanos t, bool high)
 {
+    if (insideByte())
+        log_->busViolation(t, BusViolationKind::StartOrStopInsideByte);
     pulling_ = false;
     if (!high) {
+        startAt_ = t;
+        startHoldOpen_ = true;
         log_->busStart(t, transactionOpen_);
         transactionOpen_ = true;
         state_ = State::Receiving;
@@ -115,6 +160,8 @@ void RegisterEncoder::dataChangedWhileClockHigh(Nanos t, bool high)
         addressPhase_ = true;
         return;
     }
+    if (sawRise_)
+        checkTiming(t, BusViolationKind::StopSetUp, t - lastRise_, kMinStopSetUp, minima_.stopSetUp);
     if (transactionOpen_)
         log_->busStop(t);
     transactionOpen_ = false;

@@ -36,6 +36,14 @@ constexpr std::uint8_t kControl = 32;         // 1 store, 4 set index, 2 positio
 constexpr int kCount = 33;
 } // namespace wire_register
 
+// The shortest bus timing seen so far, in ns (0 = none seen yet).
+struct BusTimingMinima {
+    Nanos startHold = 0;
+    Nanos stopSetUp = 0;
+    Nanos clockLow = 0;
+    Nanos clockHigh = 0;
+};
+
 class RegisterEncoder final : public WireDevice {
 public:
     static constexpr std::uint8_t kWriteAddress = 0xA0;
@@ -62,6 +70,10 @@ public:
     bool positionOutputRunning() const { return registers_[wire_register::kControl] == 2; }
     Shaft &shaft() { return shaft_; }
 
+    // The shortest start hold, stop set-up, clock low and clock high seen;
+    // anything below the fast-mode minima is also logged as a violation.
+    const BusTimingMinima &timingMinima() const { return minima_; }
+
     // --- Faults ---
     // Not on the bus at all: never pulls, decodes nothing.
     void setAbsent(bool on) { absent_ = on; }
@@ -84,6 +96,8 @@ private:
     };
 
     void dataChangedWhileClockHigh(Nanos t, bool high);
+    void checkTiming(Nanos t, BusViolationKind kind, Nanos measured, Nanos minimum, Nanos &shortest);
+    bool insideByte() const;
     void clockRose(Nanos t);
     void clockFell(Nanos t);
     void byteReceived(Nanos t);
@@ -115,6 +129,15 @@ private:
     std::uint8_t pointer_ = 0;
     std::uint8_t sending_ = 0;
     bool pulling_ = false;
+
+    // Bus timing: the last edges and start, for the checks.
+    Nanos lastFall_ = 0;
+    Nanos lastRise_ = 0;
+    bool sawFall_ = false;
+    bool sawRise_ = false;
+    Nanos startAt_ = 0;
+    bool startHoldOpen_ = false;
+    BusTimingMinima minima_;
 
     bool absent_ = false;
     bool silent_ = false;

@@ -9,6 +9,9 @@ ToolFixture::~ToolFixture()
     // The window closes its kit devices through the bench's driver, so it goes first.
     if (Form1 != nullptr)
         DestroyForm1();
+    // Every run of the tool keeps the bus timing a real target needs.
+    if (!busViolationsExpected)
+        EXPECT_EQ(decodedLog.violations(), std::vector<std::string>{}) << "two-wire timing violations";
 }
 
 bench::LineEncoder &ToolFixture::attachLineEncoder(std::size_t kitIndex)

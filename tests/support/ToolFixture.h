@@ -54,6 +54,9 @@ protected:
     QStringList memo1Lines() const { return Form1->Memo1->Lines(); }
 
     bench::DecodedLog decodedLog;
+    // The fixture fails a test whose run left two-wire timing violations in
+    // the decoded log, unless the test set this (it provokes them on purpose).
+    bool busViolationsExpected = false;
     bench::LineEncoder *lineEncoder = nullptr;
     bench::RegisterEncoder *registerEncoder = nullptr;
 };

@@ -79,8 +79,12 @@ TEST(PulseFrameDecoder, SharedWiresDoNotConfuseTheTwoFamilies)
         bool pullsDataLow(Nanos t) override { return a.pullsDataLow(t) || b.pullsDataLow(t); }
     } both(line, registers);
     test::LevelDriver bridge(both, 299);
+    // The tool waits between transactions; a frame right after the release
+    // would be a clock high too short for the two-wire target.
     test::busWrite(bridge, {0xA0, 0x11, 0x55}, {.withStop = true});
+    bridge.idle(kNanosPerMilli);
     test::lineWrite(bridge, 0xA0, 0x8054, 1);
+    bridge.idle(kNanosPerMilli);
     test::busWrite(bridge, {0xA0, 0x10, 0x22}, {.withStop = true});
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"S A0+ 11+ 55+ P", "W 0x8054=0x01", "S A0+ 10+ 22+ P"}));
     EXPECT_EQ(line.rejectedFrames(), 0u);
