@@ -21,12 +21,32 @@ void FaultPlan::actAtCall(DriverOp op, std::uint32_t passFirst, std::function<vo
     act_ = std::move(act);
 }
 
+void FaultPlan::pauseBeforeWrite(Nanos pause, std::uint32_t passFirst)
+{
+    writePause_ = pause;
+    writesBeforePause_ = passFirst;
+}
+
 void FaultPlan::clear()
 {
     failures_ = {};
     shortReads_ = 0;
     shortReadsPass_ = 0;
     act_ = nullptr;
+    writePause_.reset();
+}
+
+std::optional<Nanos> FaultPlan::takeWritePause()
+{
+    if (!writePause_)
+        return std::nullopt;
+    if (writesBeforePause_ > 0) {
+        --writesBeforePause_;
+        return std::nullopt;
+    }
+    const std::optional<Nanos> pause = writePause_;
+    writePause_.reset();
+    return pause;
 }
 
 std::optional<UsbStatus> FaultPlan::takeFailure(DriverOp op)

@@ -3,6 +3,7 @@
 // (optionally after letting some calls through), and short reads.
 #include "bench/DriverCallLog.h"
 #include "bench/UsbStatus.h"
+#include "bench/VirtualClock.h"
 
 #include <array>
 #include <cstdint>
@@ -26,12 +27,17 @@ public:
     // faulty, ...) just before call number `passFirst` + 1 of `op` from now,
     // so a fault can strike in the middle of a sequence. One such act at a time.
     void actAtCall(DriverOp op, std::uint32_t passFirst, std::function<void()> act);
+    // The host stalls: the write after `passFirst` untouched ones reaches the
+    // bridge `pause` later than the tool made it.
+    void pauseBeforeWrite(Nanos pause, std::uint32_t passFirst = 0);
     void clear();
 
     // Consulted once per call: the status to fail with, if any.
     std::optional<UsbStatus> takeFailure(DriverOp op);
     // Consulted once per read: the byte limit, if this read is short.
     std::optional<std::uint32_t> takeReadLimit();
+    // Consulted once per write: how long the host stalls before it, if at all.
+    std::optional<Nanos> takeWritePause();
 
 private:
     struct Failure {
@@ -46,6 +52,8 @@ private:
     DriverOp actOp_ = DriverOp::Write;
     std::uint32_t actPass_ = 0;
     std::function<void()> act_;
+    std::optional<Nanos> writePause_;
+    std::uint32_t writesBeforePause_ = 0;
 };
 
 } // namespace bench

@@ -34,43 +34,24 @@ ReplyTiming LineEncoder::distortedReplyTiming()
 
 void LineEncoder::bridgeChanged(Nanos t, BridgeLines lines)
 {
-    const bool clockChanged = lines.clock != lines_.clock;
     const bool dataChanged = lines.data != lines_.data;
     lines_ = lines;
-
-    // A data change that comes with a falling clock edge belongs before the
-    // edge: the end marker's first bit completes the frame, and its clock
-    // edge is already the first one counted for the reply.
-    if (dataChanged) {
-        if (!lines.data)
-            reply_.stop();  // the tool drives the line again: whatever we were saying is over
-        if (decoder_.dataChanged(t, lines.data))
-            onFrame(t, decoder_.frame());
-    }
-    if (clockChanged) {
-        if (replyTimedOut(t))
-            reply_.stop();
-        lastClockEdge_ = t;
-        if (!lines.clock)
-            reply_.clockFell();
-    }
-}
-
-bool LineEncoder::replyTimedOut(Nanos t) const
-{
-    return reply_.active() && t > lastClockEdge_ + kReplyTimeout;
+    if (!dataChanged)
+        return;  // the microcontroller has no clock input: only the line counts
+    if (!lines.data)
+        reply_.stop();  // the tool drives the line again: whatever we were saying is over
+    if (decoder_.dataChanged(t, lines.data))
+        onFrame(t, decoder_.frame());
 }
 
 bool LineEncoder::pullsDataLow(Nanos t)
 {
-    return reply_.pulling() && !replyTimedOut(t);
+    return reply_.pulling(t);
 }
 
 std::optional<Nanos> LineEncoder::nextPullChange(Nanos after)
 {
-    if (reply_.pulling() && !replyTimedOut(after))
-        return lastClockEdge_ + kReplyTimeout + 1;
-    return std::nullopt;
+    return reply_.nextChange(after);
 }
 
 void LineEncoder::controlLineChanged(Nanos t, bool high)
@@ -98,7 +79,6 @@ void LineEncoder::powerCycle(Nanos t)
 void LineEncoder::onFrame(Nanos t, const LineFrame &frame)
 {
     ++framesDecoded_;
-    lastClockEdge_ = t;
     calibration_.advanceTo(t, memory_);
     switch (frame.command) {
     case kWriteWord:
@@ -112,13 +92,13 @@ void LineEncoder::onFrame(Nanos t, const LineFrame &frame)
         break;
     case kReadWord: {
         const std::uint16_t value = readWord(t, frame.address);
-        startReply(value);  // high byte first
+        startReply(t, value);  // high byte first
         log_->lineRead(t, frame.command, frame.address, value);
         break;
     }
     case kReadByte: {
         const std::uint8_t value = readByte(t, frame.address);
-        startReply(value);  // a zero byte, then the value
+        startReply(t, value);  // a zero byte, then the value
         log_->lineRead(t, frame.command, frame.address, value);
         break;
     }
@@ -127,29 +107,26 @@ void LineEncoder::onFrame(Nanos t, const LineFrame &frame)
     }
 }
 
-void LineEncoder::startReply(std::uint16_t bits)
+void LineEncoder::startReply(Nanos frameEnd, std::uint16_t bits)
 {
+    ReplyTiming timing = timing_;
     switch (replyFault_) {
     case ReplyFault::None:
-        reply_.start(bits, timing_);
         break;
-    case ReplyFault::Late: {
-        ReplyTiming late = timing_;
-        late.delayEdges += lateExtraSamples_;
-        reply_.start(bits, late);
+    case ReplyFault::Late:
+        timing.delayBits += lateExtraSamples_;
         break;
-    }
     case ReplyFault::Distorted: {
-        ReplyTiming distorted = distortedReplyTiming();
-        distorted.delayEdges = timing_.delayEdges;
-        distorted.startLow = timing_.startLow;
-        reply_.start(bits, distorted);
+        timing = distortedReplyTiming();
+        timing.delayBits = timing_.delayBits;
+        timing.startLow = timing_.startLow;
         break;
     }
     case ReplyFault::Missing:
         reply_.stop();
-        break;
+        return;
     }
+    reply_.start(frameEnd, bits, timing, bitNanos());
 }
 
 std::uint8_t LineEncoder::readByte(Nanos t, std::uint16_t address)

@@ -21,7 +21,7 @@ namespace bench {
 
 enum class ReplyFault : std::uint8_t {
     None,
-    Late,       // the start run comes lateExtraSamples later: the first samples read high
+    Late,       // the start run comes lateExtraSamples bit times later: the first samples read high
     Distorted,  // cells outside the accepted run lengths (see distortedReplyTiming())
     Missing,    // no answer at all
 };
@@ -29,8 +29,6 @@ enum class ReplyFault : std::uint8_t {
 class LineEncoder final : public WireDevice {
 public:
     static constexpr Nanos kDefaultBusyTime = 150 * kNanosPerMilli;
-    // A reply whose sampling clock stops for this long is given up.
-    static constexpr Nanos kReplyTimeout = 100 * kNanosPerMilli;
 
     // Logs into `log` when given (so several devices can share one), else
     // into a log of its own.
@@ -71,6 +69,11 @@ public:
     void setReplyFault(ReplyFault fault) { replyFault_ = fault; }
     void setLateExtraSamples(int samples) { lateExtraSamples_ = samples; }
     static ReplyTiming distortedReplyTiming();
+    // The oscillator runs this fraction slow (+) or fast (-): every bit time
+    // of the reply, and its delay after the frame, is longer by this factor.
+    void setOscillatorDrift(double fraction) { drift_ = fraction; }
+    double oscillatorDrift() const { return drift_; }
+    double bitNanos() const { return ReplyTiming::kNominalBitNanos * (1.0 + drift_); }
 
     // --- Command byte ---
     void setBusyTime(Nanos busy) { busyTime_ = busy; }
@@ -98,10 +101,9 @@ public:
 
 private:
     void onFrame(Nanos t, const LineFrame &frame);
-    void startReply(std::uint16_t bits);
+    void startReply(Nanos frameEnd, std::uint16_t bits);
     std::uint16_t positionWord(Nanos t, std::uint16_t address);
     std::uint8_t commandByteRead(Nanos t);
-    bool replyTimedOut(Nanos t) const;
 
     std::unique_ptr<DecodedLog> ownLog_;
     DecodedLog *log_;
@@ -112,13 +114,13 @@ private:
     PulseReplyShaper reply_;
 
     BridgeLines lines_;
-    Nanos lastClockEdge_ = 0;
     bool controlLineHigh_ = true;
     unsigned framesDecoded_ = 0;
 
     ReplyTiming timing_;
     ReplyFault replyFault_ = ReplyFault::None;
     int lateExtraSamples_ = 12;
+    double drift_ = 0.0;
 
     Nanos busyTime_ = kDefaultBusyTime;
     Nanos busyUntil_ = 0;

@@ -1,27 +1,30 @@
 #pragma once
 // The line-family microcontroller's transmitter: answers a read by pulling
-// the line low in pulse-width cells, one sample per bus clock of the tool's
-// sampling. It follows the bus clock the tool drives (it changes the line
-// only on falling clock edges, so every rising edge, where the tool samples,
-// sees a settled level), which keeps the reply aligned however long the
-// pause between the frame and the sampling is.
+// the line low in pulse-width cells timed by its own oscillator, from the end
+// of the frame (the rising edge that closes its last cell). It does not look
+// at the clock the tool drives: if the tool samples late or at another rate,
+// or the oscillator drifts, the samples fall where they fall.
 //
-// The reply, counted in samples: a low start run, then one cell per bit, MSB
-// first, each a released (high) phase followed by a low phase, then the line
-// stays released.
+// The reply, counted in bit times: after a delay, a low start run, then one
+// cell per bit, MSB first, each a released (high) phase followed by a low
+// phase, then the line stays released.
 #include "bench/VirtualClock.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace bench {
 
 struct ReplyTiming {
-    // Falling clock edges from the end of the frame (the edge that starts the
-    // end marker counts as the first) before the start run is pulled. The
-    // frame's end marker is eight clocks, so 8 puts the start run on the
-    // first sample.
-    int delayEdges = 8;
+    // The firmware's bit time: one sample of the tool's clock-in at the bus
+    // clock of 60 MHz / (2 x 937), about 32.02 kHz.
+    static constexpr double kNominalBitNanos = 2.0 * 937.0 / 60e6 * 1e9;
+
+    // Bit times from the end of the frame to the start run. The frame's end
+    // marker keeps the line driven high for 8 bit times and the tool's first
+    // sample comes half a bit time later, so the start run begins in between.
+    double delayBits = 8.25;
     int startLow = 4;
     int oneHigh = 12;
     int oneLow = 5;
@@ -33,24 +36,26 @@ struct ReplyTiming {
 
 class PulseReplyShaper {
 public:
-    // Begin answering `bits` (16 bits, sent MSB first) with this timing.
-    void start(std::uint16_t bits, const ReplyTiming &timing);
-    // The tool drove the clock low: move on by one sample.
-    void clockFell();
+    // Begin answering `bits` (16 bits, sent MSB first) with this timing, from
+    // the frame's end at `frameEnd`, with a bit time of `bitNanos`.
+    void start(Nanos frameEnd, std::uint16_t bits, const ReplyTiming &timing, double bitNanos);
     // Give up the reply and release the line.
-    void stop() { active_ = false; pulling_ = false; }
+    void stop() { active_ = false; }
 
     bool active() const { return active_; }
-    bool pulling() const { return pulling_; }
+    // Whether the reply holds the line low at time t.
+    bool pulling(Nanos t) const;
+    // The next moment after `after` at which the pull changes.
+    std::optional<Nanos> nextChange(Nanos after) const;
+    // When the reply is over (the line released for good).
+    Nanos end() const { return edges_.back(); }
 
 private:
-    static constexpr int kRuns = 1 + 2 * 16;
-    std::array<int, kRuns> runs_{};  // lengths; even index low, odd index high
+    // Edge k starts run k; runs alternate low (even k) and high (odd k), the
+    // last edge releases the line.
+    static constexpr int kEdges = 1 + 2 * 16 + 1;
+    std::array<Nanos, kEdges> edges_{};
     bool active_ = false;
-    bool pulling_ = false;
-    int delayLeft_ = 0;
-    int run_ = 0;
-    int leftInRun_ = 0;
 };
 
 } // namespace bench

@@ -67,37 +67,70 @@ TEST_P(ReplyAtBusClock, LineIsReleasedAfterTheReply)
     EXPECT_FALSE(encoder.pullsDataLow(bridge.now()));
 }
 
-INSTANTIATE_TEST_SUITE_P(BusClocks, ReplyAtBusClock, ::testing::Values(936u, 299u));
+// The firmware's bit time is that of the 32.02 kHz clock the tool reads at.
+INSTANTIATE_TEST_SUITE_P(BusClocks, ReplyAtBusClock, ::testing::Values(936u));
 
-TEST(Reply, PauseBetweenFrameAndSamplingKeepsTheReplyAligned)
+TEST(Reply, SamplingAtAnotherBusClockDoesNotDecode)
 {
+    // The old bench followed whatever clock the tool sampled with.
     LineEncoder encoder;
-    encoder.pokeWord(0x809A, 0x0800);
-    LevelDriver bridge(encoder, 936);
-    bridge.pinStates(true, true);
-    bridge.shiftOut(test::lineFramePattern(0xC0, 0x809A));
-    bridge.idle(5 * kNanosPerMilli);
-    const test::DecodedReply reply = test::decodeReply(bridge.shiftIn(50));
-    EXPECT_TRUE(reply.ok);
-    EXPECT_EQ(reply.first, 0x08);
-    EXPECT_EQ(reply.second, 0x00);
+    LevelDriver bridge(encoder, 299);
+    EXPECT_FALSE(test::decodeReply(test::lineRead(bridge, 0xC0, 0x8046)).ok);
+    EXPECT_EQ(encoder.log().text(), "R 0x8046 -> 0x1000") << "the frame itself was understood";
 }
 
-TEST(Reply, SamplingThatNeverComesReleasesTheLine)
+TEST(Reply, PauseBetweenFrameAndSamplingMissesTheStartRun)
+{
+    // The reply runs on the encoder's clock from the frame's end; the old
+    // bench waited for the sampling clock however late it came.
+    for (const auto &[pauseBits, decodes] : {std::pair{3.5, true}, std::pair{4.0, false}, std::pair{160.0, false}}) {
+        SCOPED_TRACE(pauseBits);
+        LineEncoder encoder;
+        encoder.pokeWord(0x809A, 0x0800);
+        LevelDriver bridge(encoder, 936);
+        bridge.pinStates(true, true);
+        bridge.shiftOut(test::lineFramePattern(0xC0, 0x809A));
+        bridge.idle(static_cast<Nanos>(pauseBits * ReplyTiming::kNominalBitNanos));
+        const test::DecodedReply reply = test::decodeReply(bridge.shiftIn(50));
+        EXPECT_EQ(reply.ok, decodes);
+        if (decodes) {
+            EXPECT_EQ(reply.first, 0x08);
+        }
+    }
+}
+
+TEST(Reply, EndsOnItsOwnWithoutSampling)
 {
     LineEncoder encoder;
-    ReplyTiming longStart;
-    longStart.startLow = 30;
-    encoder.setReplyTiming(longStart);
     LevelDriver bridge(encoder, 936);
     bridge.pinStates(true, true);
-    bridge.shiftOut(test::lineFramePattern(0xC0, 0x809A));
-    bridge.shiftIn(1);  // the tool stops sampling inside the start run
-    EXPECT_TRUE(encoder.pullsDataLow(bridge.now()));
-    const std::optional<Nanos> release = encoder.nextPullChange(bridge.now());
-    ASSERT_TRUE(release.has_value());
-    EXPECT_FALSE(encoder.pullsDataLow(*release));
-    EXPECT_LE(*release - bridge.now(), LineEncoder::kReplyTimeout + 1);
+    bridge.shiftOut(test::lineFramePattern(0xC0, 0x809A));  // 0x0000: sixteen 0 cells
+    const Nanos frameEnd = bridge.now() - static_cast<Nanos>(8 * ReplyTiming::kNominalBitNanos);
+    std::vector<Nanos> edges;
+    for (std::optional<Nanos> t = encoder.nextPullChange(frameEnd); t; t = encoder.nextPullChange(*t))
+        edges.push_back(*t);
+    // Start run, 16 cells of two runs each, the release: 34 changes, the
+    // last after 8.25 + 4 + 16 x 17 bit times.
+    ASSERT_EQ(edges.size(), 34u);
+    EXPECT_NEAR(double(edges.back() - frameEnd), 284.25 * ReplyTiming::kNominalBitNanos, 3.0);
+    EXPECT_FALSE(encoder.pullsDataLow(edges.back()));
+}
+
+TEST(Reply, OscillatorDriftStretchesEveryRun)
+{
+    LineEncoder encoder;
+    encoder.setOscillatorDrift(0.25);  // far off, to see whole samples move
+    encoder.pokeWord(0x8046, 0x8000);  // a 1, then fifteen 0s
+    LevelDriver bridge(encoder, 936);
+    bridge.pinStates(true, true);
+    bridge.shiftOut(test::lineFramePattern(0xC0, 0x8046));
+    bridge.idle(static_cast<Nanos>(2 * ReplyTiming::kNominalBitNanos));  // where the slow start run begins
+    const std::vector<SampleRun> runs = test::runLengths(bridge.shiftIn(50));
+    ASSERT_GE(runs.size(), 4u);
+    EXPECT_EQ(runs[0], (SampleRun{false, 5}));  // 4 bit times x 1.25
+    EXPECT_EQ(runs[1], (SampleRun{true, 15}));  // 12 x 1.25
+    EXPECT_FALSE(runs[2].high);
+    EXPECT_NEAR(runs[2].length, 6.25, 1.0);     // 5 x 1.25, cut at whole samples
 }
 
 // Reply shapes at and beyond the edges of the tool's windows (start low
@@ -202,7 +235,7 @@ TEST(Reply, FaultsMakeTheReplyUnreadable)
 TEST(Reply, HealedFaultAnswersAgain)
 {
     LineEncoder encoder;
-    LevelDriver bridge(encoder, 299);
+    LevelDriver bridge(encoder, 936);
     encoder.setReplyFault(ReplyFault::Missing);
     EXPECT_FALSE(test::decodeReply(test::lineRead(bridge, 0xC0, 0x8046)).ok);
     encoder.setReplyFault(ReplyFault::None);
