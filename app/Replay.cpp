@@ -156,7 +156,8 @@ ReplayOutcome ReplayRecording(std::istream &recording, const std::string &traceP
             return Failed("Line " + std::to_string(numbered.number) + " of the recording is not understood.");
         }
     }
-    bench.closeTrace();
+    if (!bench.closeTrace())
+        return Failed("Cannot write the pin trace to \"" + tracePath + "\".");
     outcome.ok = true;
     outcome.message = "Replayed " + std::to_string(outcome.writes) + " streams sent to kit " + serial + " into \"" +
                       tracePath + "\".";

@@ -43,10 +43,12 @@ Bridge *Bench::findKit(const std::string &serial)
     return nullptr;
 }
 
-void Bench::closeTrace()
+bool Bench::closeTrace()
 {
+    bool written = true;
     for (auto &bridge : kits_)
-        bridge->closeTrace();
+        written = bridge->closeTrace() && written;
+    return written;
 }
 
 } // namespace bench

@@ -53,7 +53,8 @@ public:
 
     // Pin trace of a kit to a VCD file; false when it cannot be created.
     bool openTrace(const std::string &path, std::size_t index = 0) { return kit(index).openTrace(path); }
-    void closeTrace();
+    // Closes every kit's trace; false when a write to one of them failed.
+    bool closeTrace();
 
     // Whether the bench follows the wall clock (the bench window); the clock
     // stays virtual for now, the flag only records the wish.

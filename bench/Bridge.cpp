@@ -98,16 +98,17 @@ void Bridge::write(const std::uint8_t *bytes, std::uint32_t count)
     if (trace_)
         engine_.traceDevicesUntil(std::max(clock_.now(), engine_.busyUntil()));
     engine_.execute(bytes, count, clock_.now());
-    if (trace_)
-        trace_->flush();
 }
 
 void Bridge::purge(std::uint32_t mask)
 {
     if (mask & usb::PurgeRx)
         replies_.dropAvailable(clock_.now());
-    if (mask & usb::PurgeTx)
+    if (mask & usb::PurgeTx) {
         engine_.dropPartialCommand();
+        if (engine_.busyUntil() > clock_.now())
+            purgesCuttingStreams_.push_back(clock_.now());
+    }
 }
 
 void Bridge::setBitMode(std::uint8_t mask, std::uint8_t mode)
@@ -146,13 +147,22 @@ bool Bridge::openTrace(const std::string &path)
     return trace_ != nullptr;
 }
 
-void Bridge::closeTrace()
+bool Bridge::flushTrace()
 {
     if (!trace_)
-        return;
+        return true;
     engine_.traceDevicesUntil(eventTime());
+    return trace_->flush();
+}
+
+bool Bridge::closeTrace()
+{
+    if (!trace_)
+        return true;
+    const bool written = flushTrace();
     engine_.setTrace(nullptr);
     trace_.reset();
+    return written;
 }
 
 void Bridge::powerCycleEncoders()

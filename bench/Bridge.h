@@ -7,6 +7,9 @@
 // setting a bit mode restarts the engine; a reset returns it to its power-on
 // state and empties the receive queue; purging the receive side drops the
 // bytes that exist, purging the transmit side a command not yet complete.
+// The chip would also drop the commands still queued behind the one it is
+// executing; the engine here has already played them to the encoders, so
+// such a purge is recorded in purgesCuttingStreams() for tests to fail on.
 #include "bench/MpsseEngine.h"
 #include "bench/PinTrace.h"
 #include "bench/ReadQueue.h"
@@ -17,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -73,6 +77,9 @@ public:
     std::uint32_t writeTimeoutMs() const { return writeTimeoutMs_; }
     // Bytes written while the engine was not in MPSSE mode (not executed).
     std::uint64_t ignoredBytes() const { return ignoredBytes_; }
+    // Transmit purges that came while the engine still had commands to run
+    // (the times of the purges): on the chip those commands would be lost.
+    const std::vector<Nanos> &purgesCuttingStreams() const { return purgesCuttingStreams_; }
     // Bytes queued for reading, including those the engine will produce later.
     std::size_t queuedReplies() const { return replies_.size(); }
 
@@ -81,7 +88,10 @@ public:
 
     // Pin trace on demand; false when the file cannot be created.
     bool openTrace(const std::string &path);
-    void closeTrace();
+    // Writes out the buffered part of the trace; false when a write failed.
+    bool flushTrace();
+    // False when a write to the trace failed (true when none is open).
+    bool closeTrace();
     bool tracing() const { return trace_ != nullptr; }
 
     // The bench operator cycles the encoders' supply now.
@@ -107,6 +117,7 @@ private:
     std::uint32_t usbIn_ = 4096;
     std::uint32_t usbOut_ = 4096;
     std::uint64_t ignoredBytes_ = 0;
+    std::vector<Nanos> purgesCuttingStreams_;
 };
 
 } // namespace bench

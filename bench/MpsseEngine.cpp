@@ -250,12 +250,13 @@ void MpsseEngine::setLowPins(Thirds at)
 {
     const Nanos t = at / 3;
     const BridgeLines lines{PinLevel(lowValue_, lowDirection_, 0), PinLevel(lowValue_, lowDirection_, 1)};
+    const bool dataDrivenHigh = (lowDirection_ & lowValue_ & kDataOutPin) != 0;
     if (!trace_) {
-        wires_.drive(t, lines);
+        wires_.drive(t, lines, dataDrivenHigh);
         return;
     }
     traceDevicesUntil(t);
-    wires_.drive(t, lines);
+    wires_.drive(t, lines, dataDrivenHigh);
     trace_->record(t, levels(t));
 }
 

@@ -22,12 +22,12 @@ std::unique_ptr<PinTrace> PinTrace::create(const std::string &path, Nanos start,
 }
 
 PinTrace::PinTrace(std::FILE *file, Nanos start, PinLevels levels)
-    : file_(file), last_(levels), lastTime_(start)
+    : file_(file), last_(levels), lastTime_(start), lastUnit_(start / kTimeUnitNanos)
 {
     pending_.reserve(kFlushThreshold * 2);
     pending_ +=
         "$version virtual bench pin trace $end\n"
-        "$timescale 1 ns $end\n"
+        "$timescale 100 ns $end\n"
         "$scope module kit $end\n"
         "$var wire 1 ! clock $end\n"
         "$var wire 1 \" data_out $end\n"
@@ -36,11 +36,7 @@ PinTrace::PinTrace(std::FILE *file, Nanos start, PinLevels levels)
         "$var wire 1 % control $end\n"
         "$upscope $end\n"
         "$enddefinitions $end\n";
-    char digits[24];
-    auto end = std::to_chars(digits, digits + sizeof digits, start).ptr;
-    pending_ += '#';
-    pending_.append(digits, end);
-    pending_ += '\n';
+    writeTime(lastUnit_);
     writeValue(levels.clock, kClockId);
     writeValue(levels.dataOut, kDataOutId);
     writeValue(levels.dataLine, kDataLineId);
@@ -52,7 +48,27 @@ PinTrace::PinTrace(std::FILE *file, Nanos start, PinLevels levels)
 PinTrace::~PinTrace()
 {
     flush();
-    std::fclose(file_);
+    if (std::fclose(file_) != 0)
+        failed_ = true;
+}
+
+void PinTrace::writeTime(Nanos units)
+{
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, units).ptr;
+    pending_ += '#';
+    pending_.append(digits, end);
+    pending_ += '\n';
+}
+
+void PinTrace::writePending()
+{
+    if (pending_.empty())
+        return;
+    if (std::fwrite(pending_.data(), 1, pending_.size(), file_) != pending_.size())
+        failed_ = true;
+    bytesWritten_ += pending_.size();
+    pending_.clear();
 }
 
 void PinTrace::writeValue(bool level, char id)
@@ -68,13 +84,11 @@ void PinTrace::record(Nanos t, PinLevels levels)
         return;
     if (t < lastTime_)
         t = lastTime_;
-    if (t != lastTime_) {
-        char digits[24];
-        auto end = std::to_chars(digits, digits + sizeof digits, t).ptr;
-        pending_ += '#';
-        pending_.append(digits, end);
-        pending_ += '\n';
-        lastTime_ = t;
+    lastTime_ = t;
+    const Nanos unit = t / kTimeUnitNanos;
+    if (unit != lastUnit_) {
+        writeTime(unit);
+        lastUnit_ = unit;
     }
     if (levels.clock != last_.clock)
         writeValue(levels.clock, kClockId);
@@ -87,19 +101,16 @@ void PinTrace::record(Nanos t, PinLevels levels)
     if (levels.control != last_.control)
         writeValue(levels.control, kControlId);
     last_ = levels;
-    if (pending_.size() > kFlushThreshold) {
-        std::fwrite(pending_.data(), 1, pending_.size(), file_);
-        pending_.clear();
-    }
+    if (pending_.size() > kFlushThreshold)
+        writePending();
 }
 
-void PinTrace::flush()
+bool PinTrace::flush()
 {
-    if (!pending_.empty()) {
-        std::fwrite(pending_.data(), 1, pending_.size(), file_);
-        pending_.clear();
-    }
-    std::fflush(file_);
+    writePending();
+    if (std::fflush(file_) != 0)
+        failed_ = true;
+    return !failed_;
 }
 
 } // namespace bench

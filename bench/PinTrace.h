@@ -1,12 +1,16 @@
 #pragma once
-// A VCD trace of the kit's pins (timescale 1 ns) that PulseView and sigrok-cli
-// open: the clock, the data-out pin as the bridge drives it, the data line as
-// the wire shows it (device pulls included), low-byte pin 3 and the kit control
-// line (high-byte pin 2). Released pins read high (pull-ups). Changes are
-// buffered and written out at flush(), which the bridge calls after each stream,
-// so the file is complete up to the last stream however the program ends.
+// A VCD trace of the kit's pins that PulseView and sigrok-cli open: the clock,
+// the data-out pin as the bridge drives it, the data line as the wire shows it
+// (device pulls included), low-byte pin 3 and the kit control line (high-byte
+// pin 2). Released pins read high (pull-ups).
+//
+// Time unit 100 ns: the shortest thing on the pins is a 200 ns pin command,
+// and a finer unit would only make every time stamp longer. Changes are
+// buffered and written once the buffer passes a threshold, at flush() and on
+// close; a program that dies loses at most the buffer.
 #include "bench/VirtualClock.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -37,16 +41,27 @@ public:
     void record(Nanos t, PinLevels levels);
     const PinLevels &last() const { return last_; }
     Nanos lastTime() const { return lastTime_; }
-    void flush();
+    // Writes out what is buffered; false once any write to the file failed.
+    bool flush();
+    bool failed() const { return failed_; }
+    // Bytes handed to the file so far (header included).
+    std::uint64_t bytesWritten() const { return bytesWritten_; }
+
+    static constexpr Nanos kTimeUnitNanos = 100;
 
 private:
     PinTrace(std::FILE *file, Nanos start, PinLevels levels);
     void writeValue(bool level, char id);
+    void writeTime(Nanos units);
+    void writePending();
 
     std::FILE *file_;
     std::string pending_;
     PinLevels last_;
     Nanos lastTime_;
+    Nanos lastUnit_;
+    bool failed_ = false;
+    std::uint64_t bytesWritten_ = 0;
 };
 
 } // namespace bench

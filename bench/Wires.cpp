@@ -41,6 +41,25 @@ void Wires::driveControl(Nanos t, bool high)
         device->controlLineChanged(t, high);
 }
 
+void Wires::checkConflictsUntil(Nanos t)
+{
+    if (!drivingHigh_ || conflictSeen_ || t <= checkedFrom_)
+        return;
+    for (WireDevice *device : devices_) {
+        std::optional<Nanos> pullFrom;
+        if (device->pullsDataLow(checkedFrom_))
+            pullFrom = checkedFrom_;
+        else if (std::optional<Nanos> change = device->nextPullChange(checkedFrom_); change && *change < t)
+            pullFrom = change;
+        if (pullFrom) {
+            conflicts_.push_back(*pullFrom);
+            conflictSeen_ = true;
+            return;
+        }
+    }
+    checkedFrom_ = t;
+}
+
 bool Wires::dataLineAt(Nanos t)
 {
     if (!lines_.data)

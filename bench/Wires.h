@@ -7,6 +7,10 @@
 // low or a device pulls it low; the bridge never fights a device. Only the
 // data line can be pulled by a device.
 //
+// Conflicts: a data pin driving the line high while a device pulls it low
+// is a short circuit on the real kit; the wire shows low (the device wins
+// here) and the moment is recorded in conflicts().
+//
 // Time order: the engine runs ahead of the virtual clock (a written stream is
 // executed at once, its edges stamped with the moments they happen), so the
 // times devices see may lie after VirtualClock::now(). They never go back.
@@ -35,17 +39,32 @@ public:
     void detach(WireDevice &device);
     std::size_t deviceCount() const { return devices_.size(); }
 
-    // The bridge side changed at time t (no-op when nothing changed). Inline:
-    // it runs for every clock edge of every stream.
-    void drive(Nanos t, BridgeLines lines)
+    // The bridge side changed at time t (no-op when nothing changed);
+    // `dataDrivenHigh` says whether the data pin drives the line high (rather
+    // than leaving it to the pull-up). Inline: it runs for every clock edge.
+    void drive(Nanos t, BridgeLines lines, bool dataDrivenHigh = false)
     {
-        if (lines.clock == lines_.clock && lines.data == lines_.data)
-            return;
-        lines_ = lines;
-        touch(t);
-        for (WireDevice *device : devices_)
-            device->bridgeChanged(t, lines);
+        if (drivingHigh_)
+            checkConflictsUntil(t);
+        if (lines.clock != lines_.clock || lines.data != lines_.data) {
+            lines_ = lines;
+            touch(t);
+            for (WireDevice *device : devices_)
+                device->bridgeChanged(t, lines);
+        }
+        if (dataDrivenHigh != drivingHigh_) {
+            drivingHigh_ = dataDrivenHigh;
+            conflictSeen_ = false;
+        }
+        checkedFrom_ = t;
     }
+    // Looks for device pulls from the last change up to t while the data pin
+    // drives high (the tests' last look before they end).
+    void checkConflictsUntil(Nanos t);
+    // The moments at which a device began pulling against the driven data
+    // pin, one per stretch of driving.
+    const std::vector<Nanos> &conflicts() const { return conflicts_; }
+    void clearConflicts() { conflicts_.clear(); }
     void driveControl(Nanos t, bool high);
 
     // The data line as the wire shows it at time t (bridge and device pulls).
@@ -69,6 +88,10 @@ private:
     BridgeLines lines_{};
     bool control_ = true;
     Nanos lastEvent_ = 0;
+    bool drivingHigh_ = false;
+    bool conflictSeen_ = false;
+    Nanos checkedFrom_ = 0;
+    std::vector<Nanos> conflicts_;
 };
 
 } // namespace bench

@@ -43,6 +43,11 @@ bool LineRead(std::uint8_t command, std::uint16_t address)
     StartLineTransaction();
     if (!SendLineFrame(command, address, 0))
         return false;
+    // The frame leaves the data pin driving the line high (its end marker);
+    // the encoder answers by pulling the line low, so the pin lets go first.
+    // Queued behind the frame, this takes effect the moment the frame ends.
+    // A failure shows in the reply, which then does not decode.
+    ReleaseLines(ActiveKitHandle());
     return LineReceive(command);
 }
 

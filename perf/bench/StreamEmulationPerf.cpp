@@ -1,9 +1,11 @@
 // How fast the bench emulates the streams the tool sends, built here byte by
 // byte from the waveform description: every two-wire transaction at both
-// clock divisors, sent to a register-family encoder, and a pulse-width line
-// read. Reported: the bus time each transaction stands for and how many times
+// clock divisors, alone and sent to a register-family encoder, a pulse-width
+// line read to the line-family encoder, and a minute of position polling with
+// the pin trace on. Reported: the bus time each transaction stands for and how many times
 // faster than real time the emulation runs (x_real_time = bus time / CPU time).
 #include "bench/Bench.h"
+#include "bench/encoders/LineEncoder.h"
 #include "bench/encoders/RegisterEncoder.h"
 
 #include <benchmark/benchmark.h>
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -188,35 +191,94 @@ void TwoWireArguments(benchmark::internal::Benchmark *b)
     b->Args({static_cast<int>(Transaction::WriteWithStop), 299, 1, 1});
 }
 
-// A read frame of the pulse-width line (command 0xE0, address 0x80B0) as
-// byte shifts, then 50 bytes clocked in: 920 + 400 bus clocks at divisor 936.
-void BM_LineReadFrameAndSampling(benchmark::State &state)
-{
-    Stream pattern(42, 0x00);
-    const std::uint32_t bits = 0xE080B0;
-    for (int k = 23; k >= 0; --k)
-        pattern.insert(pattern.end(), {0xFF, static_cast<std::uint8_t>((bits >> k) & 1 ? 0xFF : 0x00), 0x00});
-    pattern.push_back(0xFF);
-    Stream stream = {0x80, 0x03, 0x0B};
-    for (std::uint8_t byte : pattern)
-        stream.insert(stream.end(), {0x11, 0x00, 0x00, byte});
-    for (int i = 0; i < 50; ++i)
-        stream.insert(stream.end(), {0x20, 0x00, 0x00});
+// A read of the pulse-width line (a frame with command 0xC0 at `address` as
+// byte shifts, the lines released, 50 bytes clocked in): 920 + 400 bus
+// clocks at divisor 936.
+struct LineReadStreams {
+    explicit LineReadStreams(std::uint16_t address)
+    {
+        Stream pattern(42, 0x00);
+        const std::uint32_t bits = 0xC00000u | address;
+        for (int k = 23; k >= 0; --k)
+            pattern.insert(pattern.end(), {0xFF, static_cast<std::uint8_t>((bits >> k) & 1 ? 0xFF : 0x00), 0x00});
+        pattern.push_back(0xFF);
+        frame = {0x80, 0x03, 0x0B};
+        for (std::uint8_t byte : pattern)
+            frame.insert(frame.end(), {0x11, 0x00, 0x00, byte});
+        for (int i = 0; i < 50; ++i)
+            sampling.insert(sampling.end(), {0x20, 0x00, 0x00});
+    }
+    void run(OpenKit &kit) const
+    {
+        std::uint8_t samples[50];
+        std::uint32_t got = 0;
+        kit.write(frame.data(), frame.size());
+        kit.write(release.data(), release.size());
+        kit.write(sampling.data(), sampling.size());
+        kit.bench.usb().read(kit.handle, samples, sizeof samples, got);
+    }
+    Stream frame, sampling;
+    Stream release = {0x80, 0x00, 0x00};
+};
 
+void BM_LineRead(benchmark::State &state)
+{
+    const LineReadStreams read(0x80B0);
     OpenKit kit(936);
-    std::uint8_t samples[50];
-    std::uint32_t got = 0;
+    bench::LineEncoder encoder;
+    kit.bench.wires().attach(encoder, kit.bench.now());
     bench::Nanos virtualTime = 0;
     for (auto _ : state) {
         const bench::Nanos start = kit.bench.now();
-        kit.write(stream.data(), stream.size());
-        kit.bench.usb().read(kit.handle, samples, sizeof samples, got);
+        read.run(kit);
         virtualTime += kit.bench.now() - start;
+        kit.bench.clock().advanceBy(10 * bench::kNanosPerMilli); // the reply ends on the encoder's clock
+        if (encoder.log().size() > 4096)
+            encoder.log().clear();
     }
     ReportRealTimeFactor(state, virtualTime);
+}
+
+// A minute of the position display on the line family (two word reads every
+// 200 ms) with the pin trace on: how fast, and how large the trace grows.
+void BM_LinePollingMinuteTraced(benchmark::State &state)
+{
+    const LineReadStreams low(0xA18E), high(0xA190);
+    const std::string tracePath = (std::filesystem::temp_directory_path() / "bench-perf-polling.vcd").string();
+    bench::Nanos virtualTime = 0;
+    std::uintmax_t traceBytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto kit = std::make_unique<OpenKit>(936);
+        bench::LineEncoder encoder;
+        kit->bench.wires().attach(encoder, kit->bench.now());
+        if (!kit->bench.openTrace(tracePath)) {
+            state.SkipWithError("cannot create the trace file");
+            return;
+        }
+        state.ResumeTiming();
+        const bench::Nanos start = kit->bench.now();
+        for (int tick = 0; tick < 300; ++tick) {
+            const bench::Nanos tickEnd = kit->bench.now() + 200 * bench::kNanosPerMilli;
+            low.run(*kit);
+            high.run(*kit);
+            kit->bench.clock().advanceTo(tickEnd);
+        }
+        virtualTime += kit->bench.now() - start;
+        if (!kit->bench.closeTrace())
+            state.SkipWithError("trace write failed");
+        state.PauseTiming();
+        traceBytes = std::filesystem::file_size(tracePath);
+        kit.reset();
+        state.ResumeTiming();
+    }
+    std::filesystem::remove(tracePath);
+    ReportRealTimeFactor(state, virtualTime);
+    state.counters["trace_MB_per_minute"] = static_cast<double>(traceBytes) / 1e6;
 }
 
 } // namespace
 
 BENCHMARK(BM_TwoWireTransaction)->Apply(TwoWireArguments);
-BENCHMARK(BM_LineReadFrameAndSampling);
+BENCHMARK(BM_LineRead);
+BENCHMARK(BM_LinePollingMinuteTraced)->Unit(benchmark::kMillisecond);

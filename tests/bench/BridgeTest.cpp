@@ -119,6 +119,22 @@ TEST_F(BridgeTest, PurgeReceiveDropsOnlyBytesThatExist)
     EXPECT_EQ(bench.now(), 161000u);
 }
 
+TEST_F(BridgeTest, TransmitPurgeWhileCommandsAreQueuedIsRecorded)
+{
+    // The chip drops what it has not executed yet; the engine here has
+    // already played it to the devices, so the purge is recorded instead.
+    handle = OpenInMpsseMode(bench);
+    ASSERT_EQ(Write(bench, handle, {0x8A, 0x86, 0x2B, 0x01, 0x11, 0x00, 0x00, 0x55}), Ok);  // 80 us
+    bench.clock().advanceTo(40'000);
+    ASSERT_EQ(bench.usb().purge(handle, bench::usb::PurgeRx), Ok);
+    EXPECT_TRUE(bench.kit(0).purgesCuttingStreams().empty()) << "the receive side alone cuts nothing";
+    ASSERT_EQ(bench.usb().purge(handle, bench::usb::PurgeRx | bench::usb::PurgeTx), Ok);
+    EXPECT_EQ(bench.kit(0).purgesCuttingStreams(), std::vector<Nanos>{40'000});
+    bench.clock().advanceTo(bench.kit(0).engine().busyUntil());
+    ASSERT_EQ(bench.usb().purge(handle, bench::usb::PurgeRx | bench::usb::PurgeTx), Ok);
+    EXPECT_EQ(bench.kit(0).purgesCuttingStreams().size(), 1u) << "nothing was left to run";
+}
+
 TEST_F(BridgeTest, ReadWaitsForClockedInBytesOrTimesOut)
 {
     handle = OpenInMpsseMode(bench);

@@ -28,6 +28,7 @@ Vcd ParseVcd(const std::string &path)
     std::string line;
     bool inHeader = true;
     Nanos time = 0;
+    Nanos unitNanos = 1;
     while (std::getline(in, line)) {
         if (inHeader) {
             vcd.header.push_back(line);
@@ -39,6 +40,13 @@ Vcd ParseVcd(const std::string &path)
                 EXPECT_EQ(width, "1");
                 vcd.names[id[0]] = name;
             }
+            if (keyword == "$timescale") {
+                Nanos amount = 0;
+                std::string unit;
+                words >> amount >> unit;
+                EXPECT_EQ(unit, "ns");
+                unitNanos = amount;
+            }
             if (keyword == "$enddefinitions")
                 inHeader = false;
             continue;
@@ -46,7 +54,7 @@ Vcd ParseVcd(const std::string &path)
         if (line.empty())
             continue;
         if (line[0] == '#') {
-            const Nanos next = std::stoull(line.substr(1));
+            const Nanos next = std::stoull(line.substr(1)) * unitNanos;
             EXPECT_TRUE(vcd.changes.empty() || next > time) << "times must increase: " << line;
             time = next;
             continue;
@@ -90,14 +98,14 @@ protected:
     std::string path;
 };
 
-TEST_F(PinTraceTest, HeaderDeclaresFiveOneBitWiresInNanoseconds)
+TEST_F(PinTraceTest, HeaderDeclaresFiveOneBitWiresInUnitsOfAPinCommandHalf)
 {
     ASSERT_TRUE(bench.openTrace(path));
     bench.closeTrace();
     const Vcd vcd = ParseVcd(path);
     ASSERT_FALSE(vcd.header.empty());
     EXPECT_EQ(vcd.header.back(), "$enddefinitions $end");
-    EXPECT_NE(std::find(vcd.header.begin(), vcd.header.end(), "$timescale 1 ns $end"), vcd.header.end());
+    EXPECT_NE(std::find(vcd.header.begin(), vcd.header.end(), "$timescale 100 ns $end"), vcd.header.end());
     EXPECT_NE(std::find(vcd.header.begin(), vcd.header.end(), "$scope module kit $end"), vcd.header.end());
     EXPECT_NE(std::find(vcd.header.begin(), vcd.header.end(), "$upscope $end"), vcd.header.end());
     std::vector<std::string> names;
@@ -122,7 +130,8 @@ TEST_F(PinTraceTest, RecordsShiftEdgesPinsAndDevicePulls)
     bench.clock().advanceTo(1000);
     ASSERT_EQ(Write(bench, handle, {0x80, 0x03, 0x0B, 0x11, 0x00, 0x00, 0x40, 0x82, 0x00, 0xFF}), Ok);
 
-    // Complete after the stream, before the trace is closed.
+    // Complete once flushed, before the trace is closed.
+    ASSERT_TRUE(bench.kit(0).flushTrace());
     const Vcd vcd = ParseVcd(path);
     // Shift at 1200 ns, 100 kHz: falling edges every 10 us, rising 5 us later.
     const auto clock = Signal(vcd, "clock");
@@ -158,8 +167,25 @@ TEST_F(PinTraceTest, DevicePullsBetweenStreamsAreRecorded)
     device.pulls = {{10'000, 20'000}};
     bench.clock().advanceTo(50'000);
     ASSERT_EQ(Write(bench, handle, {0x87}), Ok);
+    ASSERT_TRUE(bench.kit(0).flushTrace());
     const auto line = Signal(ParseVcd(path), "data_line");
     EXPECT_EQ(line, (std::vector<std::pair<Nanos, char>>{{0, '1'}, {10'000, '0'}, {20'000, '1'}}));
+}
+
+TEST_F(PinTraceTest, StreamsStayBufferedUntilTheThreshold)
+{
+    // Writing after every stream made a long trace slow; the buffer goes out
+    // in large pieces instead.
+    ASSERT_TRUE(bench.openTrace(path));
+    const auto header = std::filesystem::file_size(path);
+    ASSERT_EQ(Write(bench, handle, {0x80, 0x03, 0x0B, 0x86, 0x2B, 0x01, 0x11, 0x00, 0x00, 0x55}), Ok);
+    EXPECT_EQ(std::filesystem::file_size(path), header);
+    std::vector<std::uint8_t> many;
+    for (int i = 0; i < 4000; ++i)
+        many.insert(many.end(), {0x11, 0x00, 0x00, 0x55});
+    ASSERT_EQ(Write(bench, handle, many), Ok);
+    EXPECT_GT(std::filesystem::file_size(path), header);
+    ASSERT_TRUE(bench.closeTrace());
 }
 
 TEST_F(PinTraceTest, NothingIsWrittenWhenTheTraceIsClosed)

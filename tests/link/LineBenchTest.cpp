@@ -93,27 +93,77 @@ TEST_F(LineOnBench, ReadOfAWordTheEncoderHolds)
     EXPECT_EQ(LineReply, 0x0010);
 }
 
-TEST_F(LineOnBench, ReadIsOnePurgeOneFrameStreamOneSamplingStreamAndOneRead)
+TEST_F(LineOnBench, ReadIsOnePurgeAFrameStreamTheReleaseASamplingStreamAndOneRead)
 {
     ASSERT_TRUE(LineRead(ReadByte, 0x80B0));
     const std::vector<std::string> calls = driverCalls();
-    ASSERT_EQ(calls.size(), 4u);
+    ASSERT_EQ(calls.size(), 5u);
     EXPECT_THAT(calls[0], testing::StartsWith("Purge("));
     EXPECT_EQ(calls[1], "Write(463)");
-    EXPECT_EQ(calls[2], "Write(150)");
-    EXPECT_THAT(calls[3], testing::StartsWith("Read("));
+    EXPECT_EQ(calls[2], "Write(3)");
+    EXPECT_EQ(calls[3], "Write(150)");
+    EXPECT_THAT(calls[4], testing::StartsWith("Read("));
 
     const std::vector<Bytes> sent = streams();
-    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(sent.size(), 3u);
     Bytes frameStream = {0x80, 0x03, 0x0B};
     for (int i = 0; i < 115; ++i)
         frameStream.insert(frameStream.end(), {0x11, 0x00, 0x00, LineFrame[i]});
     EXPECT_EQ(sent[0], frameStream);
+    // The frame's end marker leaves the data pin driving high: it lets go
+    // before the encoder answers by pulling the line low.
+    EXPECT_EQ(sent[1], (Bytes{0x80, 0x00, 0x00}));
     Bytes samplingStream;
     for (int i = 0; i < 50; ++i)
         samplingStream.insert(samplingStream.end(), {0x20, 0x00, 0x00});
-    EXPECT_EQ(sent[1], samplingStream);
+    EXPECT_EQ(sent[2], samplingStream);
 }
+
+// How far the encoder's own oscillator may drift, and how long the host may
+// stall before the sampling write, for a read to decode and leave the line
+// to the encoder alone. The frame runs 920 bit times (28.7 ms) on the bus
+// after its write returns, so a stall shorter than that costs nothing; the
+// start run leaves 3.75 bit times (117 us) beyond it.
+struct ToleranceCase {
+    const char *name;
+    double drift;
+    double pauseMs;  // before the sampling write
+    bool decodes;
+    bool conflict;
+};
+
+void PrintTo(const ToleranceCase &c, std::ostream *out) { *out << c.name; }
+
+class LineReadTolerance : public LineOnBench, public testing::WithParamInterface<ToleranceCase> {};
+
+TEST_P(LineReadTolerance, DecodesWithinTheMarginsOnly)
+{
+    const ToleranceCase &c = GetParam();
+    wiringFaultsExpected = c.conflict;
+    lineEncoder->setOscillatorDrift(c.drift);
+    lineEncoder->pokeWord(0x804E, 0xA5C3);
+    if (c.pauseMs > 0)
+        bench.faults().pauseBeforeWrite(static_cast<bench::Nanos>(c.pauseMs * bench::kNanosPerMilli), 2);
+    EXPECT_EQ(LineRead(ReadWord, 0x804E), c.decodes);
+    if (c.decodes) {
+        EXPECT_EQ(LineReply, 0xA5C3);
+    }
+    EXPECT_THAT(decoded(), ElementsAre("R 0x804E -> 0xA5C3")) << "the encoder understood the frame";
+    kit().wires().checkConflictsUntil(now());
+    EXPECT_EQ(kit().wires().conflicts().empty(), !c.conflict);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DriftAndPause, LineReadTolerance,
+    testing::Values(ToleranceCase{"OnTime", 0.0, 0.0, true, false},
+                    ToleranceCase{"ThreePercentSlow", 0.03, 0.0, true, false},
+                    ToleranceCase{"ThreePercentFast", -0.03, 0.0, true, false},
+                    ToleranceCase{"ThreeAndAHalfPercentSlow", 0.035, 0.0, false, false},
+                    ToleranceCase{"ThreeAndAHalfPercentFastPullsOnTheEndMarker", -0.035, 0.0, true, true},
+                    ToleranceCase{"TwentyPercentFastStillDecodes", -0.20, 0.0, true, true},
+                    ToleranceCase{"PauseOf28_8Ms", 0.0, 28.8, true, false},
+                    ToleranceCase{"PauseOf28_9Ms", 0.0, 28.9, false, false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(LineOnBench, WriteIsOnePurgeAndOneStreamOf655Bytes)
 {
@@ -174,7 +224,7 @@ TEST_F(LineOnBench, RepliesAtTheEdgesOfTheWindowsDecode)
     EXPECT_EQ(LineReply, 0xA5C3);
 }
 
-TEST_F(LineOnBench, ReadAtDivisor936TakesAbout41Milliseconds)
+TEST_F(LineOnBench, ReadAndWriteTakeTheirBusClocksWithinTwoPercent)
 {
     const double readMs = measureMs([] { ASSERT_TRUE(LineRead(ReadWord, 0x8046)); });
     // A write returns as soon as the stream is queued; the bridge's engine
@@ -182,10 +232,10 @@ TEST_F(LineOnBench, ReadAtDivisor936TakesAbout41Milliseconds)
     const bench::Nanos writeStart = now();
     ASSERT_TRUE(LineWrite(WriteWord, 0x8046, 0x1000));
     const double writeMs = static_cast<double>(kit().engine().busyUntil() - writeStart) / bench::kNanosPerMilli;
-    std::printf("line read %.2f ms, line write on the bus %.2f ms (virtual clock)\n", readMs, writeMs);
-    // 1,320 and 1,304 bus clocks of 31.23 us.
-    EXPECT_NEAR(readMs, 41.2, 1.0);
-    EXPECT_NEAR(writeMs, 40.7, 1.0);
+    // 920 + 400 and 1,304 bus clocks at 60 MHz / (2 x 937).
+    const double clockMs = 2.0 * 937 / 60e6 * 1e3;
+    EXPECT_NEAR(readMs, 1320 * clockMs, 0.02 * 1320 * clockMs);
+    EXPECT_NEAR(writeMs, 1304 * clockMs, 0.02 * 1304 * clockMs);
 }
 
 } // namespace

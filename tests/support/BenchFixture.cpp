@@ -2,6 +2,8 @@
 
 #include "kit/BenchDriver.h"
 
+#include <algorithm>
+
 BenchFixture::BenchFixture()
 {
     bench.addKit();
@@ -11,6 +13,16 @@ BenchFixture::BenchFixture()
 BenchFixture::~BenchFixture()
 {
     RemoveBenchDriver();
+    if (wiringFaultsExpected)
+        return;
+    for (std::size_t index = 0; index < bench.kitCount(); ++index) {
+        bench::Bridge &bridge = bench.kit(index);
+        bridge.wires().checkConflictsUntil(std::max(bench.now(), bridge.engine().busyUntil()));
+        EXPECT_EQ(bridge.wires().conflicts(), std::vector<bench::Nanos>{})
+            << "kit " << index << ": data line driven high while an encoder pulled it low (times in ns)";
+        EXPECT_EQ(bridge.purgesCuttingStreams(), std::vector<bench::Nanos>{})
+            << "kit " << index << ": transmit purge while commands were queued (times in ns)";
+    }
 }
 
 bench::Bridge &BenchFixture::addKit(const std::string &description, const std::string &serial)

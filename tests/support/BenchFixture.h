@@ -55,4 +55,9 @@ protected:
     double nowMs() const { return static_cast<double>(bench.now()) / bench::kNanosPerMilli; }
 
     bench::Bench bench;
+    // The fixture fails a test whose run left a kit's data line driven both
+    // ways (a pin driving high against an encoder pulling low) or purged the
+    // transmit side while commands were still queued, unless the test set
+    // this (it provokes them on purpose).
+    bool wiringFaultsExpected = false;
 };
