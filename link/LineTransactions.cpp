@@ -3,6 +3,7 @@
 #include "kit/Kit.h"
 #include "kit/Mpsse.h"
 #include "kit/Sleep.h"
+#include "kit/MpsseStream.h"
 #include "link/Line.h"
 
 #include <cstring>
@@ -43,16 +44,16 @@ bool LineRead(std::uint8_t command, std::uint16_t address)
     StartLineTransaction();
     if (!SendLineFrame(command, address, 0))
         return false;
-    // The frame leaves the data pin driving the line high (its end marker);
-    // the encoder answers by pulling the line low, so the pin lets go first.
-    // Queued behind the frame, this takes effect the moment the frame ends.
-    // A failure shows in the reply, which then does not decode.
-    ReleaseLines(ActiveKitHandle());
     return LineReceive(command);
 }
 
 bool LineReceive(std::uint8_t command)
 {
+    // The frame leaves the data pin driving the line high (its end marker),
+    // and the encoder answers by pulling the line low: the sampling stream
+    // first lets go of every pin (ShiftInBytes sends what is already queued
+    // in the command buffer ahead of its clock-ins, in the same write).
+    AppendPinState(0x00, 0x00, 1);
     DriverStatus = ShiftInBytes(ActiveKitHandle(), ReplySampleBytes, false, false);
     if (DriverStatus != ft::Ok || SampleCount != ReplySampleBytes) {
         // A short read without a driver error is logged too, as "No error".

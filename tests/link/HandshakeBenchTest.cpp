@@ -45,10 +45,11 @@ TEST_F(HandshakeOnBench, CommitWithAnIdleMicrocontroller)
     EXPECT_TRUE(committed);
     EXPECT_THAT(decoded(), ElementsAre(IdleRead, Request, IdleRead, Commit, Commit));
 
-    std::printf("commit at best %.2f ms (virtual clock)\n", commitMs);
-    // Eight 100 ms waits and two reads of 41.2 ms; the writes shift out during the waits.
-    EXPECT_GE(commitMs, 800.0 + 2 * 41.2);
-    EXPECT_LT(commitMs, 800.0 + 2 * 41.2 + 3 * 41.0);
+    // Eight 100 ms waits and two reads of 920 + 400 bus clocks at 60 MHz /
+    // (2 x 937); the writes shift out during the waits.
+    const double readMs = 1320 * 2.0 * 937 / 60e6 * 1e3;
+    const double expectedMs = 800.0 + 2 * readMs;
+    EXPECT_NEAR(commitMs, expectedMs, 0.02 * expectedMs);
 }
 
 TEST_F(HandshakeOnBench, CommittedValueSurvivesAPowerCycleAndAnUncommittedOneDoesNot)

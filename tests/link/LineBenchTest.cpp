@@ -93,37 +93,36 @@ TEST_F(LineOnBench, ReadOfAWordTheEncoderHolds)
     EXPECT_EQ(LineReply, 0x0010);
 }
 
-TEST_F(LineOnBench, ReadIsOnePurgeAFrameStreamTheReleaseASamplingStreamAndOneRead)
+TEST_F(LineOnBench, ReadIsOnePurgeOneFrameStreamOneReleasingSamplingStreamAndOneRead)
 {
     ASSERT_TRUE(LineRead(ReadByte, 0x80B0));
     const std::vector<std::string> calls = driverCalls();
-    ASSERT_EQ(calls.size(), 5u);
+    ASSERT_EQ(calls.size(), 4u);
     EXPECT_THAT(calls[0], testing::StartsWith("Purge("));
     EXPECT_EQ(calls[1], "Write(463)");
-    EXPECT_EQ(calls[2], "Write(3)");
-    EXPECT_EQ(calls[3], "Write(150)");
-    EXPECT_THAT(calls[4], testing::StartsWith("Read("));
+    EXPECT_EQ(calls[2], "Write(153)");
+    EXPECT_THAT(calls[3], testing::StartsWith("Read("));
 
     const std::vector<Bytes> sent = streams();
-    ASSERT_EQ(sent.size(), 3u);
+    ASSERT_EQ(sent.size(), 2u);
     Bytes frameStream = {0x80, 0x03, 0x0B};
     for (int i = 0; i < 115; ++i)
         frameStream.insert(frameStream.end(), {0x11, 0x00, 0x00, LineFrame[i]});
     EXPECT_EQ(sent[0], frameStream);
-    // The frame's end marker leaves the data pin driving high: it lets go
-    // before the encoder answers by pulling the line low.
-    EXPECT_EQ(sent[1], (Bytes{0x80, 0x00, 0x00}));
-    Bytes samplingStream;
+    // The frame's end marker leaves the data pin driving high: the sampling
+    // lets go of it before the encoder answers by pulling the line low.
+    Bytes samplingStream = {0x80, 0x00, 0x00};
     for (int i = 0; i < 50; ++i)
         samplingStream.insert(samplingStream.end(), {0x20, 0x00, 0x00});
-    EXPECT_EQ(sent[2], samplingStream);
+    EXPECT_EQ(sent[1], samplingStream);
 }
 
 // How far the encoder's own oscillator may drift, and how long the host may
 // stall before the sampling write, for a read to decode and leave the line
 // to the encoder alone. The frame runs 920 bit times (28.7 ms) on the bus
-// after its write returns, so a stall shorter than that costs nothing; the
-// start run leaves 3.75 bit times (117 us) beyond it.
+// after its write returns, so a stall shorter than that costs nothing; beyond
+// it the end marker stays driven while the encoder answers, and the start
+// run leaves 3.75 bit times (117 us) before the reply is missed.
 struct ToleranceCase {
     const char *name;
     double drift;
@@ -143,7 +142,7 @@ TEST_P(LineReadTolerance, DecodesWithinTheMarginsOnly)
     lineEncoder->setOscillatorDrift(c.drift);
     lineEncoder->pokeWord(0x804E, 0xA5C3);
     if (c.pauseMs > 0)
-        bench.faults().pauseBeforeWrite(static_cast<bench::Nanos>(c.pauseMs * bench::kNanosPerMilli), 2);
+        bench.faults().pauseBeforeWrite(static_cast<bench::Nanos>(c.pauseMs * bench::kNanosPerMilli), 1);
     EXPECT_EQ(LineRead(ReadWord, 0x804E), c.decodes);
     if (c.decodes) {
         EXPECT_EQ(LineReply, 0xA5C3);
@@ -161,8 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ToleranceCase{"ThreeAndAHalfPercentSlow", 0.035, 0.0, false, false},
                     ToleranceCase{"ThreeAndAHalfPercentFastPullsOnTheEndMarker", -0.035, 0.0, true, true},
                     ToleranceCase{"TwentyPercentFastStillDecodes", -0.20, 0.0, true, true},
-                    ToleranceCase{"PauseOf28_8Ms", 0.0, 28.8, true, false},
-                    ToleranceCase{"PauseOf28_9Ms", 0.0, 28.9, false, false}),
+                    ToleranceCase{"PauseWithinTheFrame", 0.0, 28.7, true, false},
+                    ToleranceCase{"PauseOf28_8MsLeavesTheEndMarkerDriven", 0.0, 28.8, true, true},
+                    ToleranceCase{"PauseOf28_9MsMissesTheStartRun", 0.0, 28.9, false, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(LineOnBench, WriteIsOnePurgeAndOneStreamOf655Bytes)

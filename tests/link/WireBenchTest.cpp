@@ -140,6 +140,9 @@ TEST_F(WireOnBench, ControlCodeStopsAfterAFailedFirstWrite)
 
 TEST_F(WireOnBench, ReadWithoutItsAddressByteFailsAndReleasesTheLinesAfterAFailure)
 {
+    // Without its 0xA1 stream the clock-in runs into the select's open byte,
+    // and the next start lands inside it.
+    busViolationsExpected = true;
     registerEncoder->poke(25, 0x3C);
     ASSERT_TRUE(WireSelect(25));
     WireReadBuffer[25] = 0xEE;
@@ -203,6 +206,73 @@ INSTANTIATE_TEST_SUITE_P(
     Divisors, WireRoundTrip,
     testing::Values(RegisterCase{1, 0, 0x03}, RegisterCase{1, 7, 0xA5}, RegisterCase{1, 17, 0x55},
                     RegisterCase{2, 3, 0x87}, RegisterCase{2, 14, 0x90}, RegisterCase{2, 15, 0xFF}));
+
+// Bus time of each transaction from its waveform: pin commands of 200 ns
+// (N = divisor: start N/12 + 2 x N/24, acknowledge clock 3 x N/12, stop
+// 3 x N/24 + 1, end hold N, the lines released) and byte shifts of 8 periods
+// of 60 MHz / (2 x (1 + N)).
+struct BusTime {
+    int pins = 0;
+    int shiftedBytes = 0;
+    double ms(int divisor) const
+    {
+        return (pins * 200.0 + shiftedBytes * 16.0 * (1 + divisor) / 60e6 * 1e9) / 1e6;
+    }
+};
+
+BusTime SelectTime(int n) { return {1 + n / 12 + 2 * (n / 24) + 2 * 3 * (n / 12) + 1 + n + 1, 2}; }
+BusTime ReadByteTime(int n) { return {1 + n / 12 + 2 * (n / 24) + 3 * (n / 12) + n + 3 * (n / 12) + n + 1, 2}; }
+BusTime WriteStopTime(int n) { return {1 + n / 12 + 2 * (n / 24) + 3 * 3 * (n / 12) + 2 + 3 * (n / 24) + 1 + n + 1, 3}; }
+
+class WireTiming : public LinkBenchFixture, public testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        attachRegisterEncoder();
+        openKit(GetParam());
+    }
+    int divisor() const { return GetParam() == RegisterGrade ? 299 : 936; }
+    // Bus time of one transaction: from the end of its 2 ms lead wait to the
+    // end of what the engine ran for it.
+    template <class Step>
+    double busMs(Step &&step)
+    {
+        const bench::Nanos start = now() + 2 * bench::kNanosPerMilli;
+        step();
+        return static_cast<double>(kit().engine().busyUntil() - start) / bench::kNanosPerMilli;
+    }
+};
+
+TEST_P(WireTiming, ReadAndWriteTakeTheirWaveformTimeWithinTwoPercent)
+{
+    const int n = divisor();
+    const double select = busMs([] { ASSERT_TRUE(WireSelect(25)); });
+    const double read = busMs([] { ASSERT_TRUE(WireReadByte(25)); });
+    const double write = busMs([] { ASSERT_TRUE(WireWriteStop(17, 0x55)); });
+    EXPECT_NEAR(select, SelectTime(n).ms(n), 0.02 * SelectTime(n).ms(n));
+    EXPECT_NEAR(read, ReadByteTime(n).ms(n), 0.02 * ReadByteTime(n).ms(n));
+    EXPECT_NEAR(write, WriteStopTime(n).ms(n), 0.02 * WriteStopTime(n).ms(n));
+    EXPECT_THAT(decoded(), ElementsAre("S A0+ 19+", "Sr A1+ r30-", "Sr A0+ 11+ 55+ P"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Divisors, WireTiming, testing::Values(1, 2),
+                         [](const auto &info) { return info.param == 1 ? "Divisor299" : "Divisor936"; });
+
+TEST_F(WireOnBench, TimingMarginsAt100Kilohertz)
+{
+    // The shortest phases the target saw, against the fast-mode minima of
+    // 0.6 / 0.6 / 1.3 / 0.6 us: start hold and stop set-up are N/24 pin
+    // commands, the shortest clock low and high the N/12 of the acknowledge clock.
+    ASSERT_TRUE(WireSelect(25));
+    ASSERT_TRUE(WireReadByte(25));
+    ASSERT_TRUE(WireWriteStop(17, 0x55));
+    const bench::BusTimingMinima &seen = registerEncoder->timingMinima();
+    EXPECT_EQ(seen.startHold, 2400u);
+    EXPECT_EQ(seen.stopSetUp, 2400u);
+    EXPECT_EQ(seen.clockLow, 4800u);
+    EXPECT_EQ(seen.clockHigh, 4800u);
+    EXPECT_TRUE(decodedLog.violations().empty());
+}
 
 class WireAtDivisor936 : public LinkBenchFixture {
 protected:

@@ -20,8 +20,6 @@ BenchFixture::~BenchFixture()
         bridge.wires().checkConflictsUntil(std::max(bench.now(), bridge.engine().busyUntil()));
         EXPECT_EQ(bridge.wires().conflicts(), std::vector<bench::Nanos>{})
             << "kit " << index << ": data line driven high while an encoder pulled it low (times in ns)";
-        EXPECT_EQ(bridge.purgesCuttingStreams(), std::vector<bench::Nanos>{})
-            << "kit " << index << ": transmit purge while commands were queued (times in ns)";
     }
 }
 

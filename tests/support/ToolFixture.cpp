@@ -10,8 +10,9 @@ ToolFixture::~ToolFixture()
     if (Form1 != nullptr)
         DestroyForm1();
     // Every run of the tool keeps the bus timing a real target needs.
-    if (!busViolationsExpected)
+    if (!busViolationsExpected) {
         EXPECT_EQ(decodedLog.violations(), std::vector<std::string>{}) << "two-wire timing violations";
+    }
 }
 
 bench::LineEncoder &ToolFixture::attachLineEncoder(std::size_t kitIndex)
