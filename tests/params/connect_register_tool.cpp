@@ -124,6 +124,10 @@ INSTANTIATE_TEST_SUITE_P(Values, ConnectRegisterIdentificationTest,
 
 TEST_F(ConnectRegisterTest, AFailedIdentificationReadIsNoAnswer)
 {
+    // The failed write leaves a transaction half sent: the bus sees a start
+    // inside a byte and the next stream drives against the encoder's pull.
+    busViolationsExpected = true;
+    wiringFaultsExpected = true;
     attachRegisterEncoder();
     TForm1 &form = startAndConnect();
     ASSERT_TRUE(FamilyRegister);

@@ -126,6 +126,9 @@ constexpr std::uint32_t WritesBeforeReadOf(std::uint32_t reg) { return 2 + reg *
 
 TEST_F(ReadBackRegisterTest, AFailedRegisterReadLeavesItsControlAsItWas)
 {
+    // The failed write leaves a transaction half sent: the bus sees a start
+    // inside a byte.
+    busViolationsExpected = true;
     encoder().poke(7, 0xA0);
     TForm1 &form = connect();
     ASSERT_EQ(form.ComboBox3->ItemIndex(), 0);
