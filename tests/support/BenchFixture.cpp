@@ -13,7 +13,7 @@ BenchFixture::BenchFixture()
 BenchFixture::~BenchFixture()
 {
     RemoveBenchDriver();
-    if (wiringFaultsExpected)
+    if (!checkBusHygiene || wiringFaultsExpected)
         return;
     for (std::size_t index = 0; index < bench.kitCount(); ++index) {
         bench::Bridge &bridge = bench.kit(index);

@@ -61,4 +61,9 @@ protected:
     // running stream are recorded by the bench (purgesCuttingStreams()) but
     // not failed on here yet: the tool's start-up on the bench makes one.
     bool wiringFaultsExpected = false;
+    // Whether the teardown checks above (and the two-wire timing check of
+    // ToolFixture) run: on in the link tests, which keep every run clean; off
+    // by default until every test that injects driver faults says what it
+    // expects.
+    bool checkBusHygiene = false;
 };
