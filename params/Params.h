@@ -24,6 +24,9 @@ extern std::int32_t RegisterPositionShift;
 extern std::uint32_t RegisterPositionOffset;
 extern std::uint32_t PositionRaw;
 extern std::uint16_t IndexOffset;
+// The line divider code of the last read that succeeded: a failed read
+// chooses the speed entry from it.
+extern std::int32_t ReadBackDividerCode;
 
 // Read-backs of the encoder's configuration into the main page.
 void ReadLineConfiguration(QObject *Sender);

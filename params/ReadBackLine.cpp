@@ -10,15 +10,13 @@ constexpr std::uint16_t DirectionAddress = 0x8052;
 constexpr std::uint16_t IndexLengthAddress = 0x8054;
 constexpr std::uint16_t DividerAddress = 0x8055;
 
-// The divider code of the last read that succeeded: a failed read chooses the
-// speed entry from it.
-std::int32_t ReadBackDividerCode = 0;
-
 std::int32_t TimesOnePointOne(std::int32_t value)
 {
     return static_cast<std::int32_t>(std::int64_t{value} * 11 / 10);
 }
 } // namespace
+
+std::int32_t ReadBackDividerCode = 0;
 
 void ReadLineConfiguration(QObject *Sender)
 {
