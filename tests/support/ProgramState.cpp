@@ -91,6 +91,8 @@ void RememberProgramStartState()
     Remember(ConfigCursor);
     Remember(FirstPassRewrote);
     Remember(SecondPassMismatch);
+    Remember(FirstPassUnread);
+    Remember(ConfigStepFailed);
     Remember(CalibrationTracks);
     Remember(StableTicks);
     Remember(CalibrationDone);
