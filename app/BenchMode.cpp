@@ -24,6 +24,7 @@ namespace {
 std::unique_ptr<bench::BenchSession> Session;
 std::unique_ptr<bench::BenchWindow> Window;
 std::unique_ptr<QObject> ToolWatch;
+int BenchOpeningWidth = 0;
 
 // The tool's fixed waits: real ones in real time, so the encoder's busy
 // times and the shaft run as on the desk; on the virtual clock alone otherwise.
@@ -40,16 +41,37 @@ void BenchWait(std::uint32_t milliseconds)
     follower.finishWait(wait);
 }
 
-void PlaceBesideTheTool()
+// The part of the tool's window the bench never covers: the kit and encoder
+// rows with their Connect buttons and marks, in screen coordinates.
+QRect ConnectionControls()
+{
+    QRect controls;
+    for (const QWidget *control : std::initializer_list<const QWidget *>{
+             Form1->Label1, Form1->ComboBox2, Form1->Button1, Form1->Image7, Form1->Label3, Form1->ComboBox1,
+             Form1->Button2, Form1->Image8})
+        controls |= QRect(control->mapToGlobal(QPoint(0, 0)), control->size());
+    return controls;
+}
+
+void PlaceBesideTheTool(bool mayMoveTool)
 {
     if (Form1 == nullptr)
         return;
-    // As tall as the tool's window when the bench's controls fit in that.
-    Window->resize(Window->width(), std::max(Form1->height(), Window->minimumSizeHint().height()));
+    const QSize benchFrameExtra = Window->frameGeometry().size() - Window->size();
+    // The width it opened with, narrowed only as far as the screen needs; as
+    // tall as the tool's window when the bench's controls fit in that.
+    if (BenchOpeningWidth == 0)
+        BenchOpeningWidth = Window->width();
+    const QSize wanted(BenchOpeningWidth, std::max(Form1->height(), Window->minimumSizeHint().height()));
     const QScreen *screen = Form1->screen();
     const QRect room = screen != nullptr ? screen->availableGeometry() : QRect(QPoint(0, 0), QSize(100000, 100000));
-    const QPoint place = bench::PlaceBeside(Form1->frameGeometry(), Window->size(), room);
-    Window->move(place);
+    const bench::WindowPlaces places =
+        bench::PlaceSideBySide(Form1->frameGeometry(), ConnectionControls(), wanted + benchFrameExtra,
+                               Window->minimumSizeHint() + benchFrameExtra, room, mayMoveTool);
+    if (places.tool != Form1->frameGeometry().topLeft())
+        Form1->move(places.tool);
+    Window->resize(places.bench.size() - benchFrameExtra);
+    Window->move(places.bench.topLeft());
 }
 
 // Watches the tool's window from outside: the bench window opens beside it
@@ -69,11 +91,15 @@ private:
             placing_ = false;
             if (!Window || Form1 == nullptr || !Form1->isVisible())
                 return;
-            PlaceBesideTheTool();
+            // The tool moves only to make room at the first placement; later
+            // the bench follows wherever the user puts the tool.
+            PlaceBesideTheTool(!placedOnce_);
+            placedOnce_ = true;
             Window->show();
         });
     }
     bool placing_ = false;
+    bool placedOnce_ = false;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -124,6 +150,7 @@ void StopVirtualBench()
 {
     ToolWatch.reset();
     Window.reset();
+    BenchOpeningWidth = 0;
     RemoveBenchDriver();
     if (Session)
         Session->stopTrace();

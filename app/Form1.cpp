@@ -1,8 +1,12 @@
 #include "app/Form1.h"
 
+#include "app/ErrorDialog.h"
 #include "app/Icons.h"
+#include "app/LogViewer.h"
+#include "app/MessageLog.h"
 
 #include <QCloseEvent>
+#include <QIcon>
 
 TForm1 *Form1 = nullptr;
 
@@ -46,6 +50,7 @@ void Small(QWidget *control)
 TForm1::TForm1() : QWidget(nullptr)
 {
     setObjectName(QStringLiteral("Form1"));
+    setWindowIcon(QIcon(QPixmap::fromImage(AppIconImage(256))));
     SetClientSize(600, 600);
     BuildPictureHolder();
     BuildMainBand();
@@ -57,6 +62,9 @@ TForm1::TForm1() : QWidget(nullptr)
     Timer3 = new TTimer(QStringLiteral("Timer3"), 10, this);
     Lang1 = new TLang(QStringLiteral("Lang1"), this);
     BindEvents();
+    Memo3->OnAppend = EchoLogLine;
+    InstallLogViewer(this);
+    InstallErrorDialog(this);
     Lang1->Loaded();
 }
 
@@ -64,13 +72,16 @@ TForm1::~TForm1()
 {
     if (!destroyed_) {
         destroyed_ = true;
-        RunEventHandler([this] { FormDestroy(this); });
+        RunEventHandler([this] { FormDestroy(this); }, EventSource::Window);
     }
 }
 
 void TForm1::SetClientSize(int width, int height)
 {
     setFixedSize(width, height);
+    // The banner is aligned to the top: it spans the window's width.
+    if (Rectangle1 != nullptr)
+        Rectangle1->resize(width, Rectangle1->height());
 }
 
 void TForm1::closeEvent(QCloseEvent *event)
@@ -93,9 +104,9 @@ void TForm1::BuildPictureHolder()
     Image27 = icon(QStringLiteral("Image27"), StopIcon(64), 148);
     Image25 = icon(QStringLiteral("Image25"), ArrowIcon(64), 184);
     Rectangle11 = Place(new TRectangle(QStringLiteral("Rectangle11"), CalloutPanel1), 220, 4, 60, 7);
-    Rectangle11->SetFillPicture(KitBanner());
+    Rectangle11->SetFillPainter(PaintKitBanner);
     Rectangle12 = Place(new TRectangle(QStringLiteral("Rectangle12"), CalloutPanel1), 290, 4, 60, 7);
-    Rectangle12->SetFillPicture(ToolBanner());
+    Rectangle12->SetFillPainter(PaintToolBanner);
     auto store = [this](const QString &name, const QString &text, int y) {
         return Place(new TLabel(name, text, CalloutPanel1), 4, y, 590, 16);
     };
@@ -116,10 +127,17 @@ void TForm1::BuildPictureHolder()
 void TForm1::BuildMainBand()
 {
     Rectangle1 = Place(new TRectangle(QStringLiteral("Rectangle1"), this), 0, 0, 600, 70);
+    // The banner's title follows the language through the title's row.
+    BannerTitle = Place(new TLabel(QStringLiteral("BannerTitle"), QStringLiteral("Form1_str"), Rectangle1), 76, 0, 420, 70);
+    BannerTitle->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QFont titleFont = BannerTitle->font();
+    titleFont.setPointSize(18);
+    titleFont.setBold(true);
+    BannerTitle->setFont(titleFont);
     Image1 = Place(new TImage(QStringLiteral("Image1"), this), 555, 35, 40, 20);
-    Image1->SetPicture(EnglishFlag(40, 20));
+    Image1->SetPicture(EnglishFlag(160, 80));
     Image15 = Place(new TImage(QStringLiteral("Image15"), this), 510, 35, 40, 20);
-    Image15->SetPicture(ItalianFlag(40, 20));
+    Image15->SetPicture(ItalianFlag(160, 80));
 
     Label1 = Caption(QStringLiteral("Label1"), QStringLiteral("Interface type:"), this, 86);
     ComboBox2 = Place(new TComboBox(QStringLiteral("ComboBox2"), {QStringLiteral("KIT")}, this), 180, 82, 220, 26);
@@ -143,6 +161,12 @@ void TForm1::BuildMainBand()
     Image28->SetPicture(StopIcon(64));
     Label28 = Place(new TLabel(QStringLiteral("Label28"), QStringLiteral("pos_modificata"), this), 420, 150, 170, 18);
     Label29 = Place(new TLabel(QStringLiteral("Label29"), QStringLiteral("pos_grezza"), this), 420, 168, 170, 18);
+
+    // Bottom left, under what every page shows; up to three short lines.
+    StatusLine = Place(new TLabel(QStringLiteral("StatusLine"), QString(), this), 20, 548, 560, 46);
+    StatusLine->setWordWrap(true);
+    StatusLine->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    Small(StatusLine);
 
     Rectangle16 = Place(new TRectangle(QStringLiteral("Rectangle16"), this), 400, 561, 190, 27);
     Button11 = Place(new TButton(QStringLiteral("Button11"), QStringLiteral("Configurazione e taratura"), this), 400, 560, 190, 28);
@@ -296,7 +320,7 @@ void TForm1::BuildConfigurationPage()
 TForm1 *CreateForm1()
 {
     Form1 = new TForm1;
-    RunEventHandler([] { Form1->FormCreate(Form1); });
+    RunEventHandler([] { Form1->FormCreate(Form1); }, EventSource::Window);
     return Form1;
 }
 

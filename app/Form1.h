@@ -58,7 +58,8 @@ public:
     void ApplySetClick(QObject *Sender);
 
     // --- on the window --------------------------------------------------
-    TRectangle *Rectangle1;   // banner
+    TRectangle *Rectangle1 = nullptr;  // banner
+    TLabel *BannerTitle;      // the title on the banner
     TImage *Image1;           // English flag
     TImage *Image15;          // Italian flag
     TLabel *Label1;           // "Interface type:"
@@ -83,6 +84,7 @@ public:
     TTimer *Timer2;           // calibration, 100 ms
     TTimer *Timer3;           // register configuration, 10 ms
     TLang *Lang1;
+    TLabel *StatusLine;       // the kit's and the encoder's state in words
 
     // --- main page ------------------------------------------------------
     TPanel *Panel1;

@@ -1,7 +1,5 @@
 #include "app/Icons.h"
 
-#include <QFont>
-#include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -147,45 +145,67 @@ QPixmap ItalianFlag(int width, int height)
 }
 
 namespace {
-QPixmap Banner(const QColor &from, const QColor &to, const QColor &textColor, const QString &title)
+// Drawn into whatever rectangle the banner has, at paint time, so it is
+// sharp at any device pixel ratio and spans a window that widens. The title
+// is a label over it, so it follows the language.
+void PaintBanner(QPainter &painter, const QRectF &area, const QColor &from, const QColor &to, const QColor &ink)
 {
-    QPixmap pixmap(600, 70);
-    QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient gradient(0, 0, 600, 0);
+    // The colour runs over the first 600 units; a wider window continues it.
+    QLinearGradient gradient(area.left(), 0, area.left() + 600, 0);
     gradient.setColorAt(0, from);
     gradient.setColorAt(1, to);
-    painter.fillRect(pixmap.rect(), gradient);
+    painter.fillRect(area, gradient);
     // A stylised encoder disc on the left.
-    painter.setPen(QPen(textColor, 3));
+    const QPointF centre(area.left() + 38, area.top() + area.height() / 2);
+    painter.setPen(QPen(ink, 3));
     painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(QPointF(38, 35), 22, 22);
-    painter.drawEllipse(QPointF(38, 35), 6, 6);
+    painter.drawEllipse(centre, 22, 22);
+    painter.drawEllipse(centre, 6, 6);
     for (int i = 0; i < 12; ++i) {
         painter.save();
-        painter.translate(38, 35);
+        painter.translate(centre);
         painter.rotate(i * 30.0);
         painter.drawLine(QPointF(0, -13), QPointF(0, -19));
         painter.restore();
     }
-    // The title ends before the flags at the right end of the banner.
-    const QRect titleArea(76, 0, 420, 70);
-    QFont font(QStringLiteral("DejaVu Sans"), 20, QFont::Bold);
-    while (font.pointSize() > 10 && QFontMetrics(font).horizontalAdvance(title) > titleArea.width())
-        font.setPointSize(font.pointSize() - 1);
-    painter.setFont(font);
-    painter.setPen(textColor);
-    painter.drawText(titleArea, Qt::AlignVCenter | Qt::AlignLeft, title);
-    return pixmap;
 }
 } // namespace
 
-QPixmap KitBanner()
+void PaintKitBanner(QPainter &painter, const QRectF &area)
 {
-    return Banner(QColor(0xFF2A2724), QColor(0xFF00B08B), Qt::white, QStringLiteral("Encoder set up"));
+    PaintBanner(painter, area, QColor(0xFF2A2724), QColor(0xFF00B08B), Qt::white);
 }
 
-QPixmap ToolBanner()
+void PaintToolBanner(QPainter &painter, const QRectF &area)
 {
-    return Banner(QColor(0xFFFFFFFF), QColor(0xFFB8D8F0), Qt::black, QStringLiteral("Encoder programming tool"));
+    PaintBanner(painter, area, QColor(0xFFFFFFFF), QColor(0xFFB8D8F0), Qt::black);
+}
+
+QImage AppIconImage(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size;
+    // A dark rounded square with the green encoder disc of the banner.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xFF3D3935));
+    painter.drawRoundedRect(QRectF(s * 0.04, s * 0.04, s * 0.92, s * 0.92), s * 0.18, s * 0.18);
+    const QPointF centre(s / 2, s / 2);
+    painter.setPen(QPen(QColor(0xFF00B08B), s * 0.07, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(centre, s * 0.33, s * 0.33);
+    painter.drawEllipse(centre, s * 0.09, s * 0.09);
+    painter.setPen(QPen(Qt::white, s * 0.05, Qt::SolidLine, Qt::RoundCap));
+    for (int i = 0; i < 12; ++i) {
+        painter.save();
+        painter.translate(centre);
+        painter.rotate(i * 30.0);
+        painter.drawLine(QPointF(0, -s * 0.17), QPointF(0, -s * 0.25));
+        painter.restore();
+    }
+    painter.end();
+    return image;
 }

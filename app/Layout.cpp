@@ -45,17 +45,21 @@ void SetButtonTextColour(TButton *button, const QColor &colour)
 
 // The button draws only its text; the rectangle under it is its rounded
 // background. A light frame in the light look, where white sits on grey.
-void MakeButtonTransparent(TButton *button, bool framed)
+// The keyboard focus shows as a ring: white on the green backgrounds, blue on
+// white ones.
+void MakeButtonTransparent(TButton *button, bool framed, bool onLight)
 {
     button->setFlat(true);
     button->setAutoFillBackground(false);
     button->setCursor(Qt::PointingHandCursor);
     const QString frame = framed ? QStringLiteral("border: 1px solid #9a9a9a;") : QStringLiteral("border: none;");
+    const QString focusRing = onLight ? QStringLiteral("#1a5fb4") : QStringLiteral("#ffffff");
     button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; %1 border-radius: 6px; "
                                          "padding: 2px 6px 0 6px; }"
                                          "QPushButton:hover { background: rgba(255, 255, 255, 40); }"
-                                         "QPushButton:pressed { background: rgba(0, 0, 0, 50); }")
-                              .arg(frame));
+                                         "QPushButton:pressed { background: rgba(0, 0, 0, 50); }"
+                                         "QPushButton:focus { border: 2px solid %2; }")
+                              .arg(frame, focusRing));
 }
 
 void PlaceUnder(TRectangle *rectangle, const TButton *button)
@@ -140,9 +144,15 @@ void PaintServiceLook(TForm1 *form, const QColor &textColour, const QColor &butt
     }
     for (QWidget *control : std::initializer_list<QWidget *>{form->Label11, form->Label15, form->Label23,
                                                              form->Label24, form->Label25, form->Label26,
-                                                             form->Label27, form->Label28, form->Label29,
-                                                             form->CheckBox1})
+                                                             form->Label27, form->Label28, form->Label29})
         SetTextColour(control, textColour);
+    // The check box's caption takes the look's colour; its tick keeps the
+    // dark ink on the light box, so it shows in either look.
+    QPalette checkBoxPalette = form->CheckBox1->palette();
+    checkBoxPalette.setColor(QPalette::WindowText, textColour);
+    checkBoxPalette.setColor(QPalette::Text, Black);
+    checkBoxPalette.setColor(QPalette::Base, White);
+    form->CheckBox1->setPalette(checkBoxPalette);
     for (TButton *button : {form->Button10, form->Button12, form->Button13, form->Button15, form->Button16})
         SetButtonTextColour(button, textColour);
     for (TRectangle *rectangle : {form->Rectangle13, form->Rectangle14, form->Rectangle15, form->Rectangle17,
@@ -174,7 +184,7 @@ void ShapeButtons(TForm1 *form)
 {
     for (TButton *button : form->findChildren<TButton *>()) {
         const bool onWhite = button == form->Button3 || button == form->Button4 || button == form->Button17;
-        MakeButtonTransparent(button, ToolVariant || onWhite);
+        MakeButtonTransparent(button, ToolVariant || onWhite, ToolVariant || onWhite);
     }
     const std::initializer_list<const TRectangle *> squareCorners = {form->Rectangle1, form->Rectangle21,
                                                                       form->Rectangle22, form->Rectangle18,
@@ -182,6 +192,15 @@ void ShapeButtons(TForm1 *form)
     for (TRectangle *rectangle : form->findChildren<TRectangle *>())
         if (std::find(squareCorners.begin(), squareCorners.end(), rectangle) == squareCorners.end())
             rectangle->SetCornerRadius(6);
+}
+// Bottom left over every page; left of the service entry where that is shown.
+void PlaceStatusLine(TForm1 *form, const QColor &textColour)
+{
+    const int right = ServiceMode ? form->Button11->x() - 10 : form->width() - 20;
+    form->StatusLine->setGeometry(20, 548, right - 20, 46);
+    SetTextColour(form->StatusLine, textColour);
+    form->StatusLine->raise();
+    SetTextColour(form->BannerTitle, textColour);
 }
 } // namespace
 
@@ -204,4 +223,5 @@ void LayoutWindow()
     PaintMainLook(form, textColour, buttonFill);
     PaintServiceLook(form, textColour, buttonFill);
     ShapeButtons(form);
+    PlaceStatusLine(form, textColour);
 }

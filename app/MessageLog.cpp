@@ -1,6 +1,9 @@
 #include "app/MessageLog.h"
 
 #include "app/Form1.h"
+#include "app/StatusLine.h"
+
+#include <QDateTime>
 
 #include <array>
 #include <cstdio>
@@ -46,7 +49,32 @@ void ReportDriverStatus(std::uint32_t status, const char *label)
     Form1->Memo3->Append(QString::fromLatin1(LastStatusText.c_str()) + QStringLiteral(" using ") +
                          QString::fromLatin1(label));
     Form1->Memo3->GoToTextEnd();
+    if (status != 0)
+        NoteBusStepFailure(label);
 }
+
+QString TimeStampedLogLine(const QDateTime &when, const QString &line)
+{
+    return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + QStringLiteral(" encoder-setup: ") + line;
+}
+
+namespace {
+QStringList history;
+} // namespace
+
+void EchoLogLine(const QString &line)
+{
+    const QString stamped = TimeStampedLogLine(QDateTime::currentDateTime(), line);
+    history << stamped;
+    // Once standard error is gone there is nobody left to tell.
+    static bool standardErrorWorks = true;
+    if (!standardErrorWorks)
+        return;
+    const QByteArray text = (stamped + QLatin1Char('\n')).toLocal8Bit();
+    standardErrorWorks = std::fputs(text.constData(), stderr) >= 0 && std::fflush(stderr) == 0;
+}
+
+const QStringList &MessageLogHistory() { return history; }
 
 void ShowKitOpenAdvice(const char *advice)
 {

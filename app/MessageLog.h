@@ -1,7 +1,12 @@
 #pragma once
 // The message log of driver failures: one line per failed driver step in Memo3.
+#include <QString>
+#include <QStringList>
+
 #include <cstdint>
 #include <string>
+
+class QDateTime;
 
 // Text of the last status reported (narrow characters); empty at start.
 extern std::string LastStatusText;
@@ -11,6 +16,14 @@ const char *DriverStatusText(std::uint32_t status);
 
 // Appends "<status text> using <label>" to Memo3 and scrolls it to the end.
 void ReportDriverStatus(std::uint32_t status, const char *label);
+
+// Every line the log gets also goes to standard error, time-stamped:
+// "2026-12-17 06:50:01.123 encoder-setup: <line>".
+QString TimeStampedLogLine(const QDateTime &when, const QString &line);
+void EchoLogLine(const QString &line);
+// Every line the log got since start, time-stamped, also those a clear of the
+// log's text area took away (the log viewer shows and saves them).
+const QStringList &MessageLogHistory();
 
 // What to do about a kit that could not be opened (permissions, a kernel
 // driver, another program): shown as the kit mark's tooltip and on stderr, so

@@ -10,7 +10,7 @@ std::int32_t StrToInt(const QString &text)
     else
         value = trimmed.toLongLong(&ok, 10);
     if (!ok || value < INT32_MIN || value > INT32_MAX)
-        throw EConvertError(("'" + text + "' is not a valid integer value").toStdString());
+        throw EConvertError(text);
     return static_cast<std::int32_t>(value);
 }
 

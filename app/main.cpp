@@ -1,5 +1,7 @@
 // Entry: the window and its event loop. The specified behaviour reads no
-// options; the few that exist serve the virtual bench and support.
+// options; the few that exist serve the virtual bench and support. Every
+// option refused and every file that cannot be written is one line on
+// standard error and exit code 2, before any window opens.
 #include "app/BenchMode.h"
 #include "app/Form1.h"
 #include "app/SupportOptions.h"
@@ -7,34 +9,72 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QMessageBox>
 
 #include <cstdio>
-#include <stdexcept>
+
+#ifndef ENCODER_SETUP_VERSION
+#define ENCODER_SETUP_VERSION "0"
+#endif
 
 namespace {
-ToolOptions ParseOptions(const QCoreApplication &application, SupportOptions *support)
+constexpr int RefusedExitCode = 2;
+
+struct Options {
+    QCommandLineOption bench{QStringLiteral("bench"),
+                             QStringLiteral("Run on the virtual bench (an emulated kit and encoder) instead of a real kit.")};
+    QCommandLineOption trace{QStringLiteral("trace"),
+                             QStringLiteral("With --bench or --replay: write the kit's pin trace as a VCD file."),
+                             QStringLiteral("FILE")};
+    QCommandLineOption help = QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                                 QStringLiteral("Displays help on commandline options."));
+    QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Displays version information.")};
+};
+
+void BuildParser(QCommandLineParser &parser, const Options &options)
 {
-    QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Sets up an incremental rotary encoder through its USB programming kit."));
-    parser.addHelpOption();
-    QCommandLineOption bench(QStringLiteral("bench"),
-                             QStringLiteral("Run on the virtual bench (an emulated kit and encoder) instead of a real kit."));
-    QCommandLineOption trace(QStringLiteral("trace"),
-                             QStringLiteral("With --bench or --replay: write the kit's pin trace as a VCD file."),
-                             QStringLiteral("FILE"));
-    parser.addOption(bench);
-    parser.addOption(trace);
+    parser.addOption(options.help);
+    parser.addOption(options.version);
+    parser.addOption(options.bench);
+    parser.addOption(options.trace);
     AddSupportOptions(parser);
-    parser.process(application);
-    ToolOptions options;
-    options.bench = parser.isSet(bench);
-    options.traceFile = parser.value(trace);
-    QString error;
-    if (!ReadSupportOptions(parser, options.bench, support, &error))
-        throw std::runtime_error(error.toStdString());
-    return options;
+}
+
+QStringList ArgumentsOf(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+int Refuse(const QString &reason)
+{
+    const bool told = std::fprintf(stderr, "encoder-setup: %s\n", reason.toLocal8Bit().constData()) >= 0;
+    // When even standard error fails, the exit code alone has to say it.
+    return told ? RefusedExitCode : RefusedExitCode + 1;
+}
+
+int Print(const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    const bool printed = std::fputs(bytes.constData(), stdout) >= 0 && std::fflush(stdout) == 0;
+    return printed ? 0 : 1;
+}
+
+// A file the run is to write must be writable before anything starts.
+bool Writable(const QString &path, QString *reason)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file.close();
+        return true;
+    }
+    *reason = QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString());
+    return false;
 }
 
 void ShowException(const QString &message)
@@ -42,55 +82,22 @@ void ShowException(const QString &message)
     QMessageBox::critical(nullptr, QStringLiteral("Error"), message);
 }
 
-// Help and replay open no window, so they work in a terminal with no display.
-bool RunsWithoutWindow(int argc, char **argv)
+int RunWindow(int argc, char **argv, const ToolOptions &options, const SupportOptions &support)
 {
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray argument(argv[i]);
-        if (argument == "-h" || argument == "-?" || argument == "--help" || argument == "--help-all" ||
-            argument == "--replay" || argument.startsWith("--replay="))
-            return true;
-    }
-    return false;
-}
-
-int RunWithoutWindow(int argc, char **argv)
-{
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("encoder-setup"));
-    try {
-        SupportOptions support;
-        const ToolOptions options = ParseOptions(application, &support);
-        return RunReplayCommand(support.replayFile, options.traceFile);
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "encoder-setup: %s\n", error.what());
-    }
-    return 0;
-}
-} // namespace
-
-int main(int argc, char **argv)
-{
-    if (RunsWithoutWindow(argc, argv))
-        return RunWithoutWindow(argc, argv);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("encoder-setup"));
+    QApplication::setApplicationVersion(QStringLiteral(ENCODER_SETUP_VERSION));
     try {
-        SupportOptions support;
-        const ToolOptions options = ParseOptions(application, &support);
         if (options.bench) {
             QString error;
-            if (!StartVirtualBench(options, &error)) {
-                ShowException(error);
-                return 0;
-            }
+            if (!StartVirtualBench(options, &error))
+                return Refuse(error);
         }
         QString supportError;
         if (!StartSupportOptions(support, options.bench, &supportError)) {
-            ShowException(supportError);
             if (options.bench)
                 StopVirtualBench();
-            return 0;
+            return Refuse(supportError);
         }
         CreateForm1();
         Form1->show();
@@ -108,4 +115,43 @@ int main(int argc, char **argv)
         ShowException(QString());
     }
     return 0;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const Options known;
+    QCommandLineParser parser;
+    BuildParser(parser, known);
+    if (!parser.parse(ArgumentsOf(argc, argv)))
+        return Refuse(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return Refuse(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().constFirst()));
+    if (parser.isSet(known.version))
+        return Print(QStringLiteral("encoder-setup %1\n").arg(QStringLiteral(ENCODER_SETUP_VERSION)));
+    if (parser.isSet(known.help)) {
+        // The help text names the program as started: it needs the application object.
+        QCoreApplication application(argc, argv);
+        return Print(parser.helpText());
+    }
+
+    ToolOptions options;
+    options.bench = parser.isSet(known.bench);
+    options.traceFile = parser.value(known.trace);
+    SupportOptions support;
+    QString error;
+    if (!ReadSupportOptions(parser, options.bench, &support, &error))
+        return Refuse(error);
+    if (!options.traceFile.isEmpty() && !options.bench && support.replayFile.isEmpty())
+        return Refuse(QStringLiteral("--trace needs --bench or --replay."));
+    for (const QString &path : {options.traceFile, support.recordFile})
+        if (!path.isEmpty() && !Writable(path, &error))
+            return Refuse(error);
+
+    // Replay opens no window, so it works in a terminal with no display.
+    if (!support.replayFile.isEmpty()) {
+        QCoreApplication application(argc, argv);
+        return RunReplayCommand(support.replayFile, options.traceFile);
+    }
+    return RunWindow(argc, argv, options, support);
 }

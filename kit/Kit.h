@@ -27,5 +27,9 @@ bool OpenKitDevice(int slot);
 bool CloseKitDevice(int slot);
 void CloseAllKitDevices();
 
+// Whether the active kit's serial number is still in the driver's device list
+// (true when the list cannot be had). Reports nothing.
+bool ActiveKitIsListed();
+
 // The handle of the active kit's slot.
 FtHandle ActiveKitHandle();

@@ -4,6 +4,7 @@
 
 #include "app/Form1.h"
 #include "app/MessageLog.h"
+#include "app/StatusLine.h"
 #include "kit/Mpsse.h"
 
 #include <algorithm>
@@ -61,8 +62,14 @@ void ReportListFailure(FtStatus status, const char *label)
     ReportDriverStatus(status, label);
 }
 
+// What the last attempt met, for the words beside the marks.
+struct AttemptOutcome {
+    bool kitListed = false;
+    bool openRefused = false;
+};
+
 // Opens every kit of the list in turn; the last one opened becomes the active kit.
-void OpenListedKits(int clockGrade)
+void OpenListedKits(int clockGrade, AttemptOutcome &outcome)
 {
     const std::uint32_t listed = std::min<std::uint32_t>(KitInfoCount, KitInfoListSize);
     std::uint32_t filled = listed;
@@ -77,10 +84,13 @@ void OpenListedKits(int clockGrade)
         const int slot = static_cast<int>(position);
         if (!IsKitDescription(KitInfoList[position].Description))
             continue;
+        outcome.kitListed = true;
         // Releases a device whose set-up failed last time; fails harmlessly otherwise.
         CloseKitDevice(slot);
-        if (!OpenKitDevice(slot))
+        if (!OpenKitDevice(slot)) {
+            outcome.openRefused = true;
             continue;
+        }
         ActiveKitIndex = slot;
         if (clockGrade != 0)
             KitDeviceTable[slot].open = InitMpsse(KitDeviceTable[slot].handle, clockGrade) == 1;
@@ -136,6 +146,25 @@ void CloseAllKitDevices()
     }
 }
 
+bool ActiveKitIsListed()
+{
+    if (!SlotInRange(ActiveKitIndex))
+        return false;
+    // A list that cannot be had tells nothing: the kit counts as there.
+    std::uint32_t count = 0;
+    if (Driver().CreateDeviceInfoList(&count) != ft::Ok)
+        return true;
+    FtDeviceListInfoNode list[KitInfoListSize] = {};
+    std::uint32_t filled = std::min<std::uint32_t>(count, KitInfoListSize);
+    if (filled != 0 && Driver().GetDeviceInfoList(list, &filled) != ft::Ok)
+        return true;
+    const char *serial = KitInfoList[ActiveKitIndex].SerialNumber;
+    for (std::uint32_t i = 0; i < std::min<std::uint32_t>(filled, KitInfoListSize); ++i)
+        if (std::strncmp(list[i].SerialNumber, serial, sizeof list[i].SerialNumber) == 0)
+            return true;
+    return false;
+}
+
 FtHandle ActiveKitHandle()
 {
     return SlotInRange(ActiveKitIndex) ? KitDeviceTable[ActiveKitIndex].handle : 0;
@@ -149,7 +178,10 @@ void TForm1::Button1Click(QObject *)
     Panel2->setVisible(false);
     Image7->AssignBitmapOf(Image3);
     Image7->setToolTip(QString());  // advice belongs to the attempt that gave it
+    // A failure on the way is this attempt's outcome, not a kit lost in use.
+    ShowKitState(KitState::NotTried);
     KitConnected = false;
+    AttemptOutcome outcome;
 
     if (ComboBox2->ItemIndex() == 0) {
         KitDeviceSlot &active = KitDeviceTable[ActiveKitIndex];
@@ -162,7 +194,7 @@ void TForm1::Button1Click(QObject *)
         if (status != ft::Ok)
             ReportListFailure(status, "FT_CreateDeviceInfoList");
         if (KitInfoCount != 0)
-            OpenListedKits(ClockGradeForEncoderEntry(ComboBox1->ItemIndex()));
+            OpenListedKits(ClockGradeForEncoderEntry(ComboBox1->ItemIndex()), outcome);
 
         if (KitDeviceTable[ActiveKitIndex].open) {
             KitConnected = true;
@@ -174,6 +206,14 @@ void TForm1::Button1Click(QObject *)
         }
     }
 
+    if (KitConnected)
+        ShowKitState(KitState::Connected);
+    else if (outcome.openRefused)
+        ShowKitState(KitState::OpenRefused, Image7->toolTip());
+    else if (outcome.kitListed)
+        ShowKitState(KitState::NotResponding);
+    else if (ComboBox2->ItemIndex() == 0)
+        ShowKitState(KitState::NoKitFound);
     Image7->setVisible(true);
 }
 

@@ -1,6 +1,7 @@
 // Connecting the encoder: which family is attached, the main page laid out for
 // it, whether the encoder answers, and the read-back of its configuration.
 #include "app/Form1.h"
+#include "app/StatusLine.h"
 #include "kit/Kit.h"
 #include "link/Handshake.h"
 #include "link/Line.h"
@@ -94,4 +95,6 @@ void TForm1::Button2Click(QObject *Sender)
     // The status mark keeps what the read-back's status read gave it.
     for (TImage *mark : {Image10, Image11, Image12, Image13, Image17, Image18})
         mark->setVisible(false);
+    if (KitConnected)
+        ShowEncoderState(EncoderAnswered ? EncoderState::Connected : EncoderState::NotAnswering);
 }

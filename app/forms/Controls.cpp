@@ -1,5 +1,6 @@
 #include "app/forms/Controls.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -9,12 +10,16 @@
 namespace {
 int handlerDepth = 0;
 QString lastShownError;
+std::function<void(const std::exception *)> errorPresenter;
 
-void ShowErrorAfterHandler(const QString &message)
+void ShowErrorAfterHandler(const std::exception *error)
 {
-    lastShownError = message;
-    // Shown from the event loop, once the handler has returned; modeless so
-    // nothing blocks the window or a test.
+    lastShownError = error != nullptr ? QString::fromUtf8(error->what()) : QString();
+    if (errorPresenter) {
+        errorPresenter(error);
+        return;
+    }
+    const QString message = lastShownError;
     QTimer::singleShot(0, [message] {
         auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Error"), message);
         box->setAttribute(Qt::WA_DeleteOnClose);
@@ -23,24 +28,110 @@ void ShowErrorAfterHandler(const QString &message)
     });
 }
 
+bool IsUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Swallows the user's input that queued up while a handler blocked. The
+// window's timers wait for their next tick meanwhile, so that no encoder
+// traffic slips in between a handler and what follows it.
+class QueuedInputDrop : public QObject {
+public:
+    void dropQueuedInput()
+    {
+        dropping_ = true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        dropping_ = false;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!dropping_)
+            return false;
+        return IsUserInput(event->type()) || (event->type() == QEvent::Timer && qobject_cast<TTimer *>(watched));
+    }
+
+private:
+    bool dropping_ = false;
+};
+
+void DropQueuedInput()
+{
+    static QueuedInputDrop *drop = nullptr;
+    if (QCoreApplication::instance() == nullptr)
+        return;
+    if (drop == nullptr) {
+        drop = new QueuedInputDrop;
+        drop->setParent(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(drop);
+    }
+    drop->dropQueuedInput();
+}
+
+// The wait cursor for the length of one outermost handler.
+class WaitCursor {
+public:
+    explicit WaitCursor(bool wanted) : shown_(wanted && qobject_cast<QApplication *>(QCoreApplication::instance()))
+    {
+        if (shown_)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~WaitCursor()
+    {
+        if (shown_)
+            QApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+
+private:
+    bool shown_;
+};
+
 void Name(QObject *object, const QString &name) { object->setObjectName(name); }
 } // namespace
 
-void RunEventHandler(const THandler &handler)
+void RunEventHandler(const THandler &handler, EventSource source)
 {
     if (handlerDepth > 0) {
         handler();
         return;
     }
     ++handlerDepth;
-    try {
-        handler();
-    } catch (const std::exception &error) {
-        ShowErrorAfterHandler(QString::fromUtf8(error.what()));
-    } catch (...) {
-        ShowErrorAfterHandler(QString());
+    {
+        const WaitCursor cursor(source != EventSource::Timer);
+        try {
+            handler();
+        } catch (const std::exception &error) {
+            ShowErrorAfterHandler(&error);
+        } catch (...) {
+            ShowErrorAfterHandler(nullptr);
+        }
     }
     --handlerDepth;
+    if (source == EventSource::User)
+        DropQueuedInput();
+}
+
+void SetHandlerErrorPresenter(std::function<void(const std::exception *error)> presenter)
+{
+    errorPresenter = std::move(presenter);
 }
 
 QString LastShownErrorMessage() { return lastShownError; }
@@ -201,6 +292,7 @@ void TRectangle::SetFillColor(const QColor &color)
     hasFill_ = true;
     fill_ = color;
     picture_ = QPixmap();
+    painter_ = nullptr;
     fillSource_ = nullptr;
     update();
 }
@@ -209,6 +301,7 @@ void TRectangle::SetFillNone()
 {
     hasFill_ = false;
     picture_ = QPixmap();
+    painter_ = nullptr;
     fillSource_ = nullptr;
     update();
 }
@@ -217,6 +310,16 @@ void TRectangle::SetFillPicture(const QPixmap &picture)
 {
     hasFill_ = true;
     picture_ = picture;
+    painter_ = nullptr;
+    fillSource_ = nullptr;
+    update();
+}
+
+void TRectangle::SetFillPainter(FillPainter painter)
+{
+    hasFill_ = true;
+    picture_ = QPixmap();
+    painter_ = std::move(painter);
     fillSource_ = nullptr;
     update();
 }
@@ -226,6 +329,7 @@ void TRectangle::CopyFillOf(const TRectangle *source)
     hasFill_ = source->hasFill_;
     fill_ = source->fill_;
     picture_ = source->picture_;
+    painter_ = source->painter_;
     fillSource_ = source;
     update();
 }
@@ -236,6 +340,10 @@ void TRectangle::paintEvent(QPaintEvent *)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (painter_) {
+        painter_(painter, QRectF(rect()));
+        return;
+    }
     if (!picture_.isNull()) {
         painter.drawPixmap(rect(), picture_);
         return;
@@ -257,6 +365,8 @@ void TMemo::Append(const QString &line)
 {
     lines_ << line;
     appendPlainText(line);
+    if (OnAppend)
+        OnAppend(line);
 }
 
 void TMemo::Clear()
@@ -283,7 +393,7 @@ TTimer::TTimer(const QString &name, int intervalMs, QObject *parent) : QTimer(pa
     setInterval(intervalMs);
     connect(this, &QTimer::timeout, this, [this] {
         if (OnTimer)
-            RunEventHandler(OnTimer);
+            RunEventHandler(OnTimer, EventSource::Timer);
     });
 }
 

@@ -20,25 +20,48 @@
 #include <QPushButton>
 #include <QTimer>
 
+class QPainter;
+
+#include <QString>
+
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <stdexcept>
 
 using THandler = std::function<void()>;
 
+// Where an event comes from: the user (clicks, keys, choices, leaving a
+// field), a timer's tick, or the window's own creation and destruction.
+enum class EventSource { User, Timer, Window };
+
 // Runs an event handler. A conversion error escaping the outermost handler is
 // shown after the handler has returned (as the original runtime's dialog did);
 // nested handlers let it pass to the outermost one, so it ends the whole
 // operation at that point.
-void RunEventHandler(const THandler &handler);
-// The message of the last error shown that way (empty when none): for tests
-// and for the log of the bench window.
+// The window does not repaint while a handler talks to the encoder: user and
+// window handlers show the wait cursor for their whole length, and the
+// clicks and keys the user gave meanwhile are dropped when a user's handler
+// ends, so nothing fires afterwards that the user did not see coming. Timer
+// ticks are short and frequent: they change neither.
+void RunEventHandler(const THandler &handler, EventSource source = EventSource::User);
+// The message of the last error shown that way (empty when none, always in
+// English): for tests and for the log of the bench window.
 QString LastShownErrorMessage();
+// Shows an error that escaped a handler; the window installs its dialog.
+void SetHandlerErrorPresenter(std::function<void(const std::exception *error)> presenter);
 
-// A text that does not convert, as the runtime reports it.
+// A text that does not convert, as the runtime reports it; keeps the text.
 class EConvertError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EConvertError(const QString &text)
+        : std::runtime_error(("'" + text + "' is not a valid integer value").toStdString()), text_(text)
+    {
+    }
+    const QString &Text() const { return text_; }
+
+private:
+    QString text_;
 };
 
 bool IsShown(const QWidget *control);
@@ -118,6 +141,9 @@ public:
     void SetFillColor(const QColor &color);
     void SetFillNone();
     void SetFillPicture(const QPixmap &picture);
+    // A picture drawn into the rectangle's whole area whenever it paints.
+    using FillPainter = std::function<void(QPainter &painter, const QRectF &area)>;
+    void SetFillPainter(FillPainter painter);
     void CopyFillOf(const TRectangle *source);
     bool HasFill() const { return hasFill_; }
     QColor FillColor() const { return fill_; }
@@ -133,6 +159,7 @@ private:
     bool hasFill_ = false;
     QColor fill_;
     QPixmap picture_;
+    FillPainter painter_;
     int radius_ = 0;
     const TRectangle *fillSource_ = nullptr;
 };
@@ -151,6 +178,8 @@ public:
     void Clear();
     const QStringList &Lines() const { return lines_; }
     void GoToTextEnd();
+    // Told of every line appended (the message log echoes them).
+    std::function<void(const QString &line)> OnAppend;
 
 private:
     QStringList lines_;

@@ -4,7 +4,10 @@
 // and wait for the power-cycle prompt, which the bench window points out.
 // Each window is drawn with a plain title bar (Xvfb has no window manager).
 //
-//     bench_screenshot_<variant> <file.png>
+//     bench_screenshot_<variant> <file.png> [--whole-screen]
+//
+// With --whole-screen the tool opens where it centres itself and the picture
+// is the whole screen, to see how both windows share it.
 #include "app/BenchMode.h"
 #include "app/BuildSettings.h"
 #include "app/Form1.h"
@@ -14,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPainter>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTextStream>
 #include <QTimer>
@@ -68,8 +72,10 @@ int main(int argc, char **argv)
         QTextStream(stderr) << error << "\n";
         return 1;
     }
+    const bool wholeScreen = argc > 2 && QString::fromLatin1(argv[2]) == QLatin1String("--whole-screen");
     CreateForm1();
-    Form1->move(kMargin, kMargin + kTitleBar);
+    if (!wholeScreen)
+        Form1->move(kMargin, kMargin + kTitleBar);
     Form1->show();
     RunFor(300);
     bench::BenchWindow *bench = FindBenchWindow();
@@ -95,8 +101,16 @@ int main(int argc, char **argv)
     bench->refresh();
 
     const QRect both = Form1->geometry().united(bench->geometry());
-    const QPoint origin = both.topLeft() - QPoint(kMargin, kMargin + kTitleBar);
-    QPixmap canvas(both.width() + 2 * kMargin, both.height() + 2 * kMargin + kTitleBar);
+    QPoint origin = both.topLeft() - QPoint(kMargin, kMargin + kTitleBar);
+    QSize canvasSize(both.width() + 2 * kMargin, both.height() + 2 * kMargin + kTitleBar);
+    if (wholeScreen) {
+        origin = QPoint(0, 0);
+        canvasSize = Form1->screen()->geometry().size();
+    }
+    // At the screen's pixel ratio, so a scaled screen (QT_SCALE_FACTOR=2) keeps every pixel.
+    const qreal ratio = Form1->devicePixelRatioF();
+    QPixmap canvas(canvasSize * ratio);
+    canvas.setDevicePixelRatio(ratio);
     canvas.fill(QColor(0xd5, 0xd9, 0xdf));
     {
         QPainter painter(&canvas);

@@ -134,24 +134,41 @@ protected:
         Form1->show();
         QApplication::processEvents();
     }
-    // Where the bench belongs on this screen (offscreen tests have a small one).
-    QPoint placeBeside()
+    // The kit and encoder rows of the tool, on the screen.
+    static QRect connectionControls()
     {
-        return bench::PlaceBeside(Form1->frameGeometry(), window().size(), Form1->screen()->availableGeometry());
+        QRect controls;
+        for (const QWidget *control : std::initializer_list<const QWidget *>{
+                 Form1->Label1, Form1->ComboBox2, Form1->Button1, Form1->Image7, Form1->Label3, Form1->ComboBox1,
+                 Form1->Button2, Form1->Image8})
+            controls |= QRect(control->mapToGlobal(QPoint(0, 0)), control->size());
+        return controls;
+    }
+    // Beside the tool when the screen has room (the offscreen screen is small),
+    // and never over the tool's connection controls.
+    void expectPlacedBesideTheTool()
+    {
+        const QRect room = Form1->screen()->availableGeometry();
+        const QRect bench = window().frameGeometry();
+        EXPECT_FALSE(bench.intersects(connectionControls()));
+        EXPECT_TRUE(room.contains(bench.topLeft()));
+        if (Form1->frameGeometry().width() + bench::kGapBesideTheTool + bench.width() <= room.width())
+            EXPECT_FALSE(bench.intersects(Form1->frameGeometry()));
     }
 };
 
 TEST_F(BenchModeWindowsTest, TheBenchOpensBesideTheToolAndMovesAlongWhenItWidens)
 {
     EXPECT_TRUE(window().isVisible());
-    EXPECT_EQ(window().pos(), placeBeside());
-    EXPECT_EQ(window().height(), std::max(Form1->height(), window().minimumSizeHint().height()));
+    expectPlacedBesideTheTool();
+    const QRect before = window().frameGeometry();
 
     Form1->Button11Click(Form1->Button11);
     Form1->move(Form1->pos() + QPoint(-7, 5));
     QApplication::processEvents();
 
-    EXPECT_EQ(window().pos(), placeBeside());
+    expectPlacedBesideTheTool();
+    EXPECT_NE(window().frameGeometry(), before) << "the bench moved along";
 }
 
 TEST_F(BenchModeWindowsTest, ThePowerCyclePromptIsPointedOutOnTheBenchWhileItShows)

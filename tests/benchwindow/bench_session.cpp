@@ -185,41 +185,93 @@ TEST(BenchSessionTest, TheTraceEndsWithItsKit)
     std::remove(path.c_str());
 }
 
+// A tool window of 600 x 600 plus a title bar, centred on the screen as the
+// tool centres itself; the bench wants 880 x 632 and needs at least 620 x 560.
 struct PlacementCase {
-    QRect tool;
-    QRect room;
-    QPoint expected;
+    const char *name;
+    QSize screen;
 };
-
-void PrintRect(const QRect &rect, std::ostream *out)
-{
-    *out << rect.width() << "x" << rect.height() << " at " << rect.x() << "," << rect.y();
-}
 
 void PrintTo(const PlacementCase &c, std::ostream *out)
 {
-    *out << "tool ";
-    PrintRect(c.tool, out);
-    *out << " on screen ";
-    PrintRect(c.room, out);
+    *out << c.name;
 }
 
-class PlacementTest : public ::testing::TestWithParam<PlacementCase> {};
+class PlacementTest : public ::testing::TestWithParam<PlacementCase> {
+protected:
+    static constexpr QSize kTool{600, 632};
+    static constexpr QSize kBenchWanted{880, 632};
+    static constexpr QSize kBenchMinimum{620, 560};
 
-TEST_P(PlacementTest, BesideTheToolAndOnTheScreen)
+    QRect room() const { return QRect(QPoint(0, 0), GetParam().screen); }
+    QRect centredTool() const
+    {
+        return QRect(room().center() - QPoint(kTool.width() / 2, kTool.height() / 2), kTool);
+    }
+    // The kit and encoder rows with their buttons and marks.
+    static QRect connectionControls(const QRect &tool) { return QRect(tool.topLeft() + QPoint(20, 114), QSize(547, 63)); }
+    bench::WindowPlaces place(bool mayMoveTool) const
+    {
+        const QRect tool = centredTool();
+        return bench::PlaceSideBySide(tool, connectionControls(tool), kBenchWanted, kBenchMinimum, room(), mayMoveTool);
+    }
+};
+
+TEST_P(PlacementTest, BothWindowsAreFullyOnTheScreenSideBySide)
 {
-    EXPECT_EQ(bench::PlaceBeside(GetParam().tool, QSize(880, 640), GetParam().room), GetParam().expected);
+    const bench::WindowPlaces places = place(true);
+    const QRect tool(places.tool, kTool);
+    EXPECT_TRUE(room().contains(tool)) << "tool at " << tool.x() << "," << tool.y();
+    EXPECT_TRUE(room().contains(places.bench))
+        << "bench " << places.bench.width() << "x" << places.bench.height() << " at " << places.bench.x() << ","
+        << places.bench.y();
+    EXPECT_FALSE(tool.intersects(places.bench));
+    EXPECT_GE(places.bench.width(), kBenchMinimum.width());
+    EXPECT_GE(places.bench.height(), kBenchMinimum.height());
+    EXPECT_EQ(places.bench.top(), tool.top()) << "tops aligned";
+    EXPECT_EQ(places.bench.left(), tool.right() + 1 + bench::kGapBesideTheTool);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Screens, PlacementTest,
-    ::testing::Values(PlacementCase{QRect(20, 30, 600, 600), QRect(0, 0, 1920, 1080), QPoint(632, 30)},
-                      // exactly enough room
-                      PlacementCase{QRect(0, 0, 600, 600), QRect(0, 0, 1492, 1080), QPoint(612, 0)},
-                      // too little: pushed left over the tool
-                      PlacementCase{QRect(0, 0, 1200, 600), QRect(0, 0, 1600, 900), QPoint(720, 0)},
-                      // a screen narrower than the bench: its left edge
-                      PlacementCase{QRect(100, 10, 600, 600), QRect(50, 0, 800, 600), QPoint(50, 10)}));
+INSTANTIATE_TEST_SUITE_P(Screens, PlacementTest,
+                         ::testing::Values(PlacementCase{"Screen1366x768", QSize(1366, 768)},
+                                           PlacementCase{"Screen1600x1000", QSize(1600, 1000)},
+                                           PlacementCase{"Screen1920x1080", QSize(1920, 1080)}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PlacementRulesTest, ABenchThatFitsWhereTheToolStandsLeavesTheToolThere)
+{
+    const QRect tool(20, 30, 600, 632);
+    const bench::WindowPlaces places = bench::PlaceSideBySide(tool, tool, QSize(880, 632), QSize(620, 560),
+                                                              QRect(0, 0, 1920, 1080), true);
+    EXPECT_EQ(places.tool, QPoint(20, 30));
+    EXPECT_EQ(places.bench, QRect(632, 30, 880, 632));
+}
+
+TEST(PlacementRulesTest, OnceTheUserHasPlacedTheToolOnlyTheBenchMoves)
+{
+    const QRect tool(700, 30, 600, 632);
+    const bench::WindowPlaces places = bench::PlaceSideBySide(tool, tool, QSize(880, 632), QSize(620, 560),
+                                                              QRect(0, 0, 1600, 1000), false);
+    EXPECT_EQ(places.tool, QPoint(700, 30));
+    EXPECT_TRUE(QRect(0, 0, 1600, 1000).contains(places.bench));
+}
+
+TEST(PlacementRulesTest, OnAScreenTooSmallForBothTheBenchCoversLittleOfTheToolAndNeverItsConnectionControls)
+{
+    const QRect room(0, 0, 1024, 768);
+    const QRect tool(212, 68, 600, 632);
+    const QRect controls(tool.topLeft() + QPoint(20, 114), QSize(547, 63));
+    const bench::WindowPlaces places =
+        bench::PlaceSideBySide(tool, controls, QSize(880, 632), QSize(620, 560), room, true);
+
+    EXPECT_EQ(places.tool, QPoint(0, 68)) << "the tool to the left edge";
+    EXPECT_EQ(places.bench.width(), 620) << "the bench at its narrowest";
+    EXPECT_EQ(places.bench.right(), room.right());
+    const QRect movedControls = controls.translated(places.tool - tool.topLeft());
+    EXPECT_FALSE(places.bench.intersects(movedControls));
+    EXPECT_TRUE(room.contains(places.bench.topLeft()));
+    EXPECT_GE(places.bench.height(), 560);
+}
 
 TEST(MemoryRowsTest, LineRowsShowWorkingAndStoredValuesAndTheCount)
 {

@@ -1,5 +1,8 @@
 #include "tests/support/ToolFixture.h"
 
+#include "kit/Kit.h"
+#include "params/Params.h"
+
 #include <algorithm>
 #include <sstream>
 #include <memory>
@@ -15,6 +18,11 @@ ToolFixture::~ToolFixture()
     if (checkBusHygiene && !busViolationsExpected) {
         EXPECT_EQ(decodedLog.violations(), std::vector<std::string>{}) << "two-wire timing violations";
     }
+    // The next test in this process starts with no kit and no encoder connected.
+    KitConnected = false;
+    FamilyLineRotary = false;
+    FamilyRegister = false;
+    EncoderAnswered = false;
 }
 
 bench::LineEncoder &ToolFixture::attachLineEncoder(std::size_t kitIndex)

@@ -1,0 +1,154 @@
+#include "app/StatusLine.h"
+
+#include "app/Form1.h"
+#include "kit/Kit.h"
+
+#include <cstring>
+
+namespace {
+KitState kitState = KitState::NotTried;
+EncoderState encoderState = EncoderState::NotConnected;
+QString kitAdvice;
+
+bool ItalianSelected()
+{
+    return Form1 != nullptr && Form1->Lang1->Lang().compare(QLatin1String("IT"), Qt::CaseInsensitive) == 0;
+}
+
+// The driver's advice comes in English and at length (it stays whole in the
+// tooltip); the line says what it is about in a few words.
+QString RefusedOpenText(const QString &advice, bool italian)
+{
+    if (advice.contains(QLatin1String("no permission")))
+        return italian ? QStringLiteral("Il kit non si apre: manca il permesso. Installare la regola udev (README), "
+                                        "poi scollegare e ricollegare il kit.")
+                       : QStringLiteral("The kit cannot be opened: no permission. Install the udev rule (README), "
+                                        "then unplug and replug the kit.");
+    if (advice.contains(QLatin1String("ftdi_sio")))
+        return italian ? QStringLiteral("Il kit non si apre: lo tiene il driver ftdi_sio o un altro programma. "
+                                        "Installare la regola udev (README), poi ricollegare il kit.")
+                       : QStringLiteral("The kit cannot be opened: the ftdi_sio driver or another program holds it. "
+                                        "Install the udev rule (README), then replug the kit.");
+    if (advice.contains(QLatin1String("another program")))
+        return italian ? QStringLiteral("Il kit non si apre: lo usa un altro programma. Chiuderlo, poi premere "
+                                        "Connetti.")
+                       : QStringLiteral("The kit cannot be opened: another program holds it. Close that program, "
+                                        "then press Connect.");
+    return italian ? QStringLiteral("Il kit non si apre. Chiudere ogni programma che lo usa, ricollegarlo e premere "
+                                    "Connetti.")
+                   : QStringLiteral("The kit cannot be opened. Close any program that uses it, replug it and press "
+                                    "Connect.");
+}
+
+QString KitText(KitState kit, const QString &advice, bool italian)
+{
+    switch (kit) {
+    case KitState::NotTried:
+        return QString();
+    case KitState::Connected:
+        return italian ? QStringLiteral("Kit connesso.") : QStringLiteral("Kit connected.");
+    case KitState::NoKitFound:
+        return italian ? QStringLiteral("Nessun kit trovato: collegare il kit, verificare la regola udev (README) "
+                                        "o avviare con --bench; poi premere Connetti.")
+                       : QStringLiteral("No kit found: plug the kit in, check the udev rule (README) or start with "
+                                        "--bench; then press Connect.");
+    case KitState::OpenRefused:
+        return RefusedOpenText(advice, italian);
+    case KitState::NotResponding:
+        return italian ? QStringLiteral("Il kit si apre ma non risponde: scollegarlo e ricollegarlo, poi premere "
+                                        "Connetti.")
+                       : QStringLiteral("The kit opens but does not respond: unplug and replug it, then press "
+                                        "Connect.");
+    case KitState::Lost:
+        return italian ? QStringLiteral("Kit perso: non è più collegato. Ricollegarlo e premere Connetti.")
+                       : QStringLiteral("Kit lost: it is no longer plugged in. Plug it in again and press Connect.");
+    }
+    return QString();
+}
+
+QString EncoderText(EncoderState encoder, bool italian)
+{
+    switch (encoder) {
+    case EncoderState::NotConnected:
+        return italian ? QStringLiteral("Premere Connetti accanto a Encoder per leggere l'encoder.")
+                       : QStringLiteral("Press Connect beside Encoder to read the encoder.");
+    case EncoderState::Connected:
+        return italian ? QStringLiteral("Encoder connesso.") : QStringLiteral("Encoder connected.");
+    case EncoderState::NotAnswering:
+        return italian ? QStringLiteral("L'encoder non risponde: verificarne cavo e alimentazione, poi premere "
+                                        "Connetti.")
+                       : QStringLiteral("The encoder does not answer: check its cable and supply, then press "
+                                        "Connect.");
+    }
+    return QString();
+}
+
+// Labels of the connection's own steps: their failures are the connection's
+// outcome, not a kit lost in use.
+bool IsConnectionStep(const char *label)
+{
+    for (const char *step : {"FT_CreateDeviceInfoList", "FT_GetDeviceInfoList", "FT_OpenEx", "FT_Close"})
+        if (std::strcmp(label, step) == 0)
+            return true;
+    return false;
+}
+} // namespace
+
+QString StatusLineText(KitState kit, const QString &advice, EncoderState encoder, bool italian)
+{
+    const QString kitText = KitText(kit, advice, italian);
+    if (kit != KitState::Connected)
+        return kitText;
+    return kitText + QLatin1Char(' ') + EncoderText(encoder, italian);
+}
+
+void RefreshStatusLine()
+{
+    if (Form1 == nullptr)
+        return;
+    const bool italian = ItalianSelected();
+    Form1->StatusLine->setText(StatusLineText(kitState, kitAdvice, encoderState, italian));
+    Form1->StatusLine->setToolTip(kitState == KitState::OpenRefused ? kitAdvice : QString());
+    // A refused open keeps the driver's advice on the kit mark; a connected
+    // kit needs no words there.
+    if (kitState != KitState::OpenRefused)
+        Form1->Image7->setToolTip(kitState == KitState::Connected ? QString() : KitText(kitState, kitAdvice, italian));
+    QString encoderTip;
+    if (kitState == KitState::Connected)
+        encoderTip = EncoderText(encoderState, italian);
+    else if (kitState == KitState::Lost)
+        encoderTip = KitText(kitState, kitAdvice, italian);
+    Form1->Image8->setToolTip(encoderTip);
+}
+
+void ShowKitState(KitState state, const QString &advice)
+{
+    kitState = state;
+    kitAdvice = state == KitState::OpenRefused ? advice : QString();
+    encoderState = EncoderState::NotConnected;
+    RefreshStatusLine();
+}
+
+void ShowEncoderState(EncoderState state)
+{
+    encoderState = state;
+    RefreshStatusLine();
+}
+
+KitState CurrentKitState() { return kitState; }
+EncoderState CurrentEncoderState() { return encoderState; }
+
+void NoteBusStepFailure(const char *label)
+{
+    if (Form1 == nullptr || kitState != KitState::Connected || !KitConnected || label == nullptr ||
+        IsConnectionStep(label))
+        return;
+    if (ActiveKitIsListed())
+        return;
+    kitState = KitState::Lost;
+    // What was connected is no longer: no mark goes on showing a tick.
+    Form1->Image7->AssignBitmapOf(Form1->Image3);
+    if (Form1->Image8->BitmapSource() == Form1->Image2)
+        Form1->Image8->AssignBitmapOf(Form1->Image3);
+    RefreshStatusLine();
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The kit's and the encoder's state in words, in the current language: the
+// status line at the bottom of the window, and the tooltip of the encoder
+// mark. The kit and encoder connections report what they found; a bus step
+// that fails on a kit that has left the USB bus turns the kit "lost", and the
+// marks then stop showing ticks.
+#include <QString>
+
+enum class KitState {
+    NotTried,       // before the first connection attempt
+    Connected,      // open and set up
+    NoKitFound,     // no device with a kit's description
+    OpenRefused,    // a kit is listed but the driver cannot open it
+    NotResponding,  // opened, but its engine did not set up
+    Lost,           // was connected, then left the bus
+};
+
+enum class EncoderState {
+    NotConnected,  // no connection made since the kit's
+    Connected,     // answered the connection check
+    NotAnswering,  // did not answer it
+};
+
+// The words for a state; advice is the driver's English advice for a refused
+// open (may be empty). Pure, for the status line and its tests.
+QString StatusLineText(KitState kit, const QString &advice, EncoderState encoder, bool italian);
+
+// Reported by the kit's connection at its end; clears the encoder's state.
+void ShowKitState(KitState state, const QString &advice = QString());
+// Reported by the encoder's connection at its end.
+void ShowEncoderState(EncoderState state);
+KitState CurrentKitState();
+EncoderState CurrentEncoderState();
+// Puts the words into the window again (after a change of language).
+void RefreshStatusLine();
+// A driver step failed on the connected kit: when the kit is no longer on the
+// bus it is lost. Steps of the connection itself are not considered.
+void NoteBusStepFailure(const char *label);

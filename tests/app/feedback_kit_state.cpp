@@ -1,0 +1,160 @@
+// The kit's and the encoder's state in words, driven on the bench: no kit, a
+// refused open, a kit unplugged while in use and plugged in again, a silent
+// encoder; in English and in Italian.
+#include "app/StatusLine.h"
+#include "tests/support/ToolFixture.h"
+
+#include <QFontMetrics>
+
+#include <gmock/gmock.h>
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace {
+const char *const NoKitEnglish =
+    "No kit found: plug the kit in, check the udev rule (README) or start with --bench; then press Connect.";
+const char *const NoKitItalian =
+    "Nessun kit trovato: collegare il kit, verificare la regola udev (README) o avviare con --bench; poi premere "
+    "Connetti.";
+const char *const LostEnglish = "Kit lost: it is no longer plugged in. Plug it in again and press Connect.";
+const char *const LostItalian = "Kit perso: non è più collegato. Ricollegarlo e premere Connetti.";
+const char *const SilentEnglish =
+    "Kit connected. The encoder does not answer: check its cable and supply, then press Connect.";
+const char *const SilentItalian =
+    "Kit connesso. L'encoder non risponde: verificarne cavo e alimentazione, poi premere Connetti.";
+} // namespace
+
+class KitStateWordsTest : public ToolFixture {
+protected:
+    std::string statusLine() const
+    {
+        const TLabel *line = Form1->StatusLine;
+        const QRect needed = QFontMetrics(line->font())
+                                 .boundingRect(QRect(0, 0, line->width(), 10000), Qt::TextWordWrap, line->text());
+        EXPECT_LE(needed.height(), line->height()) << "the words fit the line: " << line->text().toStdString();
+        return line->text().toStdString();
+    }
+
+    // The line in English, then in Italian after the Italian flag, and in
+    // English again after the English one.
+    void expectWords(const char *english, const char *italian)
+    {
+        EXPECT_EQ(statusLine(), english);
+        Form1->Image15->OnClick();
+        EXPECT_EQ(statusLine(), italian);
+        Form1->Image1->OnClick();
+        EXPECT_EQ(statusLine(), english);
+    }
+    bool shows(const TImage *mark, const TImage *picture) const
+    {
+        return IsShown(mark) && mark->BitmapSource() == picture;
+    }
+    void startPositionDisplay() { Form1->Image9Click(Form1->Image9); }
+    void tick() { Form1->Timer1->OnTimer(); }
+};
+
+TEST_F(KitStateWordsTest, NoKitSaysToPlugItInCheckTheRuleOrUseTheBench)
+{
+    removeAllKits();
+    TForm1 &form = startTool();
+
+    EXPECT_TRUE(shows(form.Image7, form.Image3));
+    EXPECT_TRUE(IsShown(form.StatusLine));
+    expectWords(NoKitEnglish, NoKitItalian);
+    EXPECT_EQ(form.Image7->toolTip().toStdString(), NoKitEnglish);
+}
+
+TEST_F(KitStateWordsTest, ARefusedOpenSaysTheKitCannotBeOpened)
+{
+    startTool();
+    failNext(bench::DriverOp::OpenEx, ft::DeviceNotOpened);
+
+    form().Button1->click();
+
+    EXPECT_TRUE(shows(form().Image7, form().Image3));
+    expectWords("The kit cannot be opened. Close any program that uses it, replug it and press Connect.",
+                "Il kit non si apre. Chiudere ogni programma che lo usa, ricollegarlo e premere Connetti.");
+}
+
+TEST_F(KitStateWordsTest, AKitThatOpensButDoesNotSetUpSaysSo)
+{
+    startTool();
+    failNext(bench::DriverOp::SetBitMode, ft::IoError);
+
+    form().Button1->click();
+
+    EXPECT_THAT(statusLine(), StartsWith("The kit opens but does not respond"));
+}
+
+TEST_F(KitStateWordsTest, AfterStartUpTheLineAsksForTheEncodersConnectAndThenSaysItIsConnected)
+{
+    attachLineEncoder();
+    TForm1 &form = startTool();
+    expectWords("Kit connected. Press Connect beside Encoder to read the encoder.",
+                "Kit connesso. Premere Connetti accanto a Encoder per leggere l'encoder.");
+
+    form.Button2->click();
+
+    expectWords("Kit connected. Encoder connected.", "Kit connesso. Encoder connesso.");
+    EXPECT_EQ(form.Image8->toolTip(), QStringLiteral("Encoder connected."));
+}
+
+TEST_F(KitStateWordsTest, ASilentEncoderSaysItDoesNotAnswerUntilOneAnswers)
+{
+    TForm1 &form = startTool();  // no encoder on the wires
+
+    form.Button2->click();
+
+    EXPECT_TRUE(shows(form.Image8, form.Image3));
+    expectWords(SilentEnglish, SilentItalian);
+    EXPECT_THAT(form.Image8->toolTip().toStdString(), StartsWith("The encoder does not answer"));
+
+    attachLineEncoder();
+    form.Button2->click();
+    EXPECT_TRUE(shows(form.Image8, form.Image2));
+    EXPECT_EQ(statusLine(), "Kit connected. Encoder connected.");
+}
+
+TEST_F(KitStateWordsTest, AKitUnpluggedWhileInUseIsLostAndTheMarksStopShowingTicks)
+{
+    attachLineEncoder();
+    TForm1 &form = startAndConnect();
+    startPositionDisplay();
+    tick();
+    ASSERT_TRUE(shows(form.Image7, form.Image2));
+    ASSERT_TRUE(shows(form.Image8, form.Image2));
+
+    bench.unplug(0);
+    tick();
+
+    EXPECT_TRUE(shows(form.Image7, form.Image3));
+    EXPECT_TRUE(shows(form.Image8, form.Image3));
+    expectWords(LostEnglish, LostItalian);
+    EXPECT_EQ(form.Image8->toolTip().toStdString(), LostEnglish);
+    EXPECT_EQ(form.Edit1->text(), QStringLiteral("? ? ?"));
+
+    // Plugged in again: the kit's Connect makes it usable, the encoder's reads it.
+    bench.plug(0);
+    form.Button1->click();
+    EXPECT_TRUE(shows(form.Image7, form.Image2));
+    EXPECT_EQ(statusLine(), "Kit connected. Press Connect beside Encoder to read the encoder.");
+    form.Button2->click();
+    EXPECT_TRUE(shows(form.Image8, form.Image2));
+    EXPECT_EQ(statusLine(), "Kit connected. Encoder connected.");
+}
+
+TEST_F(KitStateWordsTest, AFailedStepOfAKitStillPluggedInDoesNotCallItLost)
+{
+    attachLineEncoder();
+    TForm1 &form = startAndConnect();
+    startPositionDisplay();
+
+    failNext(bench::DriverOp::Write, ft::IoError);
+    tick();
+
+    EXPECT_TRUE(shows(form.Image7, form.Image2));
+    EXPECT_TRUE(shows(form.Image8, form.Image2));
+    EXPECT_EQ(statusLine(), "Kit connected. Encoder connected.");
+    EXPECT_THAT(memo3Lines().join('\n').toStdString(), HasSubstr("Error: I/O error using SPI_WriteBytes"));
+}

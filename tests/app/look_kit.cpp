@@ -1,0 +1,2 @@
+// The kit look's details (dark window, green buttons).
+#include "look_checks.h"

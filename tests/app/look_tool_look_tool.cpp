@@ -1,0 +1,2 @@
+// The programming-tool look's details (light window, white framed buttons).
+#include "look_checks.h"
