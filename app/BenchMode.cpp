@@ -104,21 +104,32 @@ private:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (Form1 == nullptr || !Window)
+        if (!Window)
             return false;
         const QEvent::Type type = event->type();
-        if (watched == Form1) {
+        // Told apart by qobject_cast, never by comparing with Form1 or its
+        // controls: while the window is being destroyed its events still pass
+        // here, and by then it is a plain QWidget whose controls are gone.
+        if (qobject_cast<TForm1 *>(watched) != nullptr) {
             const bool firstShow = type == QEvent::Show && !Window->isVisible();
             const bool toolMoved = (type == QEvent::Move || type == QEvent::Resize) && Window->isVisible();
             if (firstShow || toolMoved)
                 PlaceSoon();
-        } else if (watched == Form1->Panel4 && (type == QEvent::Show || type == QEvent::Hide)) {
+        } else if ((type == QEvent::Show || type == QEvent::Hide) && IsPowerCyclePrompt(watched)) {
             Window->setOperatorHint(type == QEvent::Show
                                         ? QStringLiteral("The tool asks for a power cycle of the encoder: press "
                                                          "\"Power cycle\" below, then the tool's button.")
                                         : QString());
         }
         return false;
+    }
+
+private:
+    static bool IsPowerCyclePrompt(QObject *watched)
+    {
+        const QWidget *widget = qobject_cast<QWidget *>(watched);
+        return widget != nullptr && widget->objectName() == QLatin1String("Panel4") &&
+               qobject_cast<const TForm1 *>(widget->window()) != nullptr;
     }
 };
 } // namespace
