@@ -4,6 +4,7 @@
 #include "app/Icons.h"
 #include "app/LogViewer.h"
 #include "app/MessageLog.h"
+#include "tuning/Tuning.h"
 
 #include <QCloseEvent>
 #include <QIcon>
@@ -86,6 +87,10 @@ void TForm1::SetClientSize(int width, int height)
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    if (!MayCloseWithPendingRecord(this)) {
+        event->ignore();
+        return;
+    }
     QWidget::closeEvent(event);
 }
 

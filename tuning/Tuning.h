@@ -2,6 +2,8 @@
 // Interpolator configuration and calibration (service mode).
 #include <QString>
 
+class QWidget;
+
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -95,6 +97,22 @@ std::string SerialFromEntry(const QString &entry);
 // "2024/3/7 9:5:3;123456789;8000;120;65530;31;131;12;250;" (no line break).
 std::string FormatCalibrationRecord(const std::tm &time, const std::string &serial,
                                     const std::uint16_t (&values)[CalibrationTrackCount]);
+
+enum class RecordWriteResult {
+    Saved,               // on the disk, in one piece
+    NotOpened,           // missing or not writable: nothing written
+    NotWritten,          // the write or the sync failed; the file is as it was
+    NotWrittenPartLeft,  // as above, but the file could not be cut back
+};
+// Appends a line break and the record to the file at `path` (never created),
+// under an exclusive lock, with one write call, synced to the disk.
+RecordWriteResult WriteCalibrationRecord(const char *path, const std::string &record);
+
+// True while a concluded run's record is not yet written.
+bool CalibrationRecordPending();
+// Asks before closing the window would discard a concluded run's values;
+// true when the window may close.
+bool MayCloseWithPendingRecord(QWidget *parent);
 
 // The local time the record carries; tests install a fixed one (an empty
 // function restores the system clock).

@@ -1,0 +1,26 @@
+// Closing the window while a concluded run still waits for its serial number
+// would lose the run's values without a word: the technician is asked first.
+#include "tuning/Tuning.h"
+
+#include "app/Form1.h"
+
+#include <QMessageBox>
+
+bool CalibrationRecordPending()
+{
+    // Concluded and not yet written: waiting for the serial, or entered and
+    // waiting for the tick that writes it.
+    return Form1 != nullptr && Form1->Timer2->Enabled() && (CalibrationDone || SerialEntered);
+}
+
+bool MayCloseWithPendingRecord(QWidget *parent)
+{
+    if (!CalibrationRecordPending())
+        return true;
+    const QMessageBox::StandardButton answer = QMessageBox::question(
+        parent, QStringLiteral("Taratura non registrata"),
+        QStringLiteral("La taratura \u00E8 conclusa ma il numero di serie non \u00E8 stato inserito: chiudendo ora "
+                       "i suoi valori non vengono salvati.\nChiudere comunque?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    return answer == QMessageBox::Yes;
+}
