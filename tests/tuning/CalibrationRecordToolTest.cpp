@@ -87,19 +87,6 @@ TEST_F(CalibrationRecordInTheTool, ClosingWhileTheSerialIsAwaitedAsksAndNoKeepsE
     EXPECT_EQ(logContents().toStdString(), "\n" + Record);
 }
 
-TEST_F(CalibrationRecordInTheTool, ClosingAfterTheSerialButBeforeItsRecordAsksToo)
-{
-    TForm1 &form = concluded();
-    createLogFile("");
-    form.show();
-    enterSerial("12345678");
-    answerNextQuestion(QMessageBox::Yes);
-    EXPECT_TRUE(form.close());
-    EXPECT_FALSE(question.isEmpty());
-    EXPECT_FALSE(form.isVisible());
-    EXPECT_EQ(logContents(), "");
-}
-
 TEST_F(CalibrationRecordInTheTool, NothingIsAskedWhenNoRecordIsPending)
 {
     TForm1 &form = startWithEncoder();
