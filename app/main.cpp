@@ -3,6 +3,7 @@
 // option refused and every file that cannot be written is one line on
 // standard error and exit code 2, before any window opens.
 #include "app/BenchMode.h"
+#include "app/CommandLine.h"
 #include "app/Form1.h"
 #include "app/SupportOptions.h"
 #include "series/SeriesWindow.h"
@@ -40,6 +41,12 @@ void BuildParser(QCommandLineParser &parser, const Options &options)
     parser.addOption(options.version);
     parser.addOption(options.bench);
     parser.addOption(options.trace);
+    // Handled before the window's options are parsed; listed here for --help.
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("cli"),
+        QStringLiteral("Run COMMAND without a window or a display: kits, read, apply FILE, status, clear-errors. "
+                       "`encoder-setup --cli read --help` lists its options and exit codes."),
+        QStringLiteral("COMMAND")));
     AddSupportOptions(parser);
 }
 
@@ -120,6 +127,8 @@ int RunWindow(int argc, char **argv, const ToolOptions &options, const SupportOp
 
 int main(int argc, char **argv)
 {
+    if (AsksForCommandLine(argc, argv))
+        return RunCommandLineProgram(argc, argv);
     const Options known;
     QCommandLineParser parser;
     BuildParser(parser, known);

@@ -175,6 +175,7 @@ SetFromReadingResult ReadSetFromEncoder()
     if (!ConnectedFamily()) {
         SetFromReadingResult result;
         result.error = QStringLiteral("No encoder is connected: connect it first.");
+        result.unanswered = true;
         return result;
     }
     return SetFromReading(ReadEncoderSetup());

@@ -321,6 +321,7 @@ SetFromReadingResult SetFromReading(const EncoderReading &reading)
     set.family = reading.family;
     const auto unread = [&result](const QString &what) {
         result.error = QStringLiteral("The encoder did not answer the read of %1.").arg(what);
+        result.unanswered = true;
         return result;
     };
     const auto notAChoice = [&result](const QString &what) {

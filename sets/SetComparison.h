@@ -48,6 +48,7 @@ QString SetParameterTitle(SetParameter parameter);
 struct SetFromReadingResult {
     std::optional<ParameterSet> set;
     QString error;
+    bool unanswered = false;  // the error is a read that failed (or no encoder)
 };
 SetFromReadingResult SetFromReading(const EncoderReading &reading);
 

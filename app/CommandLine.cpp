@@ -1,0 +1,375 @@
+// `encoder-setup --cli COMMAND`: the window's own handlers, run without
+// showing the window, with exit codes and output a script can use.
+#include "app/CommandLine.h"
+
+#include "app/BuildSettings.h"
+#include "app/Form1.h"
+#include "bench/window/BenchSession.h"
+#include "diag/Diag.h"
+#include "kit/BenchDriver.h"
+#include "kit/Kit.h"
+#include "kit/Mpsse.h"
+#include "kit/Sleep.h"
+#include "link/Handshake.h"
+#include "link/Wire.h"
+#include "params/Params.h"
+#include "sets/SetApply.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+const QStringList Commands = {QStringLiteral("kits"), QStringLiteral("read"), QStringLiteral("apply"),
+                              QStringLiteral("status"), QStringLiteral("clear-errors")};
+
+CommandLineResult Finish(int exitCode, const QString &out, const QString &err = {})
+{
+    CommandLineResult result;
+    result.exitCode = exitCode;
+    result.out = out.isEmpty() || out.endsWith(QLatin1Char('\n')) ? out : out + QLatin1Char('\n');
+    result.err = err.isEmpty() || err.endsWith(QLatin1Char('\n')) ? err : err + QLatin1Char('\n');
+    return result;
+}
+
+QString JsonText(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented));
+}
+
+// A failure as the request wants it: JSON on standard output with --json,
+// a line on standard error in any case.
+CommandLineResult Failure(const CommandLineRequest &request, int exitCode, const QString &message)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("error"), message);
+    object.insert(QStringLiteral("exitCode"), exitCode);
+    return Finish(exitCode, request.json ? JsonText(object) : QString(), message);
+}
+
+QString SerialOf(const FtDeviceListInfoNode &node)
+{
+    return QString::fromLatin1(node.SerialNumber, static_cast<int>(strnlen(node.SerialNumber, sizeof node.SerialNumber)));
+}
+
+QString DescriptionOf(const FtDeviceListInfoNode &node)
+{
+    return QString::fromLatin1(node.Description, static_cast<int>(strnlen(node.Description, sizeof node.Description)));
+}
+
+CommandLineResult ListKits(const CommandLineRequest &request)
+{
+    std::uint32_t count = 0;
+    if (Driver().CreateDeviceInfoList(&count) != ft::Ok)
+        return Failure(request, ExitNoKit, QStringLiteral("The driver cannot list the USB devices."));
+    FtDeviceListInfoNode nodes[KitInfoListSize] = {};
+    std::uint32_t filled = std::min<std::uint32_t>(count, KitInfoListSize);
+    if (filled != 0 && Driver().GetDeviceInfoList(nodes, &filled) != ft::Ok)
+        return Failure(request, ExitNoKit, QStringLiteral("The driver cannot list the USB devices."));
+    QJsonArray kits;
+    QStringList lines;
+    for (std::uint32_t i = 0; i < std::min<std::uint32_t>(filled, KitInfoListSize); ++i) {
+        if (!IsKitDescription(nodes[i].Description))
+            continue;
+        QJsonObject kit;
+        kit.insert(QStringLiteral("serial"), SerialOf(nodes[i]));
+        kit.insert(QStringLiteral("description"), DescriptionOf(nodes[i]));
+        kits.append(kit);
+        lines << QStringLiteral("%1  %2").arg(SerialOf(nodes[i]), DescriptionOf(nodes[i]));
+    }
+    QJsonObject object;
+    object.insert(QStringLiteral("kits"), kits);
+    const int exitCode = kits.isEmpty() ? ExitNoKit : ExitDone;
+    const QString out = request.json ? JsonText(object) : lines.join(QLatin1Char('\n'));
+    return Finish(exitCode, out, kits.isEmpty() ? QStringLiteral("No kit found.") : QString());
+}
+
+QString MessageLogLines()
+{
+    const QStringList lines = Form1->Memo3->Lines();
+    return lines.isEmpty() ? QString() : QStringLiteral("\n") + lines.join(QLatin1Char('\n'));
+}
+
+// The kit and the encoder as the window connects them; empty when both answer.
+std::optional<CommandLineResult> Connect(const CommandLineRequest &request)
+{
+    if (!KitConnected)
+        return Failure(request, ExitNoKit, QStringLiteral("No kit found, or the kit cannot be opened.") + MessageLogLines());
+    if (!request.kit.isEmpty()) {
+        // Every kit was opened; the one asked for becomes the active one.
+        int slot = -1;
+        QStringList open;
+        for (int i = 0; i < static_cast<int>(std::min<std::uint32_t>(KitInfoCount, KitSlotCount)); ++i) {
+            if (!KitDeviceTable[i].open)
+                continue;
+            open << SerialOf(KitInfoList[i]);
+            if (SerialOf(KitInfoList[i]) == request.kit)
+                slot = i;
+        }
+        if (slot < 0)
+            return Failure(request, ExitNoKit,
+                           QStringLiteral("No open kit has the serial \"%1\"; open kits: %2.")
+                               .arg(request.kit, open.join(QStringLiteral(", "))));
+        if (slot != ActiveKitIndex) {
+            ActiveKitIndex = slot;
+            SetGpioBit2();
+        }
+    }
+    Form1->Button2Click(Form1->Button2);
+    if (!EncoderAnswered)
+        return Failure(request, ExitNoEncoder,
+                       QStringLiteral("No encoder answers on kit %1.").arg(SerialOf(KitInfoList[ActiveKitIndex])) +
+                           MessageLogLines());
+    return std::nullopt;
+}
+
+CommandLineResult ReadCommand(const CommandLineRequest &request)
+{
+    const SetFromReadingResult read = ReadSetFromEncoder();
+    if (!read.set)
+        return Failure(request, read.unanswered ? ExitNoEncoder : ExitFailed, read.error);
+    return Finish(ExitDone, QString::fromUtf8(SerialiseParameterSet(*read.set)));
+}
+
+CommandLineResult ApplyCommand(const CommandLineRequest &request, const ParameterSet &set)
+{
+    const SetApplyReport report = ApplyParameterSet(set, Form1);
+    if (report.refused)
+        return Failure(request, ExitUsage, QStringLiteral("Refused, nothing written: %1").arg(report.refusal));
+    const int exitCode = report.applied ? ExitDone : ExitFailed;
+    if (request.json) {
+        QJsonObject object;
+        object.insert(QStringLiteral("applied"), report.applied);
+        object.insert(QStringLiteral("rows"), TableJson(report.rows));
+        return Finish(exitCode, JsonText(object));
+    }
+    QStringList lines = TableLines(report.rows);
+    lines << (report.applied ? QStringLiteral("Applied: every parameter reads back as wanted.")
+                             : QStringLiteral("Not applied: the rows that are not \"ok\" say what the encoder holds."));
+    return Finish(exitCode, lines.join(QLatin1Char('\n')));
+}
+
+// The verdict the status read left on the main page, with the bits behind it.
+CommandLineResult StatusResult(const CommandLineRequest &request, const QString &prefix)
+{
+    const TImage *mark = Form1->Image14->BitmapSource();
+    if (mark != Form1->Image2 && mark != Form1->Image4)
+        return Failure(request, ExitNoEncoder, prefix + QStringLiteral("The status could not be read."));
+    const bool warning = mark == Form1->Image4;
+    QJsonObject object;
+    QStringList bits;
+    if (FamilyLineRotary) {
+        bits = LineStatusBitLines(SpStatusWord, EeStatusWord);
+        object.insert(QStringLiteral("spWord"), SpStatusWord);
+        object.insert(QStringLiteral("eeWord"), EeStatusWord);
+    } else {
+        bits = RegisterStatusBitLines(WireReadBuffer[18], WireReadBuffer[23], WireReadBuffer[24]);
+        object.insert(QStringLiteral("register18"), WireReadBuffer[18]);
+        object.insert(QStringLiteral("register23"), WireReadBuffer[23]);
+        object.insert(QStringLiteral("register24"), WireReadBuffer[24]);
+    }
+    object.insert(QStringLiteral("verdict"), warning ? QStringLiteral("warning") : QStringLiteral("no error"));
+    object.insert(QStringLiteral("bits"), QJsonArray::fromStringList(bits));
+    const int exitCode = warning ? ExitFailed : ExitDone;
+    if (request.json)
+        return Finish(exitCode, JsonText(object));
+    QStringList lines{prefix + (warning ? QStringLiteral("Warning") : QStringLiteral("No error"))};
+    lines += bits;
+    return Finish(exitCode, lines.join(QLatin1Char('\n')));
+}
+
+CommandLineResult RunOnEncoder(const CommandLineRequest &request, const std::optional<ParameterSet> &set)
+{
+    if (const std::optional<CommandLineResult> failed = Connect(request))
+        return *failed;
+    if (request.command == QLatin1String("read"))
+        return ReadCommand(request);
+    if (request.command == QLatin1String("apply"))
+        return ApplyCommand(request, *set);
+    if (request.command == QLatin1String("status")) {
+        Form1->Button4Click(Form1->Button4);
+        return StatusResult(request, QString());
+    }
+    Form1->Button5Click(Form1->Button5);
+    return StatusResult(request, QStringLiteral("After clearing: "));
+}
+
+bool WriteAll(std::FILE *stream, const QString &text)
+{
+    if (text.isEmpty())
+        return true;
+    const QByteArray bytes = text.toUtf8();
+    return std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream) ==
+               static_cast<std::size_t>(bytes.size()) &&
+           std::fflush(stream) == 0;
+}
+
+void BenchWait(bench::Bench *bench, std::uint32_t milliseconds)
+{
+    bench->clock().advanceBy(static_cast<bench::Nanos>(milliseconds) * bench::kNanosPerMilli);
+}
+} // namespace
+
+bool AsksForCommandLine(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "--cli" || argument.startsWith("--cli="))
+            return true;
+    }
+    return false;
+}
+
+CommandLineParse ParseCommandLine(const QStringList &arguments)
+{
+    CommandLineParse parse;
+    QCommandLineParser parser;
+    const QCommandLineOption cli(QStringLiteral("cli"), QString(), QStringLiteral("COMMAND"));
+    const QCommandLineOption bench(QStringLiteral("bench"), QString());
+    const QCommandLineOption kit(QStringLiteral("kit"), QString(), QStringLiteral("SERIAL"));
+    const QCommandLineOption json(QStringLiteral("json"), QString());
+    const QCommandLineOption driver(QStringLiteral("driver"), QString(), QStringLiteral("NAME"), QStringLiteral("auto"));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    parser.addOptions({cli, bench, kit, json, driver, help});
+    if (!parser.parse(QStringList{QStringLiteral("encoder-setup")} + arguments)) {
+        parse.error = parser.errorText();
+        return parse;
+    }
+    if (parser.isSet(help)) {
+        parse.help = true;
+        return parse;
+    }
+    CommandLineRequest request;
+    request.command = parser.value(cli);
+    if (!Commands.contains(request.command)) {
+        parse.error = QStringLiteral("Unknown command \"%1\": use kits, read, apply FILE, status or clear-errors.")
+                          .arg(request.command);
+        return parse;
+    }
+    const QStringList files = parser.positionalArguments();
+    if (request.command == QLatin1String("apply")) {
+        if (files.size() != 1) {
+            parse.error = QStringLiteral("apply needs one set FILE.");
+            return parse;
+        }
+        request.file = files.front();
+    } else if (!files.isEmpty()) {
+        parse.error = QStringLiteral("%1 takes no FILE (\"%2\" given).").arg(request.command, files.front());
+        return parse;
+    }
+    const std::optional<DriverChoice> choice = ParseDriverChoice(parser.value(driver).toStdString());
+    if (!choice) {
+        parse.error = QStringLiteral("Unknown driver \"%1\": use libftdi, d2xx or auto.").arg(parser.value(driver));
+        return parse;
+    }
+    request.driver = *choice;
+    request.bench = parser.isSet(bench);
+    request.kit = parser.value(kit);
+    if (parser.isSet(kit) && request.kit.isEmpty()) {
+        parse.error = QStringLiteral("--kit needs a SERIAL.");
+        return parse;
+    }
+    request.json = parser.isSet(json);
+    parse.request = request;
+    return parse;
+}
+
+QString CommandLineHelp()
+{
+    return QStringLiteral(
+        "Usage: encoder-setup --cli COMMAND [FILE] [--bench] [--kit SERIAL] [--json] [--driver NAME]\n"
+        "Sets up the encoder without a window or a display, through the window's own handlers.\n"
+        "\n"
+        "Commands:\n"
+        "  kits           list the kits (serial and description)\n"
+        "  read           print the encoder's set-up as a parameter set (JSON)\n"
+        "  apply FILE     apply the parameter set in FILE, read everything back, print the table\n"
+        "  status         read the encoder's status and print the decoded bits\n"
+        "  clear-errors   clear the encoder's errors, then read and print the status\n"
+        "\n"
+        "Options:\n"
+        "  --bench          run on the virtual bench (an emulated kit and encoder as delivered)\n"
+        "  --kit SERIAL     use the kit with this serial number when several are plugged in\n"
+        "  --json           machine-readable output (JSON) instead of short lines\n"
+        "  --driver NAME    driver for a real kit: libftdi, d2xx or auto (the default)\n"
+        "  -h, --help       this text\n"
+        "\n"
+        "Exit codes:\n"
+        "  0  done and verified (status and clear-errors: no error)\n"
+        "  1  verification failed, or the encoder reports errors\n"
+        "  2  usage error or bad set file (nothing written)\n"
+        "  3  no kit, or the kit cannot be opened\n"
+        "  4  no encoder answering\n");
+}
+
+CommandLineResult RunCommand(const CommandLineRequest &request)
+{
+    if (request.command == QLatin1String("kits"))
+        return ListKits(request);
+    std::optional<ParameterSet> set;
+    if (request.command == QLatin1String("apply")) {
+        // A bad file is refused before the kit is touched.
+        QFile file(request.file);
+        if (!file.open(QIODevice::ReadOnly))
+            return Failure(request, ExitUsage,
+                           QStringLiteral("Cannot read \"%1\": %2").arg(request.file, file.errorString()));
+        const SetParseResult parsed = ParseParameterSet(file.readAll(), ToolVariant);
+        if (!parsed.set)
+            return Failure(request, ExitUsage, QStringLiteral("Refused \"%1\": %2").arg(request.file, parsed.error));
+        set = parsed.set;
+    }
+    CreateForm1();
+    const CommandLineResult result = RunOnEncoder(request, set);
+    DestroyForm1();
+    return result;
+}
+
+int RunCommandLineProgram(int argc, char **argv)
+{
+    // The window is created but never shown: no display is needed.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt's notes about the environment (no runtime folder, no display) are not
+    // the command's output: standard error keeps the command's own lines.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            WriteAll(stderr, message + QLatin1Char('\n'));
+    });
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("encoder-setup"));
+    const CommandLineParse parse = ParseCommandLine(QApplication::arguments().mid(1));
+    if (parse.help)
+        return WriteAll(stdout, CommandLineHelp()) ? ExitDone : ExitFailed;
+    if (!parse.request) {
+        WriteAll(stderr, QStringLiteral("encoder-setup: %1\n").arg(parse.error));
+        return ExitUsage;
+    }
+    const CommandLineRequest &request = *parse.request;
+
+    std::unique_ptr<bench::BenchSession> session;
+    if (request.bench) {
+        session = std::make_unique<bench::BenchSession>(ToolVariant ? bench::EncoderFamily::Register
+                                                                    : bench::EncoderFamily::Line);
+        session->setRealTime(false);
+        InstallBenchDriver(session->bench());
+        InstallSleepHandler([bench = &session->bench()](std::uint32_t ms) { BenchWait(bench, ms); });
+    } else {
+        const std::string note = InstallKitDriver(request.driver);
+        if (!note.empty())
+            WriteAll(stderr, QString::fromStdString(note) + QLatin1Char('\n'));
+    }
+
+    const CommandLineResult result = RunCommand(request);
+    if (request.bench)
+        RemoveBenchDriver();
+
+    const bool written = WriteAll(stdout, result.out) && WriteAll(stderr, result.err);
+    // Output that did not reach its reader is no "done".
+    return written || result.exitCode != ExitDone ? result.exitCode : ExitFailed;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The command line for automation: `encoder-setup --cli COMMAND`, the same
+// program and handlers as the window, which is created but never shown.
+#include "kit/DriverChoice.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Exit codes a script can rely on.
+enum CommandLineExit : int {
+    ExitDone = 0,            // done and verified
+    ExitFailed = 1,          // verification failed, or the encoder reports errors
+    ExitUsage = 2,           // usage error or bad set file
+    ExitNoKit = 3,           // no kit, or the kit cannot be opened
+    ExitNoEncoder = 4,       // no encoder answering
+};
+
+struct CommandLineRequest {
+    QString command;         // kits, read, apply, status, clear-errors
+    QString file;            // apply: the set file
+    bool bench = false;      // --bench
+    QString kit;             // --kit SERIAL
+    bool json = false;       // --json
+    DriverChoice driver = DriverChoice::Auto;
+};
+
+struct CommandLineParse {
+    std::optional<CommandLineRequest> request;
+    bool help = false;       // --help: print CommandLineHelp() and end with 0
+    QString error;           // one line for standard error (exit 2)
+};
+
+// True when the program's arguments ask for the command line.
+bool AsksForCommandLine(int argc, char **argv);
+// The arguments after the program name.
+CommandLineParse ParseCommandLine(const QStringList &arguments);
+QString CommandLineHelp();
+
+struct CommandLineResult {
+    int exitCode = ExitDone;
+    QString out;             // for standard output
+    QString err;             // for standard error
+};
+
+// Runs a command on the driver in place (the bench's or a real kit's), with
+// an application object existing; creates and destroys the window.
+CommandLineResult RunCommand(const CommandLineRequest &request);
+
+// The whole program run for `--cli`: offscreen platform, application
+// object, options, driver, command, output. Returns the exit code.
+int RunCommandLineProgram(int argc, char **argv);

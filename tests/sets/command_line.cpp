@@ -1,0 +1,256 @@
+// The command line's commands on the virtual bench, in process: exit codes
+// and what a script reads, with kits, encoders and faults set up on the bench.
+#include "app/CommandLine.h"
+#include "sets/ParameterSet.h"
+#include "tests/support/ToolFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <ostream>
+
+namespace {
+
+class CommandLineTest : public ToolFixture {
+protected:
+    CommandLineResult run(const QStringList &arguments)
+    {
+        const CommandLineParse parse = ParseCommandLine(arguments);
+        EXPECT_TRUE(parse.request) << parse.error.toStdString();
+        return parse.request ? RunCommand(*parse.request) : CommandLineResult{ExitUsage, {}, parse.error};
+    }
+
+    QString writeFile(const QByteArray &text)
+    {
+        const QString path = folder.filePath(QStringLiteral("set.json"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_EQ(file.write(text), text.size());
+        return path;
+    }
+
+    static ParameterSet LineSet()
+    {
+        ParameterSet set;
+        set.resolution = 2500;
+        set.directionStandard = false;
+        set.indexLengthDegrees = 180;
+        set.indexPosition = 8192;
+        set.maxSpeedEntry = 2;
+        return set;
+    }
+
+    static QJsonObject Json(const QString &text) { return QJsonDocument::fromJson(text.toUtf8()).object(); }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(CommandLineTest, KitsListsEveryKitWithItsSerial)
+{
+    addKit(bench::kDefaultKitDescription, "BENCH0002B");
+    const CommandLineResult result = run({"--cli", "kits", "--json"});
+    EXPECT_EQ(result.exitCode, ExitDone);
+    const QJsonArray kits = Json(result.out).value("kits").toArray();
+    ASSERT_EQ(kits.size(), 2);
+    EXPECT_EQ(kits[0].toObject().value("serial").toString(), "BENCH0001B");
+    EXPECT_EQ(kits[1].toObject().value("serial").toString(), "BENCH0002B");
+    EXPECT_EQ(run({"--cli", "kits"}).out, "BENCH0001B  KIT_RM/RN40 B\nBENCH0002B  KIT_RM/RN40 B\n");
+}
+
+struct NoAnswerCase {
+    const char *what;
+    bool kit;
+    bool encoder;
+    const char *command;
+    int exitCode;
+    const char *message;  // beginning of standard error
+};
+
+void PrintTo(const NoAnswerCase &c, std::ostream *out) { *out << c.what; }
+
+class CommandWithoutKitOrEncoder : public CommandLineTest, public ::testing::WithParamInterface<NoAnswerCase> {};
+
+TEST_P(CommandWithoutKitOrEncoder, EndsWithItsExitCodeAndWritesNothing)
+{
+    const NoAnswerCase &c = GetParam();
+    if (c.encoder)
+        attachLineEncoder();
+    if (!c.kit)
+        removeAllKits();
+    const CommandLineResult result = run({"--cli", c.command});
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_TRUE(result.err.startsWith(QString::fromUtf8(c.message))) << result.err.toStdString();
+    EXPECT_TRUE(decodedWrites().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandWithoutKitOrEncoder,
+    ::testing::Values(NoAnswerCase{"kits, none plugged", false, false, "kits", ExitNoKit, "No kit found."},
+                      NoAnswerCase{"read, no kit", false, false, "read", ExitNoKit,
+                                   "No kit found, or the kit cannot be opened."},
+                      NoAnswerCase{"status, no kit", false, false, "status", ExitNoKit,
+                                   "No kit found, or the kit cannot be opened."},
+                      NoAnswerCase{"read, no encoder", true, false, "read", ExitNoEncoder,
+                                   "No encoder answers on kit BENCH0001B."},
+                      NoAnswerCase{"clear-errors, no encoder", true, false, "clear-errors", ExitNoEncoder,
+                                   "No encoder answers on kit BENCH0001B."}));
+
+TEST_F(CommandLineTest, AKitThatCannotBeOpenedEndsWithThreeAndTheDriversMessage)
+{
+    attachLineEncoder();
+    failNext(bench::DriverOp::OpenEx, ft::DeviceNotOpened, 10);
+    const CommandLineResult result = run({"--cli", "status"});
+    EXPECT_EQ(result.exitCode, ExitNoKit);
+    EXPECT_TRUE(result.err.contains("Error: device not opened using FT_OpenEx")) << result.err.toStdString();
+}
+
+TEST_F(CommandLineTest, ReadPrintsTheEncodersSetUpAsASet)
+{
+    bench::LineEncoder &encoder = attachLineEncoder();
+    encoder.memory().setWord(0x8046, 0x1000);
+    const CommandLineResult result = run({"--cli", "read"});
+    EXPECT_EQ(result.exitCode, ExitDone);
+    const SetParseResult set = ParseParameterSet(result.out.toUtf8(), false);
+    ASSERT_TRUE(set.set) << set.error.toStdString();
+    EXPECT_EQ(set.set->resolution, 1024);
+    EXPECT_TRUE(decodedWrites().empty());
+}
+
+TEST_F(CommandLineTest, ApplyWritesTheSetAndPrintsTheTable)
+{
+    bench::LineEncoder &encoder = attachLineEncoder();
+    const QString file = writeFile(SerialiseParameterSet(LineSet()));
+
+    const CommandLineResult result = run({"--cli", "apply", file, "--json"});
+
+    EXPECT_EQ(result.exitCode, ExitDone) << result.out.toStdString() << result.err.toStdString();
+    const QJsonObject table = Json(result.out);
+    EXPECT_TRUE(table.value("applied").toBool());
+    const QJsonArray rows = table.value("rows").toArray();
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(rows[0].toObject().value("parameter").toString(), "resolution");
+    EXPECT_EQ(rows[0].toObject().value("readBack").toString(), "2500");
+    EXPECT_EQ(rows[4].toObject().value("result").toString(), "ok");
+    EXPECT_EQ(encoder.memory().storedWord(0x8046), 10000);
+    EXPECT_EQ(encoder.memory().storedWord(0x804E), 8192);
+}
+
+TEST_F(CommandLineTest, ApplyEndsWithOneWhenAParameterDoesNotReadBackAsWanted)
+{
+    bench::LineEncoder &encoder = attachLineEncoder();
+    encoder.setWriteProtected(0x8054, true);
+    const CommandLineResult result = run({"--cli", "apply", writeFile(SerialiseParameterSet(LineSet()))});
+    EXPECT_EQ(result.exitCode, ExitFailed);
+    EXPECT_TRUE(result.out.contains(
+        "Index length     180°el                       90°el                        write failed"))
+        << result.out.toStdString();
+    EXPECT_TRUE(result.out.endsWith("Not applied: the rows that are not \"ok\" say what the encoder holds.\n"));
+}
+
+struct BadFileCase {
+    const char *what;
+    const char *text;
+    const char *message;
+};
+
+void PrintTo(const BadFileCase &c, std::ostream *out) { *out << c.what; }
+
+class ApplyBadFile : public CommandLineTest, public ::testing::WithParamInterface<BadFileCase> {};
+
+TEST_P(ApplyBadFile, EndsWithTwoBeforeTheKitIsTouched)
+{
+    attachLineEncoder();
+    const QString file = writeFile(GetParam().text);
+    clearDriverCalls();
+    const CommandLineResult result = run({"--cli", "apply", file});
+    EXPECT_EQ(result.exitCode, ExitUsage);
+    EXPECT_EQ(result.err, QStringLiteral("Refused \"%1\": %2\n").arg(file, QString::fromUtf8(GetParam().message)));
+    EXPECT_TRUE(driverCalls().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ApplyBadFile,
+    ::testing::Values(
+        BadFileCase{"register set in the kit build",
+                    R"({"kind": "encoder-setup parameter set", "formatVersion": 1, "family": "register",
+                        "resolution": 1024, "direction": "standard", "indexLength": 90, "outputCircuit": "5V",
+                        "maxSpeedEntry": 0})",
+                    "family: \"register\" is not allowed; allowed: \"line\""},
+        BadFileCase{"newer format", R"({"kind": "encoder-setup parameter set", "formatVersion": 7})",
+                    "formatVersion: 7 is newer than this tool reads; allowed: 1"},
+        BadFileCase{"not a set", R"({"resolution": 1024})",
+                    "Not a parameter set: kind must be \"encoder-setup parameter set\"."}));
+
+TEST_F(CommandLineTest, StatusDecodesTheErrorBitsAndEndsWithOneWhileTheEncoderReportsErrors)
+{
+    bench::LineEncoder &encoder = attachLineEncoder();
+    encoder.setErrorWords(0x0801, 0x0000);
+    const CommandLineResult result = run({"--cli", "status"});
+    EXPECT_EQ(result.exitCode, ExitFailed);
+    EXPECT_EQ(result.out, "Warning\nSP_0 - adcof\nSP_11 - xtal\n");
+
+    const CommandLineResult cleared = run({"--cli", "clear-errors", "--json"});
+    EXPECT_EQ(cleared.exitCode, ExitDone);
+    EXPECT_EQ(Json(cleared.out).value("verdict").toString(), "no error");
+    EXPECT_EQ(encoder.peekWord(0x809A), 0);
+}
+
+TEST_F(CommandLineTest, ErrorsThatComeBackAfterClearingEndWithOne)
+{
+    bench::LineEncoder &encoder = attachLineEncoder();
+    encoder.setErrorWords(0x0000, 0x0004);
+    encoder.setStickyErrors(0x0000, 0x0004);
+    const CommandLineResult result = run({"--cli", "clear-errors"});
+    EXPECT_EQ(result.exitCode, ExitFailed);
+    EXPECT_EQ(result.out, "After clearing: Warning\nEE_2 - id\n");
+}
+
+TEST_F(CommandLineTest, KitPicksTheKitWithThatSerial)
+{
+    addKit(bench::kDefaultKitDescription, "BENCH0002B");
+    attachLineEncoder(1);
+    EXPECT_EQ(run({"--cli", "status", "--kit", "BENCH0002B"}).exitCode, ExitDone);
+    const CommandLineResult unknown = run({"--cli", "status", "--kit", "NOSUCHKIT"});
+    EXPECT_EQ(unknown.exitCode, ExitNoKit);
+    EXPECT_EQ(unknown.err, "No open kit has the serial \"NOSUCHKIT\"; open kits: BENCH0001B, BENCH0002B.\n");
+}
+
+// --- option mistakes --------------------------------------------------------
+
+struct MistakeCase {
+    const char *what;
+    QStringList arguments;
+    const char *error;
+};
+
+void PrintTo(const MistakeCase &c, std::ostream *out) { *out << c.what; }
+
+class OptionMistake : public ::testing::TestWithParam<MistakeCase> {};
+
+TEST_P(OptionMistake, GivesOneLine)
+{
+    const CommandLineParse parse = ParseCommandLine(GetParam().arguments);
+    EXPECT_FALSE(parse.request);
+    EXPECT_EQ(parse.error.toStdString(), GetParam().error);
+    EXPECT_FALSE(parse.error.contains('\n'));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, OptionMistake,
+    ::testing::Values(
+        MistakeCase{"unknown command", {"--cli", "flash"},
+                    "Unknown command \"flash\": use kits, read, apply FILE, status or clear-errors."},
+        MistakeCase{"apply without a file", {"--cli", "apply"}, "apply needs one set FILE."},
+        MistakeCase{"a file for read", {"--cli", "read", "set.json"}, "read takes no FILE (\"set.json\" given)."},
+        MistakeCase{"unknown option", {"--cli", "read", "--verbose"}, "Unknown option 'verbose'."},
+        MistakeCase{"kit without serial", {"--cli", "read", "--kit"}, "Missing value after '--kit'."},
+        MistakeCase{"unknown driver", {"--cli", "read", "--driver", "ftd"},
+                    "Unknown driver \"ftd\": use libftdi, d2xx or auto."}));
+
+} // namespace
