@@ -112,13 +112,12 @@ TEST_F(BenchModeServiceTest, UnpluggingTheKitInTheMiddleOfTheWritePassIsSurvived
     for (; Form1->Timer3->Enabled() && !IsShown(Form1->Panel4) && ticks < MaxTicks; ++ticks)
         Form1->Timer3Timer(Form1->Timer3);
 
-    // The sequence goes on to its end with every write failing, and nothing waits long.
+    // The first failed write ends the run with the failure text, and nothing waits long.
     EXPECT_LT(ticks, MaxTicks);
-    EXPECT_TRUE(IsShown(Form1->Panel4) || !Form1->Timer3->Enabled());
+    EXPECT_FALSE(Form1->Timer3->Enabled());
     EXPECT_LT(session().now() - unplugged, 30'000 * bench::kNanosPerMilli);
-    const QStringList failures = memo3().filter(failureLine(4));
-    EXPECT_GT(failures.size(), 10);
-    EXPECT_EQ(failures.size() + 1, memo3().size());  // and "Configurazione in corso "
+    EXPECT_EQ(memo3().filter(failureLine(4)).size(), 1);
+    EXPECT_EQ(memo3().constLast(), QStringLiteral("Configurazione errata, ripetere l'operazione "));
 
     window().kitPlugged->click();
     Form1->Button1Click(Form1->Button1);
@@ -152,8 +151,9 @@ protected:
         const QRect bench = window().frameGeometry();
         EXPECT_FALSE(bench.intersects(connectionControls()));
         EXPECT_TRUE(room.contains(bench.topLeft()));
-        if (Form1->frameGeometry().width() + bench::kGapBesideTheTool + bench.width() <= room.width())
+        if (Form1->frameGeometry().width() + bench::kGapBesideTheTool + bench.width() <= room.width()) {
             EXPECT_FALSE(bench.intersects(Form1->frameGeometry()));
+        }
     }
 };
 
