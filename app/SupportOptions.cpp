@@ -97,6 +97,8 @@ int RunReplayCommand(const QString &recordingFile, const QString &traceFile)
         return 2;
     }
     const ReplayOutcome outcome = ReplayRecordingFile(recordingFile.toStdString(), traceFile.toStdString());
-    std::fprintf(outcome.ok ? stdout : stderr, "%s\n", outcome.message.c_str());
-    return outcome.ok ? 0 : 1;
+    // A summary that cannot be printed leaves the caller no proof: that is a failure too.
+    const bool told = std::fprintf(outcome.ok ? stdout : stderr, "%s\n", outcome.message.c_str()) >= 0 &&
+                      std::fflush(outcome.ok ? stdout : stderr) == 0;
+    return outcome.ok && told ? 0 : 1;
 }
