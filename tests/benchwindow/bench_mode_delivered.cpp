@@ -281,12 +281,12 @@ TEST_F(BenchModeTest, RecordingThePinTraceWritesAVcdUntilStopped)
     EXPECT_EQ(window().recordTrace->text(), "Stop recording");
 
     startAndConnect();
-    const qint64 size = QFileInfo(path).size();
-    EXPECT_GT(size, 1000);
-
     window().recordTrace->click();
     EXPECT_FALSE(session().tracing());
     EXPECT_EQ(window().recordTrace->text(), QString("Record VCD") + QChar(0x2026));
+    // Stopping writes out what was buffered; nothing is added after it.
+    const qint64 size = QFileInfo(path).size();
+    EXPECT_GT(size, 1000);
     Form1->Button4Click(Form1->Button4);
     EXPECT_EQ(QFileInfo(path).size(), size);
 }
@@ -314,9 +314,9 @@ TEST_F(BenchTraceOptionTest, TraceFileIsWrittenFromTheStart)
     QFile file(options.traceFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
-    EXPECT_TRUE(text.contains("$timescale 1 ns"));
+    EXPECT_TRUE(text.contains("$timescale 100 ns"));
     EXPECT_TRUE(text.contains("$enddefinitions"));
-    // Flushed after each stream: the kit's set-up is already there.
+    // Written out as the buffer fills: the kit's set-up is already there.
     EXPECT_GT(text.count('#'), 10);
 }
 

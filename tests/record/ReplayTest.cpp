@@ -112,7 +112,7 @@ TEST_F(ReplayTextTest, TheRecordedGapsSeparateTheStreams)
     EXPECT_EQ(clock[0], (std::pair<std::uint64_t, char>{0, '1'}));
     EXPECT_EQ(clock[1].second, '0');
     EXPECT_EQ(clock[2].second, '1');
-    EXPECT_EQ(clock[2].first - clock[1].first, 5'000'000u);
+    EXPECT_EQ(clock[2].first - clock[1].first, 50'000u);  // 5 ms in the trace's 100 ns units
 }
 
 TEST_F(ReplayTextTest, BytesBeforeTheEngineIsOnAndFailedWritesDoNotReachIt)
