@@ -9,6 +9,7 @@
 //     tuning_sweep::CheckConfiguration(desk, findings);
 #include "tests/tuning/TuningFixture.h"
 
+#include "app/BuildSettings.h"
 #include "kit/BenchDriver.h"
 
 #include <QDir>
@@ -146,6 +147,9 @@ public:
         if (file.open(QIODevice::WriteOnly))
             file.close();
         CreateForm1();
+        // The programming tool starts on the register family: the page's encoder is a line one.
+        if (ToolVariant)
+            Form1->ComboBox1->SetItemIndex(0);
         Form1->Button2Click(Form1->Button2);
         log.clear();
         // Only the measuring run needs the driver calls.
