@@ -50,9 +50,12 @@ bool ReadCalibrationValue(int track)
 // The control line is already high again when this runs.
 void ConcludeRun(TForm1 *form)
 {
-    ClearLineErrorWords();
+    const bool errorsCleared = ClearLineErrorWords();
     form->Image26->setVisible(true);
     form->Memo3->Append(QStringLiteral("Taratura conclusa correttamente"));
+    // The values are settled all the same; the error words are another matter.
+    if (!errorsCleared)
+        form->Memo3->Append(QStringLiteral("Cancellazione errori non riuscita"));
     form->Button13->setText(QStringLiteral("Start taratura"));
     form->Memo3->GoToTextEnd();
     SerialEntered = false;

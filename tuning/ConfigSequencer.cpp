@@ -227,8 +227,8 @@ void TForm1::Timer3Timer(QObject *Sender)
                 AppendLog(QStringLiteral("Configurazione verificata... ok "));
             if (CheckBox1->isChecked())
                 Button13Click(Sender);
-            else
-                ClearLineErrorWords();
+            else if (!ClearLineErrorWords())
+                AppendLog(QStringLiteral("Cancellazione errori non riuscita"));
         }
         break;
     case EndState:

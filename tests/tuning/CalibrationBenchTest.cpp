@@ -166,6 +166,19 @@ TEST_F(CalibrationRun, AValueMovingAcrossTheWrapCountsAsSettled)
     EXPECT_EQ(mark(1)->BitmapSource(), form.Image2);
 }
 
+TEST_F(CalibrationRun, ErrorWordsThatWillNotClearAtTheConclusionAreSaid)
+{
+    TForm1 &form = startSettled();
+    lineEncoder->setErrorWords(0, 0x0002);
+    lineEncoder->setStickyErrors(0, 0x0002);
+    form.Button13Click(form.Button13);
+    ASSERT_EQ(tickCalibrationUntilConcluded(), 35);
+    const std::vector<std::string> lines = memo3Text();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Taratura conclusa correttamente");
+    EXPECT_EQ(lines.back(), "Cancellazione errori non riuscita");
+}
+
 TEST_F(CalibrationRun, AResultThatNeverSettlesNeverConcludes)
 {
     TForm1 &form = startWithEncoder();

@@ -95,6 +95,18 @@ TEST_F(ConfigurationRun, WithoutTheCalibrationBoxTheRunEndsByClearingTheErrorWor
     EXPECT_TRUE(controlLineHigh());
 }
 
+TEST_F(ConfigurationRun, ErrorWordsThatWillNotClearAreSaidAtTheEnd)
+{
+    TForm1 &form = startWithEncoder();
+    form.CheckBox1->setChecked(false);
+    lineEncoder->setErrorWords(0x0001, 0);
+    lineEncoder->setStickyErrors(0x0001, 0);
+    configureAndPowerCycle();
+    tickConfigurationToEnd();
+    EXPECT_EQ(memo3Text().back(), "Cancellazione errori non riuscita");
+    EXPECT_EQ(lineEncoder->peekWord(0x809A), 0x0001);
+}
+
 TEST_F(ConfigurationRun, ARegisterLostInThePowerCycleIsRewrittenCommittedAndCheckedAgain)
 {
     TForm1 &form = startWithEncoder();
