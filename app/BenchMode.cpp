@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <thread>
 
@@ -163,7 +164,13 @@ void StopVirtualBench()
     Window.reset();
     BenchOpeningWidth = 0;
     RemoveBenchDriver();
-    if (Session)
+    if (Session) {
+        const std::string path = Session->tracePath();
         Session->stopTrace();
+        // The window is gone: a failure it did not show yet goes to stderr.
+        const std::string failure = Session->takeTraceFailureToReport();
+        if (!failure.empty())
+            std::fprintf(stderr, "Cannot write the pin trace to %s: %s\n", path.c_str(), failure.c_str());
+    }
     Session.reset();
 }

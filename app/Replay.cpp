@@ -3,10 +3,16 @@
 #include "bench/Bench.h"
 #include "kit/RecordingFormat.h"
 
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <optional>
+#include <streambuf>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,6 +27,76 @@ ReplayOutcome Failed(std::string message)
     outcome.message = std::move(message);
     return outcome;
 }
+
+ReplayOutcome NotUnderstood(std::size_t number, const std::string &why = std::string())
+{
+    return Failed("Line " + std::to_string(number) + " of the recording is not understood" +
+                  (why.empty() ? std::string() : ": " + why) + ".");
+}
+
+// The fields of each operation, status last: n a decimal number, h hex bytes
+// ("-" for none), t a text (kit/README.md lists them).
+const std::map<std::string, std::string> &OperationFields()
+{
+    static const std::map<std::string, std::string> fields = {
+        {"list", "nn"},      {"getlist", "nnn"},   {"entry", "nnnnnntt"}, {"open", "tnnn"},
+        {"close", "nn"},     {"reset", "nn"},      {"queue", "nnn"},      {"R", "nnhn"},
+        {"W", "nhnn"},       {"purge", "nnn"},     {"chars", "nnnnnn"},   {"usb", "nnnn"},
+        {"timeouts", "nnnn"}, {"latency", "nnn"},  {"bitmode", "nnnn"},
+    };
+    return fields;
+}
+
+// Why the line is not a recorded operation; nothing when it is one.
+std::optional<std::string> Problem(const RecordLine &line)
+{
+    const auto known = OperationFields().find(line.operation);
+    if (known == OperationFields().end())
+        return "unknown operation \"" + PrintableText(line.operation) + "\"";
+    const std::string &kinds = known->second;
+    if (line.fields.size() != kinds.size())
+        return line.operation + " has " + std::to_string(kinds.size()) + " fields, not " +
+               std::to_string(line.fields.size());
+    for (std::size_t index = 0; index < kinds.size(); ++index) {
+        const std::string &field = line.fields[index];
+        const std::string which = "field " + std::to_string(index + 1) + " of " + line.operation;
+        if (kinds[index] == 'n' && !ParseNumber(field))
+            return which + " is not a number: \"" + PrintableText(field) + "\"";
+        if (kinds[index] == 'h' && !ParseHexBytes(field))
+            return which + " is not hex bytes";
+    }
+    if (line.operation == "W" && *ParseNumber(line.fields[2]) > ParseHexBytes(line.fields[1])->size())
+        return "W says more bytes were written than it holds";
+    return std::nullopt;
+}
+
+// A line longer than any recorded operation (the largest stream the tool
+// sends is 69,632 bytes, twice that in hex) is not read any further.
+constexpr std::size_t MaxLineLength = 256 * 1024;
+
+enum class LineRead { Line, End, TooLong };
+
+LineRead ReadBoundedLine(std::istream &in, std::string &line)
+{
+    line.clear();
+    std::streambuf *const buffer = in.rdbuf();
+    int c = buffer->sbumpc();
+    if (c == std::char_traits<char>::eof())
+        return LineRead::End;
+    while (c != std::char_traits<char>::eof() && c != '\n') {
+        if (line.size() == MaxLineLength)
+            return LineRead::TooLong;
+        line.push_back(static_cast<char>(c));
+        c = buffer->sbumpc();
+    }
+    return LineRead::Line;
+}
+
+// Reads the bytes of a file in memory as a stream.
+class BytesBuffer : public std::streambuf {
+public:
+    explicit BytesBuffer(std::string &bytes) { setg(bytes.data(), bytes.data(), bytes.data() + bytes.size()); }
+};
 
 // The device list belongs to no kit.
 bool IsListOperation(const std::string &operation)
@@ -125,11 +201,19 @@ ReplayOutcome ReplayRecording(std::istream &recording, const std::string &traceP
 {
     std::vector<NumberedLine> lines;
     std::string text;
-    for (std::size_t number = 1; std::getline(recording, text); ++number) {
-        if (std::optional<RecordLine> line = ParseRecordLine(text))
+    for (std::size_t number = 1;; ++number) {
+        const LineRead read = ReadBoundedLine(recording, text);
+        if (read == LineRead::End)
+            break;
+        if (read == LineRead::TooLong)
+            return NotUnderstood(number, "longer than " + std::to_string(MaxLineLength) + " characters");
+        if (std::optional<RecordLine> line = ParseRecordLine(text)) {
+            if (const std::optional<std::string> problem = Problem(*line))
+                return NotUnderstood(number, *problem);
             lines.push_back({number, std::move(*line)});
-        else if (!text.empty() && text.front() != '#' && text.find_first_not_of(" \r") != std::string::npos)
-            return Failed("Line " + std::to_string(number) + " of the recording is not understood.");
+        } else if (!text.empty() && text.front() != '#' && text.find_first_not_of(" \r") != std::string::npos) {
+            return NotUnderstood(number);
+        }
     }
     const std::map<std::uint32_t, std::string> kits = KitsOfHandles(lines);
     if (kits.empty())
@@ -157,17 +241,41 @@ ReplayOutcome ReplayRecording(std::istream &recording, const std::string &traceP
         }
     }
     if (!bench.closeTrace())
-        return Failed("Cannot write the pin trace to \"" + tracePath + "\".");
+        return Failed("Cannot write the pin trace to \"" + tracePath + "\": " + bridge.traceFailure() + ".");
     outcome.ok = true;
-    outcome.message = "Replayed " + std::to_string(outcome.writes) + " streams sent to kit " + serial + " into \"" +
-                      tracePath + "\".";
+    outcome.message = "Replayed " + std::to_string(outcome.writes) + " streams sent to kit " + PrintableText(serial) +
+                      " into \"" + tracePath + "\".";
     return outcome;
 }
 
 ReplayOutcome ReplayRecordingFile(const std::string &recordingPath, const std::string &tracePath)
 {
-    std::ifstream recording(recordingPath);
-    if (!recording)
-        return Failed("Cannot read the recording \"" + recordingPath + "\".");
+    const ReplayOutcome unreadable = Failed("Cannot read the recording \"" + recordingPath + "\".");
+    // Not blocking: a FIFO or a terminal in its place is refused, not waited on.
+    const int file = ::open(recordingPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (file < 0)
+        return unreadable;
+    struct stat status {};
+    if (::fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(file);
+        return Failed("The recording \"" + recordingPath + "\" is not a regular file.");
+    }
+    std::string bytes;
+    char chunk[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(file, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            ::close(file);
+            return unreadable;
+        }
+        if (got == 0)
+            break;
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(file);
+    BytesBuffer buffer(bytes);
+    std::istream recording(&buffer);
     return ReplayRecording(recording, tracePath);
 }

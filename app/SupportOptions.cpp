@@ -4,9 +4,14 @@
 #include "kit/RecordingDriver.h"
 #include "records/RecordServerChoice.h"
 
+#include "app/Form1.h"
+
 #include <QCommandLineParser>
+#include <QMessageBox>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 const QString DriverOption = QStringLiteral("driver");
@@ -65,8 +70,57 @@ bool ReadSupportOptions(const QCommandLineParser &parser, bool bench, SupportOpt
         *error = QStringLiteral("--replay runs without the window: it does not go with --bench.");
         return false;
     }
+    if (!options->replayFile.isEmpty() && !options->recordFile.isEmpty()) {
+        *error = QStringLiteral("--record does not go with --replay: a replay drives no kit to record.");
+        return false;
+    }
     return true;
 }
+
+namespace {
+bool NamesTheSameFile(const QString &first, const QString &second)
+{
+    namespace fs = std::filesystem;
+    const fs::path a(first.toStdString());
+    const fs::path b(second.toStdString());
+    std::error_code error;
+    // The same file under another name or through a link, when both exist.
+    if (fs::exists(a, error) && fs::exists(b, error))
+        return fs::equivalent(a, b, error);
+    const fs::path canonicalA = fs::weakly_canonical(fs::absolute(a, error), error);
+    const fs::path canonicalB = fs::weakly_canonical(fs::absolute(b, error), error);
+    return canonicalA == canonicalB;
+}
+} // namespace
+
+bool CheckTraceFile(const QString &traceFile, const SupportOptions &options, QString *error)
+{
+    if (traceFile.isEmpty())
+        return true;
+    for (const QString &recording : {options.replayFile, options.recordFile}) {
+        if (!recording.isEmpty() && NamesTheSameFile(traceFile, recording)) {
+            *error = QStringLiteral("The pin trace \"%1\" would overwrite the recording \"%2\": choose another file.")
+                         .arg(traceFile, recording);
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+// Once, on stderr and, when the window is there, in a box over it.
+void TellRecordingFailure(const std::string &message)
+{
+    std::fprintf(stderr, "%s\n", message.c_str());
+    if (Form1 == nullptr)
+        return;
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Driver recording"),
+                                QString::fromStdString(message), QMessageBox::Ok, Form1);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+} // namespace
 
 bool StartSupportOptions(const SupportOptions &options, bool bench, QString *error)
 {
@@ -78,22 +132,35 @@ bool StartSupportOptions(const SupportOptions &options, bool bench, QString *err
     if (options.recordFile.isEmpty())
         return true;
     std::string reason;
-    if (!StartTrafficRecording(options.recordFile.toStdString(), &reason)) {
+    if (!StartTrafficRecording(options.recordFile.toStdString(), &reason, TellRecordingFailure)) {
         *error = QString::fromStdString(reason);
         return false;
     }
     return true;
 }
 
-void StopSupportOptions()
+bool StopSupportOptions()
 {
-    StopTrafficRecording();
+    std::string error;
+    if (StopTrafficRecording(&error))
+        return true;
+    // The window is gone by now: what was not told yet goes to stderr.
+    if (!error.empty())
+        std::fprintf(stderr, "%s\n", error.c_str());
+    return false;
 }
 
 int RunReplayCommand(const QString &recordingFile, const QString &traceFile)
 {
     if (traceFile.isEmpty()) {
         std::fprintf(stderr, "--replay needs --trace OUT.vcd for the pin trace.\n");
+        return 2;
+    }
+    SupportOptions options;
+    options.replayFile = recordingFile;
+    QString refused;
+    if (!CheckTraceFile(traceFile, options, &refused)) {
+        std::fprintf(stderr, "%s\n", refused.toLocal8Bit().constData());
         return 2;
     }
     const ReplayOutcome outcome = ReplayRecordingFile(recordingFile.toStdString(), traceFile.toStdString());

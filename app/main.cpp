@@ -149,7 +149,9 @@ int main(int argc, char **argv)
     options.traceFile = parser.value(known.trace);
     SupportOptions support;
     QString error;
-    if (!ReadSupportOptions(parser, options.bench, &support, &error))
+    // The trace check comes before the writability probe, which empties the file.
+    if (!ReadSupportOptions(parser, options.bench, &support, &error) ||
+        !CheckTraceFile(options.traceFile, support, &error))
         return Refuse(error);
     if (!options.traceFile.isEmpty() && !options.bench && support.replayFile.isEmpty())
         return Refuse(QStringLiteral("--trace needs --bench or --replay."));

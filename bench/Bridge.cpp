@@ -142,6 +142,7 @@ PinLevels Bridge::levelsNow()
 bool Bridge::openTrace(const std::string &path)
 {
     closeTrace();
+    closedTraceFailure_.clear();
     trace_ = PinTrace::create(path, eventTime(), levelsNow());
     engine_.setTrace(trace_.get());
     return trace_ != nullptr;
@@ -158,11 +159,18 @@ bool Bridge::flushTrace()
 bool Bridge::closeTrace()
 {
     if (!trace_)
-        return true;
-    const bool written = flushTrace();
+        return closedTraceFailure_.empty();
+    engine_.traceDevicesUntil(eventTime());
     engine_.setTrace(nullptr);
+    const bool written = trace_->close();
+    closedTraceFailure_ = trace_->failure();
     trace_.reset();
     return written;
+}
+
+std::string Bridge::traceFailure() const
+{
+    return trace_ ? trace_->failure() : closedTraceFailure_;
 }
 
 void Bridge::powerCycleEncoders()

@@ -90,8 +90,10 @@ public:
     bool openTrace(const std::string &path);
     // Writes out the buffered part of the trace; false when a write failed.
     bool flushTrace();
-    // False when a write to the trace failed (true when none is open).
+    // False when a write of the trace or its close failed (see traceFailure()).
     bool closeTrace();
+    // Why the open trace (or the last one closed) could not be written; empty while all is well.
+    std::string traceFailure() const;
     bool tracing() const { return trace_ != nullptr; }
 
     // The bench operator cycles the encoders' supply now.
@@ -107,6 +109,7 @@ private:
     ReadQueue replies_;
     MpsseEngine engine_;
     std::unique_ptr<PinTrace> trace_;
+    std::string closedTraceFailure_;
     bool plugged_ = true;
     std::uint32_t plugCount_ = 1;
     bool opened_ = false;

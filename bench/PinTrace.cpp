@@ -1,6 +1,8 @@
 #include "bench/PinTrace.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 
 namespace bench {
 
@@ -47,9 +49,27 @@ PinTrace::PinTrace(std::FILE *file, Nanos start, PinLevels levels)
 
 PinTrace::~PinTrace()
 {
+    close();
+}
+
+bool PinTrace::close()
+{
+    if (file_ == nullptr)
+        return !failed_;
     flush();
+    errno = 0;
     if (std::fclose(file_) != 0)
-        failed_ = true;
+        fail();
+    file_ = nullptr;
+    return !failed_;
+}
+
+void PinTrace::fail()
+{
+    if (failed_)
+        return;
+    failed_ = true;
+    failure_ = errno != 0 ? std::strerror(errno) : "write failed";
 }
 
 void PinTrace::writeTime(Nanos units)
@@ -63,10 +83,14 @@ void PinTrace::writeTime(Nanos units)
 
 void PinTrace::writePending()
 {
-    if (pending_.empty())
+    // After the first failure nothing more goes to the file.
+    if (pending_.empty() || file_ == nullptr || failed_) {
+        pending_.clear();
         return;
+    }
+    errno = 0;
     if (std::fwrite(pending_.data(), 1, pending_.size(), file_) != pending_.size())
-        failed_ = true;
+        fail();
     bytesWritten_ += pending_.size();
     pending_.clear();
 }
@@ -108,8 +132,11 @@ void PinTrace::record(Nanos t, PinLevels levels)
 bool PinTrace::flush()
 {
     writePending();
+    if (file_ == nullptr || failed_)
+        return !failed_;
+    errno = 0;
     if (std::fflush(file_) != 0)
-        failed_ = true;
+        fail();
     return !failed_;
 }
 

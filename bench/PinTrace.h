@@ -43,7 +43,12 @@ public:
     Nanos lastTime() const { return lastTime_; }
     // Writes out what is buffered; false once any write to the file failed.
     bool flush();
+    // Writes what is pending and closes the file; false when any write or the
+    // close failed. Nothing is written afterwards.
+    bool close();
     bool failed() const { return failed_; }
+    // The system's reason for the first failure ("No space left on device").
+    const std::string &failure() const { return failure_; }
     // Bytes handed to the file so far (header included).
     std::uint64_t bytesWritten() const { return bytesWritten_; }
 
@@ -54,6 +59,7 @@ private:
     void writeValue(bool level, char id);
     void writeTime(Nanos units);
     void writePending();
+    void fail();
 
     std::FILE *file_;
     std::string pending_;
@@ -61,6 +67,7 @@ private:
     Nanos lastTime_;
     Nanos lastUnit_;
     bool failed_ = false;
+    std::string failure_;
     std::uint64_t bytesWritten_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "kit/RecordingDriver.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -20,7 +21,11 @@ std::string Handle(FtHandle handle)
 }
 
 struct ActiveRecording {
+    std::string path;
     std::ofstream file;
+    bool started = false;
+    std::string startFailure;
+    bool failureTold = false;
     UsbBridgeDriver *recorded = nullptr;
     std::unique_ptr<TrafficRecordingDriver> driver;
 };
@@ -29,11 +34,33 @@ std::unique_ptr<ActiveRecording> Recording;
 
 } // namespace
 
-TrafficRecordingDriver::TrafficRecordingDriver(UsbBridgeDriver &inner, std::ostream &out, Clock clock)
-    : inner_(inner), out_(out), clock_(std::move(clock)), start_(clock_())
+TrafficRecordingDriver::TrafficRecordingDriver(UsbBridgeDriver &inner, std::ostream &out, Clock clock,
+                                               FailureHandler onFailure)
+    : inner_(inner), out_(out), clock_(std::move(clock)), start_(clock_()), onFailure_(std::move(onFailure))
 {
     out_ << "# encoder-setup driver recording: <ms since start> <operation> <fields> <status>\n";
+    Flush();
+}
+
+void TrafficRecordingDriver::WriteLine(const RecordLine &line)
+{
+    if (!failed_)
+        out_ << FormatRecordLine(line) << '\n';
+}
+
+void TrafficRecordingDriver::Flush()
+{
+    if (failed_)
+        return;
+    errno = 0;
     out_.flush();
+    if (out_)
+        return;
+    // Reported once; the tool goes on without the recording.
+    failed_ = true;
+    const std::string reason = errno != 0 ? std::strerror(errno) : "write failed";
+    if (onFailure_)
+        onFailure_(reason);
 }
 
 std::uint64_t TrafficRecordingDriver::SteadyNanos()
@@ -48,8 +75,8 @@ FtStatus TrafficRecordingDriver::Log(std::uint64_t nanos, const char *operation,
 {
     fields.push_back(Number(status));
     // Flushed line by line: a recording matters most when the program does not end well.
-    out_ << FormatRecordLine(RecordLine{nanos, operation, std::move(fields)}) << '\n';
-    out_.flush();
+    WriteLine(RecordLine{nanos, operation, std::move(fields)});
+    Flush();
     return status;
 }
 
@@ -69,15 +96,13 @@ FtStatus TrafficRecordingDriver::GetDeviceInfoList(FtDeviceListInfoNode *list, s
     Log(at, "getlist", {Number(room), Number(filled)}, status);
     for (std::uint32_t i = 0; i < filled; ++i) {
         const FtDeviceListInfoNode &node = list[i];
-        out_ << FormatRecordLine(RecordLine{at,
-                                            "entry",
-                                            {Number(i), Number(node.Flags), Number(node.Type), Number(node.ID),
-                                             Number(node.LocId), Handle(node.ftHandle),
-                                             std::string(node.SerialNumber, strnlen(node.SerialNumber, 16)),
-                                             std::string(node.Description, strnlen(node.Description, 64))}})
-             << '\n';
+        WriteLine(RecordLine{at,
+                             "entry",
+                             {Number(i), Number(node.Flags), Number(node.Type), Number(node.ID), Number(node.LocId),
+                              Handle(node.ftHandle), std::string(node.SerialNumber, strnlen(node.SerialNumber, 16)),
+                              std::string(node.Description, strnlen(node.Description, 64))}});
     }
-    out_.flush();
+    Flush();
     return status;
 }
 
@@ -172,27 +197,65 @@ FtStatus TrafficRecordingDriver::SetBitMode(FtHandle handle, std::uint8_t mask, 
     return Log(at, "bitmode", {Handle(handle), Number(mask), Number(mode)}, inner_.SetBitMode(handle, mask, mode));
 }
 
-bool StartTrafficRecording(const std::string &path, std::string *error)
+namespace {
+std::string CannotWrite(const std::string &path, const std::string &reason)
+{
+    return "Cannot write the driver recording to \"" + path + "\": " + reason + ".";
+}
+} // namespace
+
+bool StartTrafficRecording(const std::string &path, std::string *error,
+                           TrafficRecordingDriver::FailureHandler onFailure)
 {
     StopTrafficRecording();
     auto recording = std::make_unique<ActiveRecording>();
+    recording->path = path;
     recording->file.open(path, std::ios::out | std::ios::trunc);
     if (!recording->file) {
         if (error != nullptr)
             *error = "Cannot write the driver recording to \"" + path + "\".";
         return false;
     }
+    ActiveRecording *const active = recording.get();
+    auto told = [active, onFailure = std::move(onFailure)](const std::string &reason) {
+        // Closed at once: what the stream still buffers must not land later,
+        // once there is room again, after the point where the recording broke off.
+        active->file.close();
+        // A recording that cannot even begin is refused instead.
+        if (!active->started) {
+            active->startFailure = CannotWrite(active->path, reason);
+            return;
+        }
+        active->failureTold = true;
+        if (onFailure)
+            onFailure(CannotWrite(active->path, reason));
+    };
     recording->recorded = &Driver();
-    recording->driver = std::make_unique<TrafficRecordingDriver>(*recording->recorded, recording->file);
+    recording->driver = std::make_unique<TrafficRecordingDriver>(*recording->recorded, recording->file,
+                                                                 TrafficRecordingDriver::SteadyNanos, told);
+    if (!recording->driver->writing()) {
+        if (error != nullptr)
+            *error = recording->startFailure;
+        return false;
+    }
+    recording->started = true;
     InstallDriver(recording->driver.get());
     Recording = std::move(recording);
     return true;
 }
 
-void StopTrafficRecording()
+bool StopTrafficRecording(std::string *error)
 {
     if (!Recording)
-        return;
+        return true;
     InstallDriver(Recording->recorded);
+    errno = 0;
+    Recording->file.close();
+    const bool closed = static_cast<bool>(Recording->file);
+    const bool untold = !closed && !Recording->failureTold;
+    if (untold && error != nullptr)
+        *error = CannotWrite(Recording->path, errno != 0 ? std::strerror(errno) : "close failed");
+    const bool written = closed && Recording->driver->writing();
     Recording.reset();
+    return written;
 }

@@ -17,7 +17,11 @@ public:
     // Nanoseconds on some steady clock; the recording counts from the first reading.
     using Clock = std::function<std::uint64_t()>;
 
-    TrafficRecordingDriver(UsbBridgeDriver &inner, std::ostream &out, Clock clock = SteadyNanos);
+    // Told once, with the reason, when the recording can no longer be written.
+    using FailureHandler = std::function<void(const std::string &reason)>;
+
+    TrafficRecordingDriver(UsbBridgeDriver &inner, std::ostream &out, Clock clock = SteadyNanos,
+                           FailureHandler onFailure = {});
 
     FtStatus CreateDeviceInfoList(std::uint32_t *count) override;
     FtStatus GetDeviceInfoList(FtDeviceListInfoNode *list, std::uint32_t *count) override;
@@ -37,20 +41,31 @@ public:
     const char *OpenFailureHint() const override { return inner_.OpenFailureHint(); }
 
     static std::uint64_t SteadyNanos();
+    // False once a line could not be written; the operations still pass on.
+    bool writing() const { return !failed_; }
 
 private:
     std::uint64_t Elapsed() const { return clock_() - start_; }
     // Writes the line and hands the status back.
     FtStatus Log(std::uint64_t nanos, const char *operation, std::vector<std::string> fields, FtStatus status);
+    void WriteLine(const RecordLine &line);
+    // After a batch of lines: flushed, and the stream's state checked.
+    void Flush();
 
     UsbBridgeDriver &inner_;
     std::ostream &out_;
     Clock clock_;
     std::uint64_t start_;
+    FailureHandler onFailure_;
+    bool failed_ = false;
 };
 
 // Wraps the driver in use for the rest of the run, recording into the file
-// at `path` (created or emptied). False with a message when it cannot be written.
-bool StartTrafficRecording(const std::string &path, std::string *error);
-// Puts the recorded driver back and closes the file.
-void StopTrafficRecording();
+// at `path` (created or emptied). False with a message when it cannot be
+// written; a later write failure is told to `onFailure` once, with a message.
+bool StartTrafficRecording(const std::string &path, std::string *error,
+                           TrafficRecordingDriver::FailureHandler onFailure = {});
+// Puts the recorded driver back and closes the file. False when the recording
+// could not be written in full; `error` gets a message only if that was not
+// told to the failure handler already.
+bool StopTrafficRecording(std::string *error = nullptr);

@@ -127,6 +127,12 @@ std::string QuotedText(std::string_view text)
     return quoted;
 }
 
+std::string PrintableText(std::string_view text)
+{
+    const std::string quoted = QuotedText(text);
+    return quoted.substr(1, quoted.size() - 2);
+}
+
 std::string Milliseconds(std::uint64_t nanos)
 {
     char text[32];
@@ -156,6 +162,9 @@ std::optional<std::uint64_t> ParseMilliseconds(std::string_view text)
             fraction = fraction * 10 + static_cast<std::uint64_t>(c - '0');
         }
     }
+    // Times past what 64 bits of nanoseconds hold are refused, not wrapped.
+    if (millis > (UINT64_MAX - fraction) / NanosPerMilli)
+        return std::nullopt;
     return millis * NanosPerMilli + fraction;
 }
 

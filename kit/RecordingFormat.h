@@ -28,6 +28,8 @@ std::string HexBytes(const std::uint8_t *bytes, std::size_t count);
 std::optional<std::vector<std::uint8_t>> ParseHexBytes(std::string_view hex);
 // A text field: quoted, with \" \\ and \xNN for anything not printable ASCII.
 std::string QuotedText(std::string_view text);
+// The same escapes without the quotes: a text from a file made fit to print.
+std::string PrintableText(std::string_view text);
 std::string Milliseconds(std::uint64_t nanos);
 std::optional<std::uint64_t> ParseMilliseconds(std::string_view text);
 std::optional<std::uint32_t> ParseNumber(std::string_view text);

@@ -192,13 +192,29 @@ bool BenchSession::startTrace(const std::string &path)
         return false;
     }
     tracePath_ = path;
+    traceFailureReported_ = false;
     return true;
 }
 
-void BenchSession::stopTrace()
+bool BenchSession::stopTrace()
 {
-    bench_.closeTrace();
+    const bool written = bench_.closeTrace();
     tracePath_.clear();
+    return written;
+}
+
+std::string BenchSession::traceFailure()
+{
+    return bench_.kitCount() > 0 ? bench_.kit(0).traceFailure() : std::string();
+}
+
+std::string BenchSession::takeTraceFailureToReport()
+{
+    if (traceFailureReported_)
+        return std::string();
+    std::string failure = traceFailure();
+    traceFailureReported_ = !failure.empty();
+    return failure;
 }
 
 bool BenchSession::tracing()

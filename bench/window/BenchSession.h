@@ -72,7 +72,13 @@ public:
 
     // --- pin trace of the first kit ---
     bool startTrace(const std::string &path);
-    void stopTrace();
+    // False when the trace could not be written in full (traceFailure() says why).
+    bool stopTrace();
+    // Why the trace being recorded, or the last one, could not be written; empty when all is well.
+    std::string traceFailure();
+    // The failure once, for whoever reports it first (the window or the end of
+    // the program); empty afterwards and while all is well.
+    std::string takeTraceFailureToReport();
     bool tracing();
     const std::string &tracePath() const { return tracePath_; }
 
@@ -99,6 +105,7 @@ private:
     std::string description_ = kDefaultKitDescription;
     bool plugged_ = true;
     std::string tracePath_;
+    bool traceFailureReported_ = false;
     std::deque<std::string> recent_;
 };
 

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <cstdio>
 
 namespace bench {
 
@@ -355,6 +356,15 @@ void BenchWindow::refreshTraffic()
 
 void BenchWindow::refreshTrace()
 {
+    const std::string failure = session_.takeTraceFailureToReport();
+    if (!failure.empty()) {
+        // Once, here and on stderr; nothing more can be written to it.
+        const QString text = QStringLiteral("Cannot write the pin trace to %1: %2")
+                                 .arg(QString::fromStdString(session_.tracePath()), QString::fromStdString(failure));
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        session_.stopTrace();
+        traceState->setText(text);
+    }
     const bool on = session_.tracing();
     const QString button = on ? QStringLiteral("Stop recording") : QStringLiteral("Record VCD…");
     if (recordTrace->text() != button)

@@ -12,6 +12,8 @@
 
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <fstream>
 #include <ostream>
@@ -155,17 +157,90 @@ TEST_P(ReplayRefusedTest, SaysWhy)
     EXPECT_EQ(outcome.message, GetParam().message);
 }
 
+// Every line that is not a recorded operation stops the replay with its number.
 INSTANTIATE_TEST_SUITE_P(
     Recordings, ReplayRefusedTest,
-    testing::Values(RefusedCase{"NoKitOpened", "0.000000 list 0 0\n0.1 open K1 1 0 2\n",
-                                "The recording holds no kit that was opened."},
-                    RefusedCase{"GarbledLine", "0.000000 open K1 1 1 0\nnonsense\n",
-                                "Line 2 of the recording is not understood."},
-                    RefusedCase{"BadBytes", "0.000000 open K1 1 1 0\n# fine\n0.5 W 1 8G 1 0\n",
-                                "Line 3 of the recording is not understood."},
-                    RefusedCase{"MoreWrittenThanSent", "0.000000 open K1 1 1 0\n0.5 W 1 87 2 0\n",
-                                "Line 2 of the recording is not understood."}),
+    testing::Values(
+        RefusedCase{"NoKitOpened", "0.000000 list 0 0\n0.1 open K1 1 0 2\n",
+                    "The recording holds no kit that was opened."},
+        RefusedCase{"GarbledLine", "0.000000 open K1 1 1 0\nnonsense\n", "Line 2 of the recording is not understood."},
+        RefusedCase{"BadBytes", "0.000000 open K1 1 1 0\n# fine\n0.5 W 1 8G 1 0\n",
+                    "Line 3 of the recording is not understood: field 2 of W is not hex bytes."},
+        RefusedCase{"MoreWrittenThanSent", "0.000000 open K1 1 1 0\n0.5 W 1 87 2 0\n",
+                    "Line 2 of the recording is not understood: W says more bytes were written than it holds."},
+        RefusedCase{"UnknownOperation", "0.000000 open K1 1 1 0\n0.5 Wx 1 87 1 0\n",
+                    "Line 2 of the recording is not understood: unknown operation \"Wx\"."},
+        RefusedCase{"UnknownOperationEscaped", "0.000000 open K1 1 1 0\n0.5 \"\\x1B[2J\" 1 0\n",
+                    "Line 2 of the recording is not understood: unknown operation \"\\x1B[2J\"."},
+        RefusedCase{"HandleNotANumber", "0.000000 open K1 1 1 0\n0.5 W one 87 1 0\n",
+                    "Line 2 of the recording is not understood: field 1 of W is not a number: \"one\"."},
+        RefusedCase{"OpenHandleNotANumber", "0.000000 open K1 1 x1 0\n",
+                    "Line 1 of the recording is not understood: field 3 of open is not a number: \"x1\"."},
+        RefusedCase{"NegativeStatus", "0.000000 open K1 1 1 -1\n",
+                    "Line 1 of the recording is not understood: field 4 of open is not a number: \"-1\"."},
+        RefusedCase{"HandlePast32Bits", "0.000000 open K1 1 4294967296 0\n",
+                    "Line 1 of the recording is not understood: field 3 of open is not a number: \"4294967296\"."},
+        RefusedCase{"FieldMissing", "0.000000 open K1 1 1 0\n0.5 bitmode 1 2 0\n",
+                    "Line 2 of the recording is not understood: bitmode has 4 fields, not 3."},
+        RefusedCase{"FieldTooMany", "0.000000 open K1 1 1 0\n0.5 close 1 0 0\n",
+                    "Line 2 of the recording is not understood: close has 2 fields, not 3."},
+        RefusedCase{"TimePast64Bits", "0.000000 open K1 1 1 0\n18446744073709.551616 close 1 0\n",
+                    "Line 2 of the recording is not understood."},
+        RefusedCase{"MillisecondsPast64Bits", "0.000000 open K1 1 1 0\n18446744073709551616 close 1 0\n",
+                    "Line 2 of the recording is not understood."},
+        RefusedCase{"TimeNotANumber", "0.000000 open K1 1 1 0\n1e3 close 1 0\n",
+                    "Line 2 of the recording is not understood."},
+        RefusedCase{"UnclosedQuote", "0.000000 open \"K1 1 1 0\n", "Line 1 of the recording is not understood."},
+        RefusedCase{"TimeOnly", "0.000000 open K1 1 1 0\n0.5\n", "Line 2 of the recording is not understood."}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ReplayTextTest, TheLatestTimeThatFitsIsReplayed)
+{
+    const ReplayOutcome outcome = replay("0.000000 open K1 1 1 0\n18446744073709.551615 close 1 0\n");
+    EXPECT_TRUE(outcome.ok) << outcome.message;
+}
+
+TEST_F(ReplayTextTest, ALineWithoutEndIsReadNoFurtherThanTheLongestOperation)
+{
+    // As from a file that never ends: one line of 300,000 characters.
+    const ReplayOutcome outcome = replay("0.000000 open K1 1 1 0\n0.5 W 1 " + std::string(300'000, '8'));
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.message, "Line 2 of the recording is not understood: longer than 262144 characters.");
+}
+
+TEST_F(ReplayTextTest, TheLargestStreamTheToolSendsFitsOnALine)
+{
+    const std::string stream(2 * 69632, '8');
+    const ReplayOutcome outcome = replay("0.000000 open K1 1 1 0\n0.5 W 1 " + stream + " 69632 0\n");
+    EXPECT_TRUE(outcome.ok) << outcome.message;
+}
+
+TEST_F(ReplayTextTest, TheSerialIsPrintedEscaped)
+{
+    const ReplayOutcome outcome = replay("0.000000 open \"K\\x1B]0;x\\x07\" 1 1 0\n");
+    ASSERT_TRUE(outcome.ok) << outcome.message;
+    EXPECT_THAT(outcome.message, HasSubstr("sent to kit K\\x1B]0;x\\x07 into"));
+}
+
+TEST_F(ReplayTextTest, ATraceThatCannotBeWrittenFailsTheReplay)
+{
+    std::istringstream text("0.000000 open K1 1 1 0\n0.1 bitmode 1 0 2 0\n1.0 W 1 800001 3 0\n");
+    const ReplayOutcome outcome = ReplayRecording(text, "/dev/full");
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.message, "Cannot write the pin trace to \"/dev/full\": No space left on device.");
+}
+
+TEST(ReplayFileTest, WhatIsNotARegularFileIsRefusedWithoutWaiting)
+{
+    QTemporaryDir directory;
+    const std::string fifo = (directory.path() + "/kit.rec").toStdString();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(ReplayRecordingFile(fifo, "/dev/null").message, "The recording \"" + fifo + "\" is not a regular file.");
+    EXPECT_EQ(ReplayRecordingFile(directory.path().toStdString(), "/dev/null").message,
+              "The recording \"" + directory.path().toStdString() + "\" is not a regular file.");
+    EXPECT_EQ(ReplayRecordingFile("/dev/zero", "/dev/null").message,
+              "The recording \"/dev/zero\" is not a regular file.");
+}
 
 TEST(ReplayFileTest, MissingFilesAreNamed)
 {

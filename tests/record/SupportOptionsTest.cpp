@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <ostream>
 
@@ -65,7 +70,47 @@ INSTANTIATE_TEST_SUITE_P(
                    "settings: put it in PostgreSQL's password file (~/.pgpass, mode 0600) or service file "
                    "(~/.pg_service.conf) instead."},
         OptionCase{"ReplayOnTheBench", {"--replay", "kit.rec"}, true, false, DriverChoice::Auto, "", "",
-                   "--replay runs without the window: it does not go with --bench."}),
+                   "--replay runs without the window: it does not go with --bench."},
+        OptionCase{"RecordWhileReplaying", {"--replay", "kit.rec", "--record", "new.rec"}, false, false,
+                   DriverChoice::Auto, "", "", "--record does not go with --replay: a replay drives no kit to record."}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The pin trace never goes over the recording it comes from or goes with.
+TEST(CheckTraceFile, RefusesEveryNameOfTheRecordingAndNothingElse)
+{
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const QString recording = directory.filePath(QStringLiteral("kit.rec"));
+    {
+        QFile file(recording);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(recording, directory.filePath(QStringLiteral("symlink.vcd"))));
+    ASSERT_EQ(link(recording.toLocal8Bit().constData(), directory.filePath("hardlink.vcd").toLocal8Bit().constData()), 0);
+    ASSERT_TRUE(QDir(directory.path()).mkdir(QStringLiteral("sub")));
+
+    const std::pair<QString, bool> cases[] = {
+        {recording, false},
+        {directory.path() + QStringLiteral("/sub/../kit.rec"), false},
+        {directory.filePath(QStringLiteral("symlink.vcd")), false},
+        {directory.filePath(QStringLiteral("hardlink.vcd")), false},
+        {directory.filePath(QStringLiteral("kit.vcd")), true},
+        {QString(), true},
+    };
+    for (const bool replaying : {true, false}) {
+        SupportOptions options;
+        (replaying ? options.replayFile : options.recordFile) = recording;
+        for (const auto &[trace, accepted] : cases) {
+            QString error;
+            EXPECT_EQ(CheckTraceFile(trace, options, &error), accepted) << trace.toStdString();
+            EXPECT_EQ(error.isEmpty(), accepted) << error.toStdString();
+        }
+    }
+    // A recording not yet made, named another way.
+    SupportOptions options;
+    options.recordFile = directory.filePath(QStringLiteral("new.rec"));
+    QString error;
+    EXPECT_FALSE(CheckTraceFile(directory.path() + QStringLiteral("/sub/../new.rec"), options, &error));
+}
 
 } // namespace
