@@ -168,7 +168,7 @@ void TForm1::BuildMainBand()
     Label29 = Place(new TLabel(QStringLiteral("Label29"), QStringLiteral("pos_grezza"), this), 420, 168, 170, 18);
 
     // Bottom left, under what every page shows; up to three short lines.
-    StatusLine = Place(new TLabel(QStringLiteral("StatusLine"), QString(), this), 20, 548, 560, 46);
+    StatusLine = Place(new TLabel(QStringLiteral("StatusLine"), QString(), this), 20, 556, 560, 40);
     StatusLine->setWordWrap(true);
     StatusLine->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     Small(StatusLine);
@@ -235,16 +235,17 @@ void TForm1::BuildMainPage()
     Button6 = Place(new TButton(QStringLiteral("Button6"), QStringLiteral("Advance diagnostic status"), Panel1),
                     180, 285, 220, 26);
 
-    // Parameter sets, below the rows of both families.
-    RectangleSaveSet = Place(new TRectangle(QStringLiteral("RectangleSaveSet"), Panel1), 20, 366, 115, 25);
+    // Parameter sets in the right-hand column beside the first rows, above
+    // "Clear error": the bottom of the page belongs to the status line.
+    RectangleSaveSet = Place(new TRectangle(QStringLiteral("RectangleSaveSet"), Panel1), 460, 47, 120, 25);
     ButtonSaveSet = Place(new TButton(QStringLiteral("ButtonSaveSet"), QStringLiteral("Save set..."), Panel1),
-                          20, 365, 115, 26);
-    RectangleLoadSet = Place(new TRectangle(QStringLiteral("RectangleLoadSet"), Panel1), 145, 366, 115, 25);
+                          460, 46, 120, 26);
+    RectangleLoadSet = Place(new TRectangle(QStringLiteral("RectangleLoadSet"), Panel1), 460, 87, 120, 25);
     ButtonLoadSet = Place(new TButton(QStringLiteral("ButtonLoadSet"), QStringLiteral("Load set..."), Panel1),
-                          145, 365, 115, 26);
-    RectangleApplySet = Place(new TRectangle(QStringLiteral("RectangleApplySet"), Panel1), 270, 366, 115, 25);
+                          460, 86, 120, 26);
+    RectangleApplySet = Place(new TRectangle(QStringLiteral("RectangleApplySet"), Panel1), 460, 127, 120, 25);
     ButtonApplySet = Place(new TButton(QStringLiteral("ButtonApplySet"), QStringLiteral("Apply set"), Panel1),
-                           270, 365, 115, 26);
+                           460, 126, 120, 26);
     ButtonApplySet->setEnabled(false);
 }
 

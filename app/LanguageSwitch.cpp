@@ -4,10 +4,22 @@
 #include "app/LogViewer.h"
 #include "app/StatusLine.h"
 
+namespace {
+// The parameter-set buttons came after the translation tables, which stay
+// as the encoder's documentation has them; their texts are set here.
+void RetextSetButtons(TForm1 *form, bool italian)
+{
+    form->ButtonSaveSet->setText(italian ? QStringLiteral("Salva set...") : QStringLiteral("Save set..."));
+    form->ButtonLoadSet->setText(italian ? QStringLiteral("Carica set...") : QStringLiteral("Load set..."));
+    form->ButtonApplySet->setText(italian ? QStringLiteral("Applica set") : QStringLiteral("Apply set"));
+}
+} // namespace
+
 void TForm1::Image1Click(QObject *)
 {
     Lang1->SetLang(QStringLiteral("EN"));
     setWindowTitle(Label18->text());
+    RetextSetButtons(this, false);
     RefreshStatusLine();
     RetranslateLogViewer();
 }
@@ -16,6 +28,7 @@ void TForm1::Image15Click(QObject *)
 {
     Lang1->SetLang(QStringLiteral("IT"));
     setWindowTitle(Label18->text());
+    RetextSetButtons(this, true);
     RefreshStatusLine();
     RetranslateLogViewer();
 }

@@ -197,7 +197,7 @@ void ShapeButtons(TForm1 *form)
 void PlaceStatusLine(TForm1 *form, const QColor &textColour)
 {
     const int right = ServiceMode ? form->Button11->x() - 10 : form->width() - 20;
-    form->StatusLine->setGeometry(20, 548, right - 20, 46);
+    form->StatusLine->setGeometry(20, 556, right - 20, 40);
     SetTextColour(form->StatusLine, textColour);
     form->StatusLine->raise();
     SetTextColour(form->BannerTitle, textColour);

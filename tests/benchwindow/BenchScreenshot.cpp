@@ -4,10 +4,11 @@
 // and wait for the power-cycle prompt, which the bench window points out.
 // Each window is drawn with a plain title bar (Xvfb has no window manager).
 //
-//     bench_screenshot_<variant> <file.png> [--whole-screen]
+//     bench_screenshot_<variant> <file.png> [--whole-screen] [--italian]
 //
 // With --whole-screen the tool opens where it centres itself and the picture
-// is the whole screen, to see how both windows share it.
+// is the whole screen, to see how both windows share it. With --italian the
+// Italian flag is clicked first, as the window always starts in English.
 #include "app/BenchMode.h"
 #include "app/BuildSettings.h"
 #include "app/Form1.h"
@@ -72,8 +73,11 @@ int main(int argc, char **argv)
         QTextStream(stderr) << error << "\n";
         return 1;
     }
-    const bool wholeScreen = argc > 2 && QString::fromLatin1(argv[2]) == QLatin1String("--whole-screen");
+    const QStringList extra = QApplication::arguments().mid(2);
+    const bool wholeScreen = extra.contains(QLatin1String("--whole-screen"));
     CreateForm1();
+    if (extra.contains(QLatin1String("--italian")))
+        Form1->Image15Click(Form1->Image15);
     if (!wholeScreen)
         Form1->move(kMargin, kMargin + kTitleBar);
     Form1->show();
@@ -89,7 +93,9 @@ int main(int argc, char **argv)
     Form1->Image9Click(Form1->Image9);
     bench->shaftRpm->setValue(20);
     RunFor(1500);
-    if (ServiceMode) {
+    // The configuration page serves the line family only; its entry stays
+    // disabled with a register encoder.
+    if (ServiceMode && Form1->Button11->isEnabled()) {
         Form1->Button11->click();
         Form1->Button12->click();
         QElapsedTimer waited;

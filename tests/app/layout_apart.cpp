@@ -1,0 +1,2 @@
+// The kit look's main page: controls apart.
+#include "layout_apart_checks.h"
