@@ -30,7 +30,7 @@ if grep -E 'test|write_icons|screenshot' "$scratch/contents"; then
   failures=$((failures + 1))
 fi
 depends=$(dpkg-deb -f "$package" Depends)
-for library in libqt6widgets6 libftdi1-2 udev; do
+for library in libqt6widgets6 libftdi1-2 udev libqt6sql6-sqlite; do
   case "$depends" in
     *"$library"*) ;;
     *) echo "Depends lacks $library: $depends"; failures=$((failures + 1)) ;;
