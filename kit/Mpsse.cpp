@@ -133,18 +133,31 @@ int InitMpsse(FtHandle handle, int clockGrade)
     if (!SynchroniseWithBadCommand(handle, 0xAB, "synchronization MPSSE with command '0xAB'"))
         return 0;
 
-    // 60 MHz master clock, no adaptive clocking, no three-phase clocking.
-    SendBytes(handle, {0x8A, 0x97, 0x8D});
+    // 60 MHz master clock, no adaptive clocking, no three-phase clocking. An
+    // engine that missed one of these runs at a clock nobody chose: not set up.
+    TransferStatus = SendBytes(handle, {0x8A, 0x97, 0x8D});
+    if (TransferStatus != ft::Ok) {
+        ReportDriverStatus(TransferStatus, "RN40_SPI_Initial");
+        return 0;
+    }
 
     if (clockGrade == 1)
         ClockDivisor = 299;
     else if (clockGrade == 2)
         ClockDivisor = 936;
-    SendBytes(handle, {0x80, 0x0B, 0x0B, 0x86, static_cast<std::uint8_t>(ClockDivisor & 0xFF),
-                       static_cast<std::uint8_t>((ClockDivisor >> 8) & 0xFF)});
+    TransferStatus = SendBytes(handle, {0x80, 0x0B, 0x0B, 0x86, static_cast<std::uint8_t>(ClockDivisor & 0xFF),
+                                        static_cast<std::uint8_t>((ClockDivisor >> 8) & 0xFF)});
+    if (TransferStatus != ft::Ok) {
+        ReportDriverStatus(TransferStatus, "RN40_SPI_Initial");
+        return 0;
+    }
 
     SleepMilliseconds(20);
-    SendBytes(handle, {0x85});  // loop-back off
+    TransferStatus = SendBytes(handle, {0x85});  // loop-back off
+    if (TransferStatus != ft::Ok) {
+        ReportDriverStatus(TransferStatus, "RN40_SPI_Initial");
+        return 0;
+    }
     SleepMilliseconds(30);
     return 1;
 }

@@ -18,12 +18,19 @@ constexpr std::uint32_t SampleDrainMs = 100;
 
 // Every transaction starts from empty driver buffers and empty pattern,
 // sample and reply buffers, so nothing of an earlier one can leak into it.
-void StartLineTransaction()
+// Buffers that could not be emptied may still hold an earlier reply: then
+// the transaction does not start.
+bool StartLineTransaction()
 {
-    Driver().Purge(ActiveKitHandle(), ft::PurgeRx | ft::PurgeTx);
     std::memset(LineFrame, 0, sizeof LineFrame);
     std::memset(SampleBuffer, 0, ClearedSampleBytes);
     std::memset(LineReplyBytes, 0, sizeof LineReplyBytes);
+    DriverStatus = Driver().Purge(ActiveKitHandle(), ft::PurgeRx | ft::PurgeTx);
+    if (DriverStatus != ft::Ok) {
+        ReportDriverStatus(DriverStatus, "FT_Purge");
+        return false;
+    }
+    return true;
 }
 
 bool SendLineFrame(std::uint8_t command, std::uint16_t address, std::uint16_t data)
@@ -41,8 +48,7 @@ bool SendLineFrame(std::uint8_t command, std::uint16_t address, std::uint16_t da
 
 bool LineRead(std::uint8_t command, std::uint16_t address)
 {
-    StartLineTransaction();
-    if (!SendLineFrame(command, address, 0))
+    if (!StartLineTransaction() || !SendLineFrame(command, address, 0))
         return false;
     return LineReceive(command);
 }
@@ -69,6 +75,5 @@ bool LineReceive(std::uint8_t command)
 
 bool LineWrite(std::uint8_t command, std::uint16_t address, std::uint16_t data)
 {
-    StartLineTransaction();
-    return SendLineFrame(command, address, data);
+    return StartLineTransaction() && SendLineFrame(command, address, data);
 }

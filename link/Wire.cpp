@@ -19,7 +19,12 @@ bool SendWireBytes(const std::uint8_t *bytes, std::uint32_t count, bool withStop
 {
     SleepMilliseconds(LeadWaitMs);
     const FtHandle handle = ActiveKitHandle();
-    Driver().Purge(handle, ft::PurgeRx | ft::PurgeTx);
+    // Buffers that could not be emptied may hold an earlier answer.
+    DriverStatus = Driver().Purge(handle, ft::PurgeRx | ft::PurgeTx);
+    if (DriverStatus != ft::Ok) {
+        ReportDriverStatus(DriverStatus, "FT_Purge");
+        return false;
+    }
     DriverStatus = ShiftOutBytes(handle, bytes, count, true, withStop, true, true, true);
     if (DriverStatus != ft::Ok) {
         ReportDriverStatus(DriverStatus, "SPI_WriteBytes");

@@ -1,6 +1,7 @@
 // The programming-tool build on the bench window: the register family is the
 // bench's default encoder, as the tool selects it at start.
 #include "tests/benchwindow/BenchModeFixture.h"
+#include "params/Params.h"
 #include "tests/support/HexText.h"
 
 #include <QRegularExpression>
@@ -82,6 +83,33 @@ TEST_F(BenchModeToolTest, ThePositionDisplayFollowsTheShaftTurnedByHand)
     EXPECT_NE(quarter, still);
     EXPECT_NE(half, quarter);
     EXPECT_NEAR(half.toInt() - quarter.toInt(), quarter.toInt() - still.toInt(), 1);
+}
+
+// The resolution's registers set on the bench to forget at the power cycle:
+// the change is ticked while the encoder holds it, and after the power cycle
+// the tool shows what the encoder went back to, not what was typed.
+TEST_F(BenchModeToolTest, ARegisterThatForgetsAtThePowerCycleShowsItsOldValueAfterwards)
+{
+    TForm1 &form = startAndConnect();
+    const QString before = form.Edit2->text();
+    const QString register15 = memoryValue("reg 15");
+    for (int reg : {14, 15, 16, 17}) {
+        window().revertRegister->setValue(reg);
+        window().revertAfterPowerCycle->click();
+    }
+    form.Edit2->setText("1000");
+    ApplyResolution(form.Edit2);
+    ASSERT_NE(before, "1000");
+    EXPECT_EQ(form.Edit2->text(), "1000");
+    EXPECT_TRUE(shows(form.Image10, form.Image2));
+    EXPECT_EQ(memoryValue("reg 15"), "0x9F");
+
+    window().powerCycle->click();
+    form.Button2Click(form.Button2);
+
+    EXPECT_EQ(memoryValue("reg 15"), register15);
+    EXPECT_EQ(form.Edit2->text(), before);
+    EXPECT_TRUE(shows(form.Image8, form.Image2));
 }
 
 TEST_F(BenchModeToolTest, UnpluggingTheKitFailsTheStatusReadWithTheCross)
