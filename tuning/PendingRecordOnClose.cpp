@@ -17,10 +17,16 @@ bool MayCloseWithPendingRecord(QWidget *parent)
 {
     if (!CalibrationRecordPending())
         return true;
+    // With the serial entered the record still waits for the tick that reads
+    // the values it holds.
+    const QString what = SerialEntered
+                             ? QStringLiteral("il numero di serie \u00E8 inserito ma il record non \u00E8 ancora scritto")
+                             : QStringLiteral("il numero di serie non \u00E8 stato inserito");
     const QMessageBox::StandardButton answer = QMessageBox::question(
         parent, QStringLiteral("Taratura non registrata"),
-        QStringLiteral("La taratura \u00E8 conclusa ma il numero di serie non \u00E8 stato inserito: chiudendo ora "
-                       "i suoi valori non vengono salvati.\nChiudere comunque?"),
+        QStringLiteral("La taratura \u00E8 conclusa ma %1: chiudendo ora i suoi valori non vengono salvati.\n"
+                       "Chiudere comunque?")
+            .arg(what),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     return answer == QMessageBox::Yes;
 }

@@ -11,6 +11,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <ostream>
+#include <string>
+
 namespace {
 
 constexpr std::uint16_t Results[CalibrationTrackCount] = {8000, 120, 65530, 31, 131, 12, 250};
@@ -86,6 +89,45 @@ TEST_F(CalibrationRecordInTheTool, ClosingWhileTheSerialIsAwaitedAsksAndNoKeepsE
     tickCalibration();
     EXPECT_EQ(logContents().toStdString(), "\n" + Record);
 }
+
+struct CloseAfterOkCase {
+    const char *name;
+    QMessageBox::StandardButton answer;
+};
+
+void PrintTo(const CloseAfterOkCase &c, std::ostream *out) { *out << c.name; }
+
+class CloseAfterOk : public CalibrationRecordInTheTool, public ::testing::WithParamInterface<CloseAfterOkCase> {};
+
+// OK pressed, the record not yet written: the writing tick reads the values
+// it records, so closing now would lose them.
+TEST_P(CloseAfterOk, AsksAndWritesNothingUnlessTheWindowStays)
+{
+    const bool stays = GetParam().answer == QMessageBox::No;
+    TForm1 &form = concluded();
+    createLogFile("");
+    form.show();
+    enterSerial("12345678");
+    ASSERT_FALSE(IsShown(form.Panel7));
+    answerNextQuestion(GetParam().answer);
+
+    EXPECT_EQ(form.close(), !stays);
+    EXPECT_TRUE(question.contains(QStringLiteral("record non \u00E8 ancora scritto")));
+    EXPECT_TRUE(question.contains(QStringLiteral("non vengono salvati")));
+    EXPECT_EQ(form.isVisible(), stays);
+    EXPECT_EQ(logContents(), "");
+    if (!stays)
+        return;
+    // The window stayed: the next tick writes the record with the serial entered.
+    tickCalibration();
+    EXPECT_EQ(logContents().toStdString(), "\n" + Record);
+    EXPECT_FALSE(form.Timer2->Enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CloseAfterOk,
+                         ::testing::Values(CloseAfterOkCase{"Yes", QMessageBox::Yes},
+                                           CloseAfterOkCase{"No", QMessageBox::No}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(CalibrationRecordInTheTool, NothingIsAskedWhenNoRecordIsPending)
 {
