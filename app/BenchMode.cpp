@@ -158,19 +158,24 @@ bool StartVirtualBench(const ToolOptions &options, QString *error)
     return true;
 }
 
-void StopVirtualBench()
+bool StopVirtualBench()
 {
+    bool written = true;
     ToolWatch.reset();
     Window.reset();
     BenchOpeningWidth = 0;
     RemoveBenchDriver();
     if (Session) {
         const std::string path = Session->tracePath();
-        Session->stopTrace();
-        // The window is gone: a failure it did not show yet goes to stderr.
+        written = Session->stopTrace();
+        // The window is gone: a failure it did not show yet goes to stderr
+        // (when even that fails, the exit code alone says it).
         const std::string failure = Session->takeTraceFailureToReport();
-        if (!failure.empty())
-            std::fprintf(stderr, "Cannot write the pin trace to %s: %s\n", path.c_str(), failure.c_str());
+        if (!failure.empty() &&
+            (std::fprintf(stderr, "Cannot write the pin trace to %s: %s\n", path.c_str(), failure.c_str()) < 0 ||
+             std::fflush(stderr) != 0))
+            written = false;
     }
     Session.reset();
+    return written;
 }

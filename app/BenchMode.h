@@ -11,5 +11,6 @@ struct ToolOptions {
 // Installs the bench's driver and clock, and opens the bench window.
 // Returns false with a message when the options cannot be honoured.
 bool StartVirtualBench(const ToolOptions &options, QString *error);
-// Closes the trace and releases the bench after the window is gone.
-void StopVirtualBench();
+// Closes the trace and releases the bench after the window is gone; false
+// when the pin trace could not be written in full.
+bool StopVirtualBench();

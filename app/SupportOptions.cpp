@@ -108,14 +108,23 @@ bool CheckTraceFile(const QString &traceFile, const SupportOptions &options, QSt
 }
 
 namespace {
+// One line on standard error; false when even that cannot be written.
+bool TellOnStandardError(const std::string &line)
+{
+    return std::fprintf(stderr, "%s\n", line.c_str()) >= 0 && std::fflush(stderr) == 0;
+}
+
 // Once, on stderr and, when the window is there, in a box over it.
 void TellRecordingFailure(const std::string &message)
 {
-    std::fprintf(stderr, "%s\n", message.c_str());
+    const bool told = TellOnStandardError(message);
+    // Without a window the exit code says it too; without stderr it alone does.
     if (Form1 == nullptr)
         return;
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Driver recording"),
                                 QString::fromStdString(message), QMessageBox::Ok, Form1);
+    if (!told)
+        box->setInformativeText(QStringLiteral("Standard error could not be written either."));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();
@@ -144,25 +153,23 @@ bool StopSupportOptions()
     std::string error;
     if (StopTrafficRecording(&error))
         return true;
-    // The window is gone by now: what was not told yet goes to stderr.
-    if (!error.empty())
-        std::fprintf(stderr, "%s\n", error.c_str());
+    // The window is gone by now: what was not told yet goes to stderr. Told
+    // or not, the caller's exit code says the recording is incomplete.
+    if (!error.empty() && !TellOnStandardError(error))
+        return false;
     return false;
 }
 
 int RunReplayCommand(const QString &recordingFile, const QString &traceFile)
 {
-    if (traceFile.isEmpty()) {
-        std::fprintf(stderr, "--replay needs --trace OUT.vcd for the pin trace.\n");
-        return 2;
-    }
+    // Refused: 2, or 3 when not even that could be said.
+    if (traceFile.isEmpty())
+        return TellOnStandardError("--replay needs --trace OUT.vcd for the pin trace.") ? 2 : 3;
     SupportOptions options;
     options.replayFile = recordingFile;
     QString refused;
-    if (!CheckTraceFile(traceFile, options, &refused)) {
-        std::fprintf(stderr, "%s\n", refused.toLocal8Bit().constData());
-        return 2;
-    }
+    if (!CheckTraceFile(traceFile, options, &refused))
+        return TellOnStandardError(refused.toLocal8Bit().toStdString()) ? 2 : 3;
     const ReplayOutcome outcome = ReplayRecordingFile(recordingFile.toStdString(), traceFile.toStdString());
     // A summary that cannot be printed leaves the caller no proof: that is a failure too.
     const bool told = std::fprintf(outcome.ok ? stdout : stderr, "%s\n", outcome.message.c_str()) >= 0 &&

@@ -102,8 +102,8 @@ int RunWindow(int argc, char **argv, const ToolOptions &options, const SupportOp
         }
         QString supportError;
         if (!StartSupportOptions(support, options.bench, &supportError)) {
-            if (options.bench)
-                StopVirtualBench();
+            if (options.bench && !StopVirtualBench())
+                supportError += QStringLiteral(" The pin trace could not be written either.");
             return Refuse(supportError);
         }
         CreateForm1();
@@ -113,9 +113,10 @@ int RunWindow(int argc, char **argv, const ToolOptions &options, const SupportOp
         application.exec();
         CloseSeriesWindow();
         DestroyForm1();
-        StopSupportOptions();
-        if (options.bench)
-            StopVirtualBench();
+        const bool recorded = StopSupportOptions();
+        const bool traced = !options.bench || StopVirtualBench();
+        // A recording or a trace that is not complete was already told; the exit code says it too.
+        return recorded && traced ? 0 : 1;
     } catch (const std::exception &error) {
         ShowException(QString::fromUtf8(error.what()));
     } catch (...) {

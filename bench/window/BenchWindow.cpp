@@ -361,9 +361,10 @@ void BenchWindow::refreshTrace()
         // Once, here and on stderr; nothing more can be written to it.
         const QString text = QStringLiteral("Cannot write the pin trace to %1: %2")
                                  .arg(QString::fromStdString(session_.tracePath()), QString::fromStdString(failure));
-        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        const bool told = std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData()) >= 0 && std::fflush(stderr) == 0;
         session_.stopTrace();
         traceState->setText(text);
+        traceState->setToolTip(told ? QString() : QStringLiteral("Standard error could not be written either."));
     }
     const bool on = session_.tracing();
     const QString button = on ? QStringLiteral("Stop recording") : QStringLiteral("Record VCD…");
