@@ -164,7 +164,13 @@ const char *OpenFailureHintFor(int libusbError, bool kernelDriverBound)
     return nullptr;
 }
 
-LibftdiDriver::LibftdiDriver(std::string usbDevicesDirectory) : usbDevicesDirectory_(std::move(usbDevicesDirectory))
+std::chrono::nanoseconds LibftdiDriver::SteadyClock()
+{
+    return std::chrono::steady_clock::now().time_since_epoch();
+}
+
+LibftdiDriver::LibftdiDriver(std::string usbDevicesDirectory, Clock clock)
+    : usbDevicesDirectory_(std::move(usbDevicesDirectory)), clock_(std::move(clock))
 {
 }
 
@@ -462,7 +468,7 @@ FtStatus LibftdiDriver::Read(FtHandle handle, void *buffer, std::uint32_t count,
     // A packet holding only modem status reads as 0 bytes: keep asking until
     // the count is there or the read time-out has passed. Each attempt itself
     // waits at most the latency timer or the context's USB time-out.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(channel->readTimeoutMs);
+    const auto deadline = clock_() + std::chrono::milliseconds(channel->readTimeoutMs);
     while (got < count) {
         const int result = ftdi_read_data(channel->context, target + got, static_cast<int>(count - got));
         // As with FTDI's driver, a read that times out is not a failure: it is short.
@@ -473,7 +479,7 @@ FtStatus LibftdiDriver::Read(FtHandle handle, void *buffer, std::uint32_t count,
             return LibftdiStatus(LibftdiStep::Read, result);
         }
         got += static_cast<std::uint32_t>(result);
-        if (got < count && std::chrono::steady_clock::now() >= deadline)
+        if (got < count && clock_() >= deadline)
             break;
     }
     *bytesRead = got;

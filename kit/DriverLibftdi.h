@@ -5,8 +5,10 @@
 // out opaque handles; every libftdi or libusb failure becomes a status code.
 #include "kit/Driver.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,9 +52,14 @@ const char *OpenFailureHintFor(int libusbError, bool kernelDriverBound);
 
 class LibftdiDriver final : public UsbBridgeDriver {
 public:
+    // A monotonic clock for the read time-out: the steady clock, or in tests
+    // the clock of the emulated USB device.
+    using Clock = std::function<std::chrono::nanoseconds()>;
+    static std::chrono::nanoseconds SteadyClock();
+
     // `usbDevicesDirectory`: where the kernel shows each USB device's strings
     // (sysfs), read for a bridge that libusb may not open.
-    explicit LibftdiDriver(std::string usbDevicesDirectory = "/sys/bus/usb/devices");
+    explicit LibftdiDriver(std::string usbDevicesDirectory = "/sys/bus/usb/devices", Clock clock = SteadyClock);
     ~LibftdiDriver() override;
     LibftdiDriver(const LibftdiDriver &) = delete;
     LibftdiDriver &operator=(const LibftdiDriver &) = delete;
@@ -114,6 +121,7 @@ private:
     bool ReadStringsFromKernel(libusb_device *device, std::string &description, std::string &serial) const;
 
     std::string usbDevicesDirectory_;
+    Clock clock_;
     ftdi_context *listContext_ = nullptr;
     std::vector<ListedChannel> listed_;
     std::map<FtHandle, std::unique_ptr<OpenChannel>> open_;

@@ -209,13 +209,13 @@ TEST_F(UsbFaultTest, ReplyBytesThatNeverComeEndTheReadShortAfterTheTimeOutWithou
     device(kit).bridge(1).setBitMode(0, bench::usb::BitModeReset);
     const QStringList before = memo3Lines();
 
-    const auto started = std::chrono::steady_clock::now();
+    const bench::Nanos started = bench().now();
     EXPECT_FALSE(LineRead(ReadWord, 0x8046));
-    const auto waited = std::chrono::steady_clock::now() - started;
+    const bench::Nanos waited = bench().now() - started;
 
     EXPECT_THAT(memo3Lines().mid(before.size()), ElementsAre("No error using SPI_ReadBytes"));
-    EXPECT_GE(waited, std::chrono::milliseconds(300)) << "the 300 ms read time-out";
-    EXPECT_LT(waited, std::chrono::seconds(2));
+    EXPECT_GE(waited, 300 * bench::kNanosPerMilli) << "the 300 ms read time-out";
+    EXPECT_LT(waited, 2000 * bench::kNanosPerMilli);
 }
 
 TEST_F(UsbFaultTest, AReplyArrivingInSeveralPacketsIsReadWhole)

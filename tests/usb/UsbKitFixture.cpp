@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -26,7 +27,8 @@ UsbKitFixture::UsbKitFixture()
     if (!StandInServesLibusb())
         ADD_FAILURE() << "libusb-1.0 itself would serve: run with LD_PRELOAD of libusb_standin.so";
     UsbStandInReset();
-    driver = std::make_unique<LibftdiDriver>(usbDevicesDirectory.path().toStdString());
+    driver = std::make_unique<LibftdiDriver>(usbDevicesDirectory.path().toStdString(),
+                                             [] { return std::chrono::nanoseconds(UsbStandInBench()->now()); });
     InstallDriver(driver.get());
     InstallSleepHandler([](std::uint32_t milliseconds) {
         UsbStandInBench()->clock().advanceBy(static_cast<bench::Nanos>(milliseconds) * bench::kNanosPerMilli);

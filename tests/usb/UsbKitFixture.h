@@ -1,8 +1,9 @@
 #pragma once
 // Test base for the tool on its real libftdi1 back-end, with the libusb-1.0
 // stand-in underneath: each test starts with no bridge plugged in, a fresh
-// LibftdiDriver as the tool's driver, and the tool's fixed waits advancing the
-// stand-in's bench clock. Encoders go on the wires of a bridge's interface.
+// LibftdiDriver as the tool's driver, and the tool's fixed waits and the
+// driver's read time-out on the stand-in's bench clock. Encoders go on the
+// wires of a bridge's interface.
 //
 //     class DiscoveryTest : public UsbKitFixture {};
 //     TEST_F(DiscoveryTest, FindsTheKit) {
