@@ -5,6 +5,7 @@
 
 #include "app/MessageLog.h"
 #include "kit/Kit.h"
+#include "kit/MpsseCommands.h"
 #include "kit/MpsseStream.h"
 #include "kit/Sleep.h"
 
@@ -18,7 +19,7 @@ std::uint8_t SyncBuffer[SyncBufferSize];
 std::uint8_t SampleBuffer[SampleBufferSize];
 std::uint32_t SampleCount = 0;
 FtStatus TransferStatus = 0;
-std::uint8_t HighGpioValue = 0x04;
+std::uint8_t HighGpioValue = KitControlLine;
 std::uint8_t HighGpioDirection = 0xFF;
 
 namespace {
@@ -135,7 +136,7 @@ int InitMpsse(FtHandle handle, int clockGrade)
 
     // 60 MHz master clock, no adaptive clocking, no three-phase clocking. An
     // engine that missed one of these runs at a clock nobody chose: not set up.
-    TransferStatus = SendBytes(handle, {0x8A, 0x97, 0x8D});
+    TransferStatus = SendBytes(handle, {DIS_DIV_5, DIS_ADAPTIVE, DIS_3_PHASE});
     if (TransferStatus != ft::Ok) {
         ReportDriverStatus(TransferStatus, "RN40_SPI_Initial");
         return 0;
@@ -145,7 +146,8 @@ int InitMpsse(FtHandle handle, int clockGrade)
         ClockDivisor = 299;
     else if (clockGrade == 2)
         ClockDivisor = 936;
-    TransferStatus = SendBytes(handle, {0x80, 0x0B, 0x0B, 0x86, static_cast<std::uint8_t>(ClockDivisor & 0xFF),
+    TransferStatus = SendBytes(handle, {SET_BITS_LOW, AllDrivenHigh.value, AllDrivenHigh.direction, TCK_DIVISOR,
+                                        static_cast<std::uint8_t>(ClockDivisor & 0xFF),
                                         static_cast<std::uint8_t>((ClockDivisor >> 8) & 0xFF)});
     if (TransferStatus != ft::Ok) {
         ReportDriverStatus(TransferStatus, "RN40_SPI_Initial");
@@ -153,7 +155,7 @@ int InitMpsse(FtHandle handle, int clockGrade)
     }
 
     SleepMilliseconds(20);
-    TransferStatus = SendBytes(handle, {0x85});  // loop-back off
+    TransferStatus = SendBytes(handle, {LOOPBACK_END});
     if (TransferStatus != ft::Ok) {
         ReportDriverStatus(TransferStatus, "RN40_SPI_Initial");
         return 0;
@@ -162,13 +164,17 @@ int InitMpsse(FtHandle handle, int clockGrade)
     return 1;
 }
 
+FtStatus ShiftOut(FtHandle handle, const std::uint8_t *bytes, std::uint32_t count, const ShiftOptions &options)
+{
+    AppendShiftOutStream(bytes, count, ClockDivisor, options);
+    TransferStatus = SendCommandBuffer(handle);
+    return TransferStatus;
+}
+
 FtStatus ShiftOutBytes(FtHandle handle, const std::uint8_t *bytes, std::uint32_t count, bool withStart,
                        bool withStop, bool ackEachByte, bool holdAtEnd, bool lowBetweenBytes)
 {
-    AppendShiftOutStream(bytes, count, ClockDivisor,
-                         ShiftOptions{withStart, withStop, ackEachByte, holdAtEnd, lowBetweenBytes});
-    TransferStatus = SendCommandBuffer(handle);
-    return TransferStatus;
+    return ShiftOut(handle, bytes, count, ShiftOptions{withStart, withStop, ackEachByte, holdAtEnd, lowBetweenBytes});
 }
 
 FtStatus ShiftInBytes(FtHandle handle, std::uint32_t count, bool ackEachByte, bool holdAtEnd)
@@ -185,13 +191,13 @@ FtStatus ShiftInBytes(FtHandle handle, std::uint32_t count, bool ackEachByte, bo
 
 FtStatus ReleaseLines(FtHandle handle)
 {
-    TransferStatus = SendBytes(handle, {0x80, 0x00, 0x00});
+    TransferStatus = SendBytes(handle, {SET_BITS_LOW, AllReleased.value, AllReleased.direction});
     return TransferStatus;
 }
 
 FtStatus WriteGpioHigh(FtHandle handle, std::uint8_t direction, std::uint8_t value)
 {
-    TransferStatus = SendBytes(handle, {0x82, value, direction});
+    TransferStatus = SendBytes(handle, {SET_BITS_HIGH, value, direction});
     return TransferStatus;
 }
 
@@ -209,12 +215,12 @@ bool WriteHighGpioImage()
 
 bool SetGpioBit2()
 {
-    HighGpioValue |= 0x04;
+    HighGpioValue |= KitControlLine;
     return WriteHighGpioImage();
 }
 
 bool ClearGpioBit2()
 {
-    HighGpioValue &= 0xFB;
+    HighGpioValue &= static_cast<std::uint8_t>(~KitControlLine);
     return WriteHighGpioImage();
 }

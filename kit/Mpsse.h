@@ -3,6 +3,7 @@
 // both encoder links rest on. Every primitive builds its whole stream in
 // CommandBuffer and sends it with one driver write.
 #include "kit/Driver.h"
+#include "kit/MpsseStream.h"
 
 #include <cstdint>
 
@@ -22,6 +23,9 @@ extern std::uint8_t HighGpioDirection;      // 0xFF at start
 
 // Returns 1 on success, 0 on failure (one log line).
 int InitMpsse(FtHandle handle, int clockGrade);
+// Shifts the bytes out as one stream shaped by the named options.
+FtStatus ShiftOut(FtHandle handle, const std::uint8_t *bytes, std::uint32_t count, const ShiftOptions &options);
+// The same with the options as a row of flags, in ShiftOptions' order.
 FtStatus ShiftOutBytes(FtHandle handle, const std::uint8_t *bytes, std::uint32_t count, bool withStart,
                        bool withStop, bool ackEachByte, bool holdAtEnd, bool lowBetweenBytes);
 FtStatus ShiftInBytes(FtHandle handle, std::uint32_t count, bool ackEachByte, bool holdAtEnd);

@@ -1,26 +1,11 @@
 #include "kit/MpsseStream.h"
 
 #include "kit/Mpsse.h"
+#include "kit/MpsseCommands.h"
 
 namespace {
 
 bool StreamOverflowed = false;
-
-// Pin states of the low byte: value, direction (a 0 direction bit releases the pin).
-constexpr std::uint8_t PinStateCommand = 0x80;
-constexpr std::uint8_t ClockOutByteCommand = 0x11;  // MSB first, out on the falling edge
-constexpr std::uint8_t ClockInByteCommand = 0x20;   // MSB first, in on the rising edge
-
-struct PinState {
-    std::uint8_t value;
-    std::uint8_t direction;
-};
-constexpr PinState BothHigh{0x03, 0x0B};
-constexpr PinState DataLowClockHigh{0x01, 0x0B};
-constexpr PinState BothLow{0x00, 0x0B};
-constexpr PinState ClockLowDataReleased{0x00, 0x01};
-constexpr PinState ClockHighDataReleased{0x01, 0x01};
-constexpr PinState AllReleasedEndOfStop{0x03, 0x00};
 
 void AppendRun(PinState state, std::uint32_t times)
 {
@@ -59,7 +44,7 @@ void AppendPinState(std::uint8_t value, std::uint8_t direction, std::uint32_t ti
     }
     std::uint8_t *out = CommandBuffer + CommandLength;
     for (std::uint32_t i = 0; i < times; ++i) {
-        *out++ = PinStateCommand;
+        *out++ = SET_BITS_LOW;
         *out++ = value;
         *out++ = direction;
     }
@@ -88,7 +73,7 @@ void AppendShiftOutStream(const std::uint8_t *bytes, std::uint32_t count, std::u
     for (std::uint32_t i = 0; i < count; ++i) {
         if (i > 0 && options.lowBetweenBytes)
             AppendRun(BothLow, 1);
-        AppendCommandByte(ClockOutByteCommand);
+        AppendCommandByte(ClockByteOut);
         AppendCommandByte(0x00);  // length - 1, low byte
         AppendCommandByte(0x00);  // length - 1, high byte
         AppendCommandByte(bytes[i]);
@@ -108,7 +93,7 @@ void AppendShiftOutStream(const std::uint8_t *bytes, std::uint32_t count, std::u
 void AppendShiftInStream(std::uint32_t count, std::uint32_t divisor, bool ackEachByte, bool holdAtEnd)
 {
     for (std::uint32_t i = 0; i < count; ++i) {
-        AppendCommandByte(ClockInByteCommand);
+        AppendCommandByte(ClockByteIn);
         AppendCommandByte(0x00);
         AppendCommandByte(0x00);
         if (ackEachByte)

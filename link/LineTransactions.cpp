@@ -36,8 +36,8 @@ bool StartLineTransaction()
 bool SendLineFrame(std::uint8_t command, std::uint16_t address, std::uint16_t data)
 {
     const int length = BuildLineFrame(command, address, data);
-    DriverStatus = ShiftOutBytes(ActiveKitHandle(), LineFrame, static_cast<std::uint32_t>(length), false, false,
-                                 false, false, false);
+    // The frame's bytes are line levels already: no start, stop, acknowledge or hold.
+    DriverStatus = ShiftOut(ActiveKitHandle(), LineFrame, static_cast<std::uint32_t>(length), ShiftOptions{});
     if (DriverStatus != ft::Ok) {
         ReportDriverStatus(DriverStatus, "SPI_WriteBytes");
         return false;

@@ -25,7 +25,9 @@ bool SendWireBytes(const std::uint8_t *bytes, std::uint32_t count, bool withStop
         ReportDriverStatus(DriverStatus, "FT_Purge");
         return false;
     }
-    DriverStatus = ShiftOutBytes(handle, bytes, count, true, withStop, true, true, true);
+    DriverStatus = ShiftOut(handle, bytes, count,
+                            {.withStart = true, .withStop = withStop, .ackEachByte = true, .holdAtEnd = true,
+                             .lowBetweenBytes = true});
     if (DriverStatus != ft::Ok) {
         ReportDriverStatus(DriverStatus, "SPI_WriteBytes");
         return false;

@@ -41,7 +41,9 @@ void BM_ShiftOutTwoWireWriteWithStop(benchmark::State &state)
     ClockDivisor = static_cast<std::uint32_t>(state.range(0));
     const std::array<std::uint8_t, 3> bytes{0xA0, 0x20, 0x01};
     for (auto _ : state) {
-        const FtStatus status = ShiftOutBytes(1, bytes.data(), 3, true, true, true, true, true);
+        const FtStatus status = ShiftOut(1, bytes.data(), 3,
+                                         {.withStart = true, .withStop = true, .ackEachByte = true,
+                                          .holdAtEnd = true, .lowBetweenBytes = true});
         benchmark::DoNotOptimize(status);
     }
     const std::int64_t streamLength = state.range(0) == 936 ? 5757 : 1821;
@@ -58,7 +60,7 @@ void BM_ShiftOutLineFrame(benchmark::State &state)
     ClockDivisor = 936;
     const std::vector<std::uint8_t> frame(163, 0xFF);
     for (auto _ : state) {
-        const FtStatus status = ShiftOutBytes(1, frame.data(), 163, false, false, false, false, false);
+        const FtStatus status = ShiftOut(1, frame.data(), 163, ShiftOptions{});
         benchmark::DoNotOptimize(status);
     }
     state.SetBytesProcessed(state.iterations() * 655);
