@@ -4,6 +4,7 @@
 
 #include "kit/Driver.h"
 #include "params/Params.h"
+#include "tests/support/QStringPrinting.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,8 +16,6 @@
 #include <gmock/gmock.h>
 
 #include <ostream>
-
-static void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace {
 

@@ -5,12 +5,11 @@
 
 #include "bench/window/Placement.h"
 #include "tuning/Tuning.h"
+#include "tests/support/QStringPrinting.h"
 
 #include <QScreen>
 
 #include <gmock/gmock.h>
-
-static void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace {
 

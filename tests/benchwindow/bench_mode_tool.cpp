@@ -3,14 +3,13 @@
 #include "tests/benchwindow/BenchModeFixture.h"
 #include "params/Params.h"
 #include "tests/support/HexText.h"
+#include "tests/support/QStringPrinting.h"
 
 #include <QRegularExpression>
 
 #include <gmock/gmock.h>
 
 #include <ostream>
-
-static void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace {
 

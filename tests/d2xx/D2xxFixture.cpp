@@ -2,6 +2,7 @@
 
 #include "kit/Kit.h"
 #include "kit/Mpsse.h"
+#include "tests/support/KitOpening.h"
 
 #include <dlfcn.h>
 
@@ -49,13 +50,7 @@ std::uint32_t D2xxFixture::libraryCalls()
 
 void D2xxFixture::openKit(int clockGrade)
 {
-    ASSERT_EQ(Driver().CreateDeviceInfoList(&KitInfoCount), ft::Ok);
-    std::uint32_t filled = KitInfoListSize;
-    ASSERT_EQ(Driver().GetDeviceInfoList(KitInfoList, &filled), ft::Ok);
-    ASSERT_TRUE(OpenKitDevice(0));
-    ActiveKitIndex = 0;
-    ASSERT_EQ(InitMpsse(KitDeviceTable[0].handle, clockGrade), 1);
-    KitDeviceTable[0].open = true;
+    OpenFirstKit(clockGrade);
     clearDriverCalls();
     clearDecoded();
 }

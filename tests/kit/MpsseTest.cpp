@@ -4,7 +4,7 @@
 #include "kit/Kit.h"
 #include "kit/Mpsse.h"
 #include "kit/Sleep.h"
-#include "tests/kit/RecordingDriver.h"
+#include "tests/kit/CapturingDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-using Bytes = RecordingDriver::Bytes;
+using Bytes = CapturingDriver::Bytes;
 
 void AppendRun(Bytes &stream, std::uint8_t value, std::uint8_t direction, std::uint32_t times)
 {
@@ -69,7 +69,7 @@ protected:
     QStringList logLines() const { return Form1->Memo3->Lines(); }
     std::uint32_t waitedMs() const { return std::accumulate(waits.begin(), waits.end(), 0u); }
 
-    RecordingDriver driver;
+    CapturingDriver driver;
     std::vector<std::uint32_t> waits;
     const FtHandle handle = 7;
 };

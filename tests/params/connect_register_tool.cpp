@@ -2,13 +2,11 @@
 // bench with a kit and a register-family encoder in its factory state.
 #include "link/Wire.h"
 #include "params/Params.h"
+#include "tests/support/QStringPrinting.h"
 #include "tests/support/ToolFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-// Readable failure messages for the window's texts.
-static void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;

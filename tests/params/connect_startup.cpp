@@ -1,13 +1,11 @@
 // Start-up and the encoder's "Connect" in the delivered configuration, on the
 // bench with a kit and a line-family encoder in its factory state.
 #include "params/Params.h"
+#include "tests/support/QStringPrinting.h"
 #include "tests/support/ToolFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-// Readable failure messages for the window's texts.
-static void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
 using ::testing::Contains;
 using ::testing::ElementsAre;

@@ -1,13 +1,11 @@
 // The position display of the line family on the bench: the words the
 // encoder sends, the service labels and the pulses shown in Edit1.
 #include "params/Params.h"
+#include "tests/support/QStringPrinting.h"
 #include "tests/support/ToolFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-// Readable failure messages for the window's texts.
-static void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;

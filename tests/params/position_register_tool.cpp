@@ -2,13 +2,11 @@
 // starts and stops the encoder's position output, registers 19 to 21 carry
 // the Gray-coded position.
 #include "params/Params.h"
+#include "tests/support/QStringPrinting.h"
 #include "tests/support/ToolFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-// Readable failure messages for the window's texts.
-static void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
 using ::testing::ElementsAre;
 using ::testing::EndsWith;

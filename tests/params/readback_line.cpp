@@ -1,15 +1,13 @@
 // The line family's read-back on the bench: what the encoder holds shows on
 // the main page, a failed read leaves its control alone, nothing is written.
 #include "params/Params.h"
+#include "tests/support/QStringPrinting.h"
 #include "tests/support/ToolFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QSignalBlocker>
-
-// Readable failure messages for the window's texts.
-static void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;

@@ -4,6 +4,7 @@
 #include "kit/RecordingDriver.h"
 #include "kit/Kit.h"
 #include "kit/Mpsse.h"
+#include "tests/support/KitOpening.h"
 #include "tests/support/ToolFixture.h"
 
 #include <memory>
@@ -53,13 +54,7 @@ protected:
     // Lists, opens kit 0 and sets it up, as the tool's discovery does.
     void openKit(int clockGrade)
     {
-        ASSERT_EQ(Driver().CreateDeviceInfoList(&KitInfoCount), ft::Ok);
-        std::uint32_t filled = KitInfoListSize;
-        ASSERT_EQ(Driver().GetDeviceInfoList(KitInfoList, &filled), ft::Ok);
-        ASSERT_TRUE(OpenKitDevice(0));
-        ActiveKitIndex = 0;
-        ASSERT_EQ(InitMpsse(KitDeviceTable[0].handle, clockGrade), 1);
-        KitDeviceTable[0].open = true;
+        OpenFirstKit(clockGrade);
     }
 
 private:

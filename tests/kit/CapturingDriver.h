@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-class RecordingDriver : public UsbBridgeDriver {
+class CapturingDriver : public UsbBridgeDriver {
 public:
     using Bytes = std::vector<std::uint8_t>;
 

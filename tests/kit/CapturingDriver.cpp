@@ -1,8 +1,8 @@
-#include "tests/kit/RecordingDriver.h"
+#include "tests/kit/CapturingDriver.h"
 
 #include <algorithm>
 
-FtStatus RecordingDriver::Record(const std::string &name, std::initializer_list<std::uint32_t> args)
+FtStatus CapturingDriver::Record(const std::string &name, std::initializer_list<std::uint32_t> args)
 {
     std::string text = name + "(";
     bool first = true;
@@ -20,35 +20,35 @@ FtStatus RecordingDriver::Record(const std::string &name, std::initializer_list<
     return failingStatus;
 }
 
-FtStatus RecordingDriver::CreateDeviceInfoList(std::uint32_t *count)
+FtStatus CapturingDriver::CreateDeviceInfoList(std::uint32_t *count)
 {
     *count = 0;
     return Record("CreateDeviceInfoList", {});
 }
 
-FtStatus RecordingDriver::GetDeviceInfoList(FtDeviceListInfoNode *, std::uint32_t *count)
+FtStatus CapturingDriver::GetDeviceInfoList(FtDeviceListInfoNode *, std::uint32_t *count)
 {
     *count = 0;
     return Record("GetDeviceInfoList", {});
 }
 
-FtStatus RecordingDriver::OpenEx(const char *, std::uint32_t flags, FtHandle *handle)
+FtStatus CapturingDriver::OpenEx(const char *, std::uint32_t flags, FtHandle *handle)
 {
     *handle = 1;
     return Record("OpenEx", {flags});
 }
 
-FtStatus RecordingDriver::Close(FtHandle handle)
+FtStatus CapturingDriver::Close(FtHandle handle)
 {
     return Record("Close", {handle});
 }
 
-FtStatus RecordingDriver::ResetDevice(FtHandle)
+FtStatus CapturingDriver::ResetDevice(FtHandle)
 {
     return Record("ResetDevice", {});
 }
 
-FtStatus RecordingDriver::GetQueueStatus(FtHandle, std::uint32_t *bytesWaiting)
+FtStatus CapturingDriver::GetQueueStatus(FtHandle, std::uint32_t *bytesWaiting)
 {
     *bytesWaiting = static_cast<std::uint32_t>(received.size());
     const FtStatus status = Record("GetQueueStatus", {});
@@ -56,7 +56,7 @@ FtStatus RecordingDriver::GetQueueStatus(FtHandle, std::uint32_t *bytesWaiting)
     return status;
 }
 
-FtStatus RecordingDriver::Read(FtHandle, void *buffer, std::uint32_t count, std::uint32_t *bytesRead)
+FtStatus CapturingDriver::Read(FtHandle, void *buffer, std::uint32_t count, std::uint32_t *bytesRead)
 {
     readSizes.push_back(count);
     const FtStatus status = Record("Read", {count});
@@ -71,7 +71,7 @@ FtStatus RecordingDriver::Read(FtHandle, void *buffer, std::uint32_t count, std:
     return ft::Ok;
 }
 
-FtStatus RecordingDriver::Write(FtHandle, const void *buffer, std::uint32_t count, std::uint32_t *bytesWritten)
+FtStatus CapturingDriver::Write(FtHandle, const void *buffer, std::uint32_t count, std::uint32_t *bytesWritten)
 {
     const FtStatus status = Record("Write", {count});
     if (status != ft::Ok) {
@@ -100,33 +100,33 @@ FtStatus RecordingDriver::Write(FtHandle, const void *buffer, std::uint32_t coun
     return ft::Ok;
 }
 
-FtStatus RecordingDriver::Purge(FtHandle, std::uint32_t mask)
+FtStatus CapturingDriver::Purge(FtHandle, std::uint32_t mask)
 {
     return Record("Purge", {mask});
 }
 
-FtStatus RecordingDriver::SetChars(FtHandle, std::uint8_t eventChar, std::uint8_t eventEnable, std::uint8_t errorChar,
+FtStatus CapturingDriver::SetChars(FtHandle, std::uint8_t eventChar, std::uint8_t eventEnable, std::uint8_t errorChar,
                                    std::uint8_t errorEnable)
 {
     return Record("SetChars", {eventChar, eventEnable, errorChar, errorEnable});
 }
 
-FtStatus RecordingDriver::SetUSBParameters(FtHandle, std::uint32_t inSize, std::uint32_t outSize)
+FtStatus CapturingDriver::SetUSBParameters(FtHandle, std::uint32_t inSize, std::uint32_t outSize)
 {
     return Record("SetUSBParameters", {inSize, outSize});
 }
 
-FtStatus RecordingDriver::SetTimeouts(FtHandle, std::uint32_t readMs, std::uint32_t writeMs)
+FtStatus CapturingDriver::SetTimeouts(FtHandle, std::uint32_t readMs, std::uint32_t writeMs)
 {
     return Record("SetTimeouts", {readMs, writeMs});
 }
 
-FtStatus RecordingDriver::SetLatencyTimer(FtHandle, std::uint8_t milliseconds)
+FtStatus CapturingDriver::SetLatencyTimer(FtHandle, std::uint8_t milliseconds)
 {
     return Record("SetLatencyTimer", {milliseconds});
 }
 
-FtStatus RecordingDriver::SetBitMode(FtHandle, std::uint8_t mask, std::uint8_t mode)
+FtStatus CapturingDriver::SetBitMode(FtHandle, std::uint8_t mask, std::uint8_t mode)
 {
     return Record("SetBitMode", {mask, mode});
 }
