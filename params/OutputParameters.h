@@ -5,6 +5,9 @@
 // window; the handlers sequence the bus steps, waits and marks.
 #include <QObject>
 
+#include "link/Wire.h"
+
+#include <bitset>
 #include <cstdint>
 #include <initializer_list>
 
@@ -99,6 +102,9 @@ bool RegistersHoldWhatWasWritten(std::initializer_list<std::uint8_t> registers);
 // Whether the last register read-back read `reg` and found `value` in it: how
 // the register family's changes learn that the encoder took what was written.
 bool ReadBackRegisterHolds(std::uint8_t reg, std::uint8_t value);
+// The registers the last read-back really read; a register whose select or
+// read failed holds nothing the page may show or a change may be checked by.
+extern std::bitset<WireBufferSize> RegistersRead;
 
 // Set while the resolution row rebuilds the speed list: the speed choice that
 // the rebuild raises continues the resolution's chain instead of starting its own.

@@ -8,16 +8,14 @@
 #include <algorithm>
 #include <bitset>
 
+std::bitset<WireBufferSize> RegistersRead;
+
 namespace {
 constexpr std::uint8_t LastConfigurationRegister = 18;
 constexpr std::uint8_t DirectionRegister = 7;
 constexpr std::uint8_t IndexLengthRegister = 14;
 constexpr std::uint8_t OutputCircuitRegister = 22;
 constexpr int ClearedBufferEntries = 255;
-
-// The registers the last read-back really read; a register whose select or
-// read failed holds nothing the page may show or a change may be checked by.
-std::bitset<WireBufferSize> RegistersRead;
 
 bool ReadRegister(std::uint8_t reg)
 {

@@ -3,10 +3,13 @@
 #include "app/MessageLog.h"
 #include "kit/Kit.h"
 #include "kit/Mpsse.h"
+#include "kit/MpsseStream.h"
 #include "link/Handshake.h"
 #include "link/Line.h"
 #include "link/Wire.h"
+#include "params/OutputParameters.h"
 #include "params/Params.h"
+#include "sets/SetWindow.h"
 #include "tuning/Tuning.h"
 
 #include <algorithm>
@@ -55,6 +58,7 @@ void RememberProgramStartState()
     Remember(TransferStatus);
     Remember(HighGpioValue);
     Remember(HighGpioDirection);
+    Restorers.push_back(ClearMpsseStreamOverflow);
     // link/
     Remember(LineCommandStatus);
     Remember(SpStatusWord);
@@ -66,6 +70,7 @@ void RememberProgramStartState()
     Remember(WireReadBuffer);
     Remember(WireWriteBuffer);
     Remember(WireStepOk);
+    Remember(ErrorClearingUncommitted);
     // params/
     Remember(FamilyLineRotary);
     Remember(FamilyRegister);
@@ -84,6 +89,10 @@ void RememberProgramStartState()
     Remember(PositionRaw);
     Remember(IndexOffset);
     Remember(ReadBackDividerCode);
+    Remember(SpeedChoiceFollowsResolution);
+    Remember(RegistersRead);
+    // sets/
+    Remember(LoadedSet);
     // tuning/
     Remember(RegisterImage);
     Remember(RegisterWindowBase);
