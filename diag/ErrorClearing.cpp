@@ -15,6 +15,7 @@ constexpr std::uint8_t InterpolatorStatusRegister = 18;
 constexpr std::uint8_t ControllerErrorRegister = 23;
 constexpr std::uint8_t ControllerStatusRegister = 24;
 constexpr int ClearedReadSlots = 255;
+constexpr std::uint8_t ReleasedLineByte = 0xFF;
 
 // True when every write of the clearing went out and the rewrite, if it ran,
 // had every register of the block to write back.
@@ -68,16 +69,24 @@ bool RewriteConfigBlock()
 {
     if (!WireSelect(0))
         return false;
+    // What the encoder gave for each register the last time it was read.
+    std::uint8_t readBefore[ConfigBlockLast + 1];
+    std::copy_n(WireReadBuffer, ConfigBlockLast + 1, readBefore);
     std::fill_n(WireReadBuffer, ClearedReadSlots, std::uint8_t{0});
     // Writing back a register that was not read would store 0 or another
     // register's byte in its place: one failed step and nothing is written.
+    // A 0xFF where the encoder held something else may be a power dip during
+    // the read: that register is read once more.
     bool blockRead = true;
     for (std::uint8_t reg = 0; reg <= ConfigBlockLast; ++reg) {
         const bool selected = WireSelect(reg);
         const bool read = WireReadByte(reg);
         blockRead = blockRead && selected && read;
+        if (blockRead && readBefore[reg] != ReleasedLineByte)
+            blockRead = ReadAgainIfReleasedLine(reg);
     }
-    if (!blockRead)
+    // An encoder gone during the block gives 0xFF for the rest of it.
+    if (!blockRead || !RegisterEncoderStillAnswers(WireReadBuffer[ConfigBlockLast]))
         return false;
     // Every register is written, also after a failed write, so that one bad
     // transfer does not leave the rest of the block with a wrong parity bit.

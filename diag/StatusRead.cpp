@@ -67,6 +67,9 @@ Verdict ReadRegisterStatus(TForm1 *form)
     }
     if (!WireStepOk)
         return Verdict::Unreadable;
+    // An encoder that is not there gives 0xFF for every status byte: no status at all.
+    if (!RegisterEncoderStillAnswers(WireReadBuffer[ControllerStatusRegister]))
+        return Verdict::Unreadable;
     // The three ic_st bits are healthy at exactly 1 (position ok, no error).
     const bool warning = (WireReadBuffer[StatusRegister] & 7) != 1 || WireReadBuffer[ControllerErrorRegister] != 0 ||
                          (WireReadBuffer[ControllerStatusRegister] & 7) != 0;

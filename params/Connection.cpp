@@ -14,23 +14,6 @@ bool FamilyRegister = false;
 bool EncoderAnswered = false;
 
 namespace {
-constexpr std::uint8_t IdentificationRegister = 25;
-// Identification values of a register-family encoder.
-constexpr std::uint8_t FirstIdentification = 16;
-constexpr std::uint8_t LastIdentification = 96;
-
-bool RegisterEncoderAnswers()
-{
-    const bool selected = WireSelect(IdentificationRegister);
-    const bool read = WireReadByte(IdentificationRegister);
-    // A failed step leaves an earlier encoder's identification in the buffer,
-    // which says nothing about the one plugged in now.
-    if (!selected || !read)
-        return false;
-    const std::uint8_t identification = WireReadBuffer[IdentificationRegister];
-    return identification >= FirstIdentification && identification <= LastIdentification;
-}
-
 void AlignButtonFrames(TForm1 *form)
 {
     for (auto [frame, button] : {std::pair{form->Rectangle5, form->Button4}, std::pair{form->Rectangle6, form->Button5},
@@ -74,8 +57,12 @@ void TForm1::Button2Click(QObject *Sender)
             ReadLineConfiguration(Sender);
         else
             ReadRegisterConfiguration(Sender);
-        Panel1->setEnabled(true);
-    } else {
+        // An encoder that went away during its read-back has not answered after all.
+        EncoderAnswered = !(FamilyRegister && RegisterEncoderLost);
+        if (EncoderAnswered)
+            Panel1->setEnabled(true);
+    }
+    if (!EncoderAnswered) {
         // A display left running would go on showing the last count of an
         // encoder that no longer answers: stop it while the family is known.
         if (Timer1->Enabled())

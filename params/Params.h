@@ -28,6 +28,19 @@ extern std::uint16_t IndexOffset;
 // chooses the speed entry from it.
 extern std::int32_t ReadBackDividerCode;
 
+// Whether the register-family encoder answers: its identification register
+// reads 16 to 96. StillAnswers takes the last byte of a run of reads and asks
+// the encoder only when that byte is 0xFF, what an absent or silent encoder
+// gives for every byte.
+bool RegisterEncoderAnswers();
+bool RegisterEncoderStillAnswers(std::uint8_t lastByteRead);
+// The byte just read into WireReadBuffer[reg] is 0xFF: reads the register once
+// more (for a register the encoder is known not to hold 0xFF in). False when
+// that read fails; the buffer then holds nothing of the encoder's.
+bool ReadAgainIfReleasedLine(std::uint8_t reg);
+// The last register read-back found the encoder gone: it set no control.
+extern bool RegisterEncoderLost;
+
 // Read-backs of the encoder's configuration into the main page.
 void ReadLineConfiguration(QObject *Sender);
 void ReadRegisterConfiguration(QObject *Sender);

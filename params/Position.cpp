@@ -53,6 +53,11 @@ void ShowRegisterPosition(TForm1 *form)
     // A byte that was not read would make a position the shaft never had.
     if (!allRead)
         return;
+    // Bytes of an encoder that is no longer there would make a position too.
+    if (!RegisterEncoderStillAnswers(WireReadBuffer[PositionLowRegister])) {
+        form->Edit1->setText(QStringLiteral("? ? ?"));
+        return;
+    }
     const std::uint32_t gray = RegisterGrayPosition(WireReadBuffer[PositionHighRegister],
                                                     WireReadBuffer[PositionMiddleRegister],
                                                     WireReadBuffer[PositionLowRegister]);

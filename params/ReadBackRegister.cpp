@@ -1,5 +1,6 @@
 // Reads the register family's configuration into the main page.
 #include "app/Form1.h"
+#include "app/StatusLine.h"
 #include "kit/Sleep.h"
 #include "link/Wire.h"
 #include "params/OutputParameters.h"
@@ -37,6 +38,28 @@ void FillRegisterSpeedList(bool speedBitsRead)
     if (chosen >= 0)
         Form1->ComboBox6->SetItemIndex(chosen);
 }
+
+// The encoder stopped answering during the read-back: nothing it gave counts,
+// the connection mark shows the cross and the status is unreadable.
+void NoteEncoderLost()
+{
+    RegisterEncoderLost = true;
+    RegistersRead.reset();
+    Form1->Image8->AssignBitmapOf(Form1->Image3);
+    Form1->Image14->AssignBitmapOf(Form1->Image3);
+    Form1->Memo1->Clear();
+    ShowEncoderState(EncoderState::NotAnswering);
+}
+
+// The last register of 0..18 really read, if any.
+int LastBlockRegisterRead()
+{
+    for (int reg = LastConfigurationRegister; reg >= 0; --reg) {
+        if (RegistersRead[static_cast<std::size_t>(reg)])
+            return reg;
+    }
+    return -1;
+}
 } // namespace
 
 bool ReadBackRegisterHolds(std::uint8_t reg, std::uint8_t value)
@@ -47,6 +70,7 @@ bool ReadBackRegisterHolds(std::uint8_t reg, std::uint8_t value)
 void ReadRegisterConfiguration(QObject *Sender)
 {
     RegistersRead.reset();
+    RegisterEncoderLost = false;
     if (!WireSelect(0)) {
         ReadBackActive = false;
         return;
@@ -59,6 +83,12 @@ void ReadRegisterConfiguration(QObject *Sender)
     for (std::uint8_t reg = 0; reg <= LastConfigurationRegister; ++reg)
         ReadRegister(reg);
     SleepMilliseconds(2);
+    if (const int last = LastBlockRegisterRead();
+        last >= 0 && !RegisterEncoderStillAnswers(WireReadBuffer[last])) {
+        NoteEncoderLost();
+        ReadBackActive = false;
+        return;
+    }
 
     // Each control takes only what was really read: a failed read leaves the
     // control, the resolution and the position scale as they were.
@@ -79,8 +109,12 @@ void ReadRegisterConfiguration(QObject *Sender)
         ComputeRegisterPositionScale(4 * static_cast<std::uint32_t>(RegisterResolution));
 
     if (WireSelect(OutputCircuitRegister)) {
-        RegistersRead[OutputCircuitRegister] = WireReadByte(OutputCircuitRegister);
-        if (RegistersRead[OutputCircuitRegister])
+        // The tool only ever writes 0 or 1 here: 0xFF is the released line.
+        RegistersRead[OutputCircuitRegister] =
+            WireReadByte(OutputCircuitRegister) && ReadAgainIfReleasedLine(OutputCircuitRegister);
+        if (RegistersRead[OutputCircuitRegister] && !RegisterEncoderStillAnswers(WireReadBuffer[OutputCircuitRegister]))
+            NoteEncoderLost();
+        else if (RegistersRead[OutputCircuitRegister])
             Form1->ComboBox5->SetItemIndex(WireReadBuffer[OutputCircuitRegister] == 0 ? 0 : 1);
     }
 

@@ -459,8 +459,15 @@ protected:
     void clearFault(const std::vector<int> &targetList)
     {
         bench.faults().clear();
-        if (!attached)
+        // An encoder plugged in again powers up afresh, with no half-done
+        // transaction, and sees the lines as they are between two actions
+        // (both released), not as it last saw them when it was pulled out.
+        if (!attached) {
             attachEncoder();
+            bench.powerCycleEncoders();
+            if (reg)
+                reg->bridgeChanged(now(), bench::BridgeLines{});
+        }
         if (line) {
             line->setStaysBusy(false);
             line->setReplyFault(bench::ReplyFault::None);
@@ -550,6 +557,10 @@ protected:
                     (fault == Fault::NoEncoder || fault == Fault::Silent || fault == Fault::Distorted ||
                      fault == Fault::Late))
                     broken += " connected although the encoder never answered;";
+                // Unplugged during the register read-back: the reads after
+                // that gave the released line, which the tool must tell.
+                else if (family == Family::Register && encoderFaultStruck && fault == Fault::NoEncoder)
+                    broken += " connected although the encoder went away during the read-back;";
             } else if (const std::string missing = Missing(after, Own(action, intended)); !missing.empty()) {
                 broken += " tick while " + missing + ";";
             }
@@ -647,52 +658,20 @@ protected:
         return actions;
     }
 
-    // What the tool cannot see, so a case may not hold, and why. The two-wire
-    // bus never samples the encoder's acknowledge (the streams stay as they
-    // are): a read from an encoder that is absent or silent gives the released
-    // line's 0xFF, which a change finds out by reading back what it wrote and
-    // a read alone cannot. On the line, the commit ends with code 4 and no
-    // poll after it, and the direction, the index position, the speed divider
-    // and the cleared error words are not read again after it: an encoder that
-    // goes away or loses its memory between the commit's last poll and its
-    // code 4, or a byte the microcontroller does not keep, is not seen.
+    // What the tool cannot see, so a case may not hold, and why. On the
+    // line, the commit ends with code 4 and no poll after it, and the
+    // direction, the index position, the speed divider and the cleared error
+    // words are not read again after it: an encoder that goes away or loses
+    // its memory between the commit's last poll and its code 4, or a byte the
+    // microcontroller does not keep, is not seen.
     const char *blindSpot(const Action &action, Fault fault) const
     {
-        if (family == Family::Register && (fault == Fault::NoEncoder || fault == Fault::Silent) &&
-            (action.readBack || action.position))
-            return "values of an absent or silent register encoder read as 0xFF";
         if (family == Family::Line &&
             (fault == Fault::IgnoresWrites || fault == Fault::ForgetsAtPowerCycle || fault == Fault::NoEncoder) &&
             (action.name == "count direction" || action.name == "index position" || action.name == "max speed" ||
              action.name == "index length" || action.name == "error clearing"))
             return "line bytes kept only as far as the commit handshake tells";
         return nullptr;
-    }
-
-    // Cases this sweep found that are not mended yet: each still reported on
-    // every run, and a case not listed here must hold.
-    static bool StillOpen(Family family, const std::string &action, Fault fault, Strike strike)
-    {
-        struct Open {
-            Family family;
-            const char *action;
-            Fault fault;
-            Strike strike;
-        };
-        static const Open open[] = {
-            // A power cycle in the last steps of a register read-back.
-            {Family::Register, "connect", Fault::ForgetsAtPowerCycle, Strike::Last},
-            {Family::Register, "read-back", Fault::ForgetsAtPowerCycle, Strike::Last},
-            // A power cycle in the middle of the block rewrite.
-            {Family::Register, "error clearing", Fault::ForgetsAtPowerCycle, Strike::Middle},
-            // The encoder gone in the last steps, then back: the next change
-            // ends with another byte than it meant.
-            {Family::Register, "index length", Fault::NoEncoder, Strike::Last},
-            {Family::Register, "max speed", Fault::NoEncoder, Strike::Last},
-        };
-        return std::any_of(std::begin(open), std::end(open), [&](const Open &o) {
-            return o.family == family && action == o.action && o.fault == fault && o.strike == strike;
-        });
     }
 
     void sweep()
@@ -710,9 +689,6 @@ protected:
                         ++held;
                     else if (const char *reason = blindSpot(action, fault))
                         ++unseen[reason];
-                    else if (StillOpen(family, action.name, fault, strike))
-                        std::printf("still open: %s / %s / %s transaction:%s\n", action.name.c_str(), FaultName(fault),
-                                    StrikeName(strike), broken.c_str());
                     else
                         ADD_FAILURE() << action.name << " / " << FaultName(fault) << " / " << StrikeName(strike)
                                       << " transaction:" << broken;

@@ -1,0 +1,48 @@
+// Whether a register-family encoder is on the bus. The bus never samples the
+// encoder's acknowledge, so an encoder that is absent or silent makes no step
+// fail: every byte read from it is the released data line, 0xFF. Its
+// identification register never holds 0xFF, so reading it tells the two apart.
+#include "link/Wire.h"
+#include "params/Params.h"
+
+bool RegisterEncoderLost = false;
+
+namespace {
+constexpr std::uint8_t IdentificationRegister = 25;
+// Identification values of a register-family encoder.
+constexpr std::uint8_t FirstIdentification = 16;
+constexpr std::uint8_t LastIdentification = 96;
+constexpr std::uint8_t ReleasedLineByte = 0xFF;
+} // namespace
+
+bool RegisterEncoderAnswers()
+{
+    const bool selected = WireSelect(IdentificationRegister);
+    const bool read = WireReadByte(IdentificationRegister);
+    // A failed step leaves an earlier encoder's identification in the buffer,
+    // which says nothing about the one plugged in now.
+    if (!selected || !read)
+        return false;
+    const std::uint8_t identification = WireReadBuffer[IdentificationRegister];
+    return identification >= FirstIdentification && identification <= LastIdentification;
+}
+
+bool RegisterEncoderStillAnswers(std::uint8_t lastByteRead)
+{
+    // A byte other than 0xFF was driven by the encoder. An encoder that went
+    // away during a run of reads leaves 0xFF in every later one, the last
+    // included, so only then is the identification read: with an encoder
+    // that answers, the bus carries what it always did.
+    return lastByteRead != ReleasedLineByte || RegisterEncoderAnswers();
+}
+
+bool ReadAgainIfReleasedLine(std::uint8_t reg)
+{
+    if (WireReadBuffer[reg] != ReleasedLineByte)
+        return true;
+    // A power dip during the read leaves the line released for that byte
+    // alone; the encoder drives the next read of the register again.
+    const bool selected = WireSelect(reg);
+    const bool read = WireReadByte(reg);
+    return selected && read;
+}
