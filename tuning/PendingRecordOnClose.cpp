@@ -22,11 +22,17 @@ bool MayCloseWithPendingRecord(QWidget *parent)
     const QString what = SerialEntered
                              ? QStringLiteral("il numero di serie \u00E8 inserito ma il record non \u00E8 ancora scritto")
                              : QStringLiteral("il numero di serie non \u00E8 stato inserito");
+    // The question's own event loop would let the writing tick run meanwhile
+    // and save what a "Yes" then claims was discarded: the tick waits.
+    Form1->Timer2->SetEnabled(false);
     const QMessageBox::StandardButton answer = QMessageBox::question(
         parent, QStringLiteral("Taratura non registrata"),
         QStringLiteral("La taratura \u00E8 conclusa ma %1: chiudendo ora i suoi valori non vengono salvati.\n"
                        "Chiudere comunque?")
             .arg(what),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    return answer == QMessageBox::Yes;
+    if (answer == QMessageBox::Yes)
+        return true;
+    Form1->Timer2->SetEnabled(true);
+    return false;
 }

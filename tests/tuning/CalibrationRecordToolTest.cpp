@@ -45,12 +45,15 @@ protected:
             if (box == nullptr)
                 return;
             question = box->text();
+            writingTickRanDuringQuestion = Form1->Timer2->Enabled();
             box->button(button)->click();
         });
     }
 
     QObject answerer;
     QString question;
+    // Whether the calibration timer could fire while the question waited.
+    bool writingTickRanDuringQuestion = false;
 };
 
 TEST_F(CalibrationRecordInTheTool, AFullDiskLeavesTheFileAsItWasAndSaysTheRecordWasNotSaved)
@@ -115,9 +118,12 @@ TEST_P(CloseAfterOk, AsksAndWritesNothingUnlessTheWindowStays)
     EXPECT_TRUE(question.contains(QStringLiteral("record non \u00E8 ancora scritto")));
     EXPECT_TRUE(question.contains(QStringLiteral("non vengono salvati")));
     EXPECT_EQ(form.isVisible(), stays);
+    // The question's event loop must not let the tick write what "Yes" drops.
+    EXPECT_FALSE(writingTickRanDuringQuestion);
     EXPECT_EQ(logContents(), "");
     if (!stays)
         return;
+    EXPECT_TRUE(form.Timer2->Enabled());
     // The window stayed: the next tick writes the record with the serial entered.
     tickCalibration();
     EXPECT_EQ(logContents().toStdString(), "\n" + Record);
