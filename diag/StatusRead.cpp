@@ -8,6 +8,8 @@
 #include "link/Wire.h"
 #include "params/Params.h"
 
+bool StatusReadAnswered = false;
+
 namespace {
 // Bits that are no error: SP 8 to 10 and 12 to 15, EE 9 to 15.
 constexpr std::uint16_t CountedSpBits = 0x08FF;
@@ -96,6 +98,7 @@ void TForm1::Button4Click(QObject *Sender)
         verdict = ReadLineStatus(this);
     else if (FamilyRegister)
         verdict = ReadRegisterStatus(this);
+    StatusReadAnswered = verdict != Verdict::Unreadable;
     if (verdict != Verdict::Unreadable) {
         Label9->setVisible(true);
         Memo1->GoToTextEnd();

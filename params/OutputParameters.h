@@ -87,6 +87,9 @@ bool StopPositionDisplay(QObject *Sender);
 void RestartPositionDisplay(bool &streamWasRunning, QObject *Sender);
 void MarkCross(TImage *mark);
 void MarkOk(TImage *mark);
+// Line family: a tick stands only when the status read after the commit got
+// the encoder's words; nothing else is read after the commit's code 4.
+void KeepTickOnlyIfStatusAnswered(TImage *mark);
 
 // Two-wire steps of a chain: each runs only while WireStepOk holds and
 // replaces it with its own result.

@@ -28,6 +28,7 @@ void WriteLineDirection(QObject *Sender)
         }
     }
     Form1->Button4Click(Sender);
+    KeepTickOnlyIfStatusAnswered(Form1->Image11);
 }
 
 void WriteRegisterDirection(QObject *Sender)
@@ -71,6 +72,7 @@ void WriteLineIndexLength(QObject *Sender)
         MarkOk(Form1->Image12);
     SleepMilliseconds(300);
     Form1->Button4Click(Sender);
+    KeepTickOnlyIfStatusAnswered(Form1->Image12);
 }
 
 void WriteRegisterIndexLength(QObject *Sender)

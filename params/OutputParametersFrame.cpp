@@ -2,6 +2,7 @@
 // is kept stopped while the handler talks to the encoder, and a row's mark
 // shows the cross until the change is confirmed.
 #include "app/Form1.h"
+#include "diag/Diag.h"
 #include "link/Wire.h"
 #include "params/OutputParameters.h"
 #include "params/Params.h"
@@ -27,6 +28,12 @@ void RestartPositionDisplay(bool &streamWasRunning, QObject *Sender)
 void MarkCross(TImage *mark) { mark->AssignBitmapOf(Form1->Image3); }
 
 void MarkOk(TImage *mark) { mark->AssignBitmapOf(Form1->Image2); }
+
+void KeepTickOnlyIfStatusAnswered(TImage *mark)
+{
+    if (!StatusReadAnswered)
+        MarkCross(mark);
+}
 
 void ChainReadRegister(std::uint8_t reg)
 {

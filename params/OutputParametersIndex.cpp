@@ -116,6 +116,7 @@ void TForm1::Button3Click(QObject *Sender)
         SetLineIndexPosition();
         // Every outcome, a failed step included, ends with the encoder's status.
         Button4Click(Sender);
+        KeepTickOnlyIfStatusAnswered(Image13);
     } else if (FamilyRegister) {
         SetRegisterIndexPosition();
     }
@@ -140,6 +141,7 @@ void ApplyIndexPosition(QObject *Sender, std::uint16_t offset)
         IndexOffset = offset;
         WriteLineIndexOffset(IndexOffset);
         Form1->Button4Click(Sender);
+        KeepTickOnlyIfStatusAnswered(Form1->Image13);
     }
 
     Form1->Image13->setVisible(true);

@@ -54,6 +54,7 @@ void WriteLineSpeed(QObject *Sender)
         }
     }
     Form1->Button4Click(Sender);
+    KeepTickOnlyIfStatusAnswered(Form1->Image18);
 }
 } // namespace
 

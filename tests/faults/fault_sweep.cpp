@@ -659,15 +659,14 @@ protected:
     }
 
     // What the tool cannot see, so a case may not hold, and why. On the
-    // line, the commit ends with code 4 and no poll after it, and the
-    // direction, the index position, the speed divider and the cleared error
-    // words are not read again after it: an encoder that goes away or loses
-    // its memory between the commit's last poll and its code 4, or a byte the
-    // microcontroller does not keep, is not seen.
+    // line, the direction, the index position and the speed divider are not
+    // read again after their commit (only the status words are, which shows
+    // that the encoder is still there): a byte the microcontroller does not
+    // take, or loses at a power cycle between its write and the commit, is
+    // not seen.
     const char *blindSpot(const Action &action, Fault fault) const
     {
-        if (family == Family::Line &&
-            (fault == Fault::IgnoresWrites || fault == Fault::ForgetsAtPowerCycle || fault == Fault::NoEncoder) &&
+        if (family == Family::Line && (fault == Fault::IgnoresWrites || fault == Fault::ForgetsAtPowerCycle) &&
             (action.name == "count direction" || action.name == "index position" || action.name == "max speed" ||
              action.name == "index length" || action.name == "error clearing"))
             return "line bytes kept only as far as the commit handshake tells";

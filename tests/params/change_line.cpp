@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -533,6 +534,50 @@ TEST_F(LineChangeTest, ChoiceOutsideTheListWithNoLimitYetWritesNothing)
     EXPECT_TRUE(decodedWrites().empty());
     EXPECT_EQ(decoded(), StatusRead);
 }
+
+// --- an encoder that cannot be read after the commit ------------------------
+
+// Nothing but the status read follows a commit's code 4: when that read gets
+// no answer, the encoder may not have been there for the code either, and
+// the row keeps the cross.
+struct UnansweredAfterCommitCase {
+    const char *name;
+    std::function<void()> change;
+    TImage *TForm1::*mark;
+    std::uint32_t readsBeforeTheStatusRead;
+};
+
+class LineUnansweredAfterCommit : public LineChangeTest,
+                                  public ::testing::WithParamInterface<UnansweredAfterCommitCase> {};
+
+TEST_P(LineUnansweredAfterCommit, KeepsTheCross)
+{
+    const UnansweredAfterCommitCase &c = GetParam();
+    connect();
+    failNext(bench::DriverOp::Read, ft::IoError, 1, c.readsBeforeTheStatusRead);
+    c.change();
+
+    EXPECT_TRUE(IsShown(Form1->*c.mark));
+    EXPECT_TRUE(showsCross(Form1->*c.mark));
+    EXPECT_TRUE(showsCross(Form1->Image14));
+    // The commit itself went through: only its confirmation is missing.
+    const Lines writes = decodedWrites();
+    EXPECT_EQ(Lines(writes.end() - 2, writes.end()), (Lines{"W 0x80B0=0x04", "W 0x80B0=0x04"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, LineUnansweredAfterCommit,
+    ::testing::Values(
+        // The index length's read, then the commit's two idle polls.
+        UnansweredAfterCommitCase{"direction", [] { Form1->ComboBox3->SetItemIndex(1); }, &TForm1::Image11, 3},
+        // Its commit, then the direction's read, commit and status read.
+        UnansweredAfterCommitCase{"index_length", [] { Form1->ComboBox4->SetItemIndex(1); }, &TForm1::Image12, 7},
+        // One poll, four position pairs, the resolution, the commit's two polls.
+        UnansweredAfterCommitCase{"index_position", [] { Form1->Button3->click(); }, &TForm1::Image13, 12},
+        UnansweredAfterCommitCase{"max_speed",
+                                  [] { Form1->ComboBox6->SetItemIndex(Form1->ComboBox6->ItemIndex() == 0 ? 1 : 0); },
+                                  &TForm1::Image18, 2}),
+    [](const ::testing::TestParamInfo<UnansweredAfterCommitCase> &info) { return std::string(info.param.name); });
 
 // --- all together -------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "tests/support/ProgramState.h"
 
 #include "app/MessageLog.h"
+#include "diag/Diag.h"
 #include "kit/Kit.h"
 #include "kit/Mpsse.h"
 #include "kit/MpsseStream.h"
@@ -89,6 +90,8 @@ void RememberProgramStartState()
     Remember(PositionRaw);
     Remember(IndexOffset);
     Remember(ReadBackDividerCode);
+    Remember(RegisterEncoderLost);
+    Remember(StatusReadAnswered);
     Remember(SpeedChoiceFollowsResolution);
     Remember(RegistersRead);
     // sets/
