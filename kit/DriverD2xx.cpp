@@ -1,5 +1,7 @@
 #include "kit/DriverD2xx.h"
 
+#include "kit/D2xxTypes.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -17,21 +19,6 @@
 #endif
 
 namespace {
-
-// The library's types as its programmer's guide describes them. Its DWORD and
-// ULONG are 32 bits on every platform it supports; FT_HANDLE is a pointer.
-using D2xxStatus = std::uint32_t;
-using D2xxHandle = void *;
-
-struct D2xxListNode {
-    std::uint32_t Flags;
-    std::uint32_t Type;
-    std::uint32_t ID;
-    std::uint32_t LocId;
-    char SerialNumber[16];
-    char Description[64];
-    D2xxHandle ftHandle;
-};
 
 template <class Signature>
 Signature *ResolveEntryPoint(void *library, const char *name)

@@ -4,6 +4,7 @@
 // (a BenchDriver on a bench with encoders). It behaves like the library where
 // the tool could get it wrong: the list call fills the whole list of the last
 // creation whatever the caller's room, a closed handle is refused.
+#include "kit/D2xxTypes.h"
 #include "kit/Driver.h"
 
 #include <cstddef>
@@ -25,16 +26,8 @@ constexpr Status InvalidHandle = 1;
 constexpr Status DeviceNotOpened = 3;
 constexpr Status InvalidParameter = 6;
 
-struct ListNode {
-    std::uint32_t Flags;
-    std::uint32_t Type;
-    std::uint32_t ID;
-    std::uint32_t LocId;
-    char SerialNumber[16];
-    char Description[64];
-    Handle ftHandle;
-};
-static_assert(offsetof(ListNode, ftHandle) == 96);
+// The caller's own record type: the same type on both sides of the call.
+using ListNode = D2xxListNode;
 
 // What the library keeps for an open device; the handle is its address.
 struct OpenDevice {
