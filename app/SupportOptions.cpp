@@ -59,6 +59,12 @@ bool ReadSupportOptions(const QCommandLineParser &parser, bool bench, SupportOpt
     options->replayFile = parser.value(ReplayOption);
     options->series = parser.isSet(SeriesOption);
     if (parser.isSet(RecordsOption)) {
+        // An empty URL would quietly fall back to the settings' server.
+        if (parser.value(RecordsOption).isEmpty()) {
+            *error = QStringLiteral("--records needs a server URL: postgresql://user@host:port/database or "
+                                    "postgresql:///?service=NAME.");
+            return false;
+        }
         const RecordServerChoice choice = ChooseRecordServer(parser.value(RecordsOption));
         if (!choice.server) {
             *error = choice.error;

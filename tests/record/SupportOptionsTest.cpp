@@ -64,6 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"RecordsServer", {"--records", "postgresql://bench@records.plant.local/production"}, false, true,
                    DriverChoice::Auto, "", "", ""},
         OptionCase{"Series", {"--series"}, false, true, DriverChoice::Auto, "", "", ""},
+        // Found by the options fuzz target: refused without a word before.
+        OptionCase{"RecordsWithoutUrl", {"--records", ""}, false, false, DriverChoice::Auto, "", "",
+                   "--records needs a server URL: postgresql://user@host:port/database or postgresql:///?service=NAME."},
         OptionCase{"RecordsServerWithPassword", {"--records", "postgresql://bench:pw@records.plant.local/production"},
                    false, false, DriverChoice::Auto, "", "",
                    "The records URL carries a password. Passwords are never given on the command line or kept in the "
