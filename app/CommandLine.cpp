@@ -255,7 +255,8 @@ CommandLineParse ParseCommandLine(const QStringList &arguments)
     }
     const QStringList files = parser.positionalArguments();
     if (request.command == QLatin1String("apply")) {
-        if (files.size() != 1) {
+        // An empty name names no file.
+        if (files.size() != 1 || files.front().isEmpty()) {
             parse.error = QStringLiteral("apply needs one set FILE.");
             return parse;
         }

@@ -247,6 +247,8 @@ INSTANTIATE_TEST_SUITE_P(
         MistakeCase{"unknown command", {"--cli", "flash"},
                     "Unknown command \"flash\": use kits, read, apply FILE, status or clear-errors."},
         MistakeCase{"apply without a file", {"--cli", "apply"}, "apply needs one set FILE."},
+        // Found by the options fuzz target.
+        MistakeCase{"apply with an empty file name", {"--cli", "apply", ""}, "apply needs one set FILE."},
         MistakeCase{"a file for read", {"--cli", "read", "set.json"}, "read takes no FILE (\"set.json\" given)."},
         MistakeCase{"unknown option", {"--cli", "read", "--verbose"}, "Unknown option 'verbose'."},
         MistakeCase{"kit without serial", {"--cli", "read", "--kit"}, "Missing value after '--kit'."},
