@@ -57,8 +57,9 @@ void TForm1::Button2Click(QObject *Sender)
             ReadLineConfiguration(Sender);
         else
             ReadRegisterConfiguration(Sender);
-        // An encoder that went away during its read-back has not answered after all.
-        EncoderAnswered = !(FamilyRegister && RegisterEncoderLost);
+        // An encoder that went away during its read-back, or left any of its
+        // reads unanswered, has not answered after all.
+        EncoderAnswered = FamilyRegister ? !RegisterEncoderLost : LineReadBackComplete;
         if (EncoderAnswered)
             Panel1->setEnabled(true);
     }

@@ -41,6 +41,9 @@ bool ReadAgainIfReleasedLine(std::uint8_t reg);
 // The last register read-back found the encoder gone: it set no control.
 extern bool RegisterEncoderLost;
 
+// The last line read-back got an answer to every read, its status read's too.
+extern bool LineReadBackComplete;
+
 // Read-backs of the encoder's configuration into the main page.
 void ReadLineConfiguration(QObject *Sender);
 void ReadRegisterConfiguration(QObject *Sender);

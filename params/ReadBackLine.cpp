@@ -1,5 +1,6 @@
 // Reads the line family's configuration into the main page.
 #include "app/Form1.h"
+#include "diag/Diag.h"
 #include "kit/Sleep.h"
 #include "link/Line.h"
 #include "params/Params.h"
@@ -17,22 +18,28 @@ std::int32_t TimesOnePointOne(std::int32_t value)
 } // namespace
 
 std::int32_t ReadBackDividerCode = 0;
+bool LineReadBackComplete = false;
 
 void ReadLineConfiguration(QObject *Sender)
 {
     // Setting the controls raises their change events; the parameter handlers
     // see this flag and write nothing back.
     ReadBackActive = true;
+    bool everyReadAnswered = true;
 
     if (LineRead(ReadWord, ResolutionAddress)) {
         LineResolution = LineReply == 0 ? 65536u : LineReply;
         Form1->Edit2->setText(QString::number(LineResolution / 4));
+    } else {
+        everyReadAnswered = false;
     }
 
     if (LineRead(ReadByte, IndexLengthAddress)) {
         IndexLengthByte = LineReply & 0x7F;
         // An index beyond the list leaves the selection as it was.
         Form1->ComboBox4->SetItemIndex(IndexLengthByte);
+    } else {
+        everyReadAnswered = false;
     }
 
     DirectionStandard = true;
@@ -43,13 +50,18 @@ void ReadLineConfiguration(QObject *Sender)
             Form1->ComboBox3->SetItemIndex(direction);
             DirectionStandard = direction == 0;
         }
+    } else {
+        everyReadAnswered = false;
     }
 
     if (LineRead(ReadByte, DividerAddress))
         ReadBackDividerCode = LineReply & 0x7F;
+    else
+        everyReadAnswered = false;
 
     Form1->Memo1->Clear();
     Form1->Button4Click(Sender);
+    LineReadBackComplete = everyReadAnswered && StatusReadAnswered;
 
     MaxFrequencyLimit = TimesOnePointOne(BuildSpeedList(static_cast<std::int32_t>(LineResolution >> 2)));
     SleepMilliseconds(500);

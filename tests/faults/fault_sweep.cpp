@@ -285,6 +285,19 @@ protected:
         return static_cast<std::uint32_t>(std::count_if(bench.callLog().calls().begin(), bench.callLog().calls().end(),
                                                         [op](const bench::DriverCall &c) { return c.op == op; }));
     }
+    // Line read frames the encoder answered with a reply fault on: those
+    // whose frame ended after the fault struck (a reply already under way
+    // when it struck goes out as it started).
+    std::size_t lineReadsDecodedAfterFault() const
+    {
+        if (!encoderFaultStruck)
+            return 0;
+        return static_cast<std::size_t>(
+            std::count_if(decoded.events().begin() + static_cast<std::ptrdiff_t>(eventsBeforeEncoderFault),
+                          decoded.events().end(),
+                          [](const bench::DecodedEvent &e) { return e.kind == bench::DecodedKind::LineRead; }));
+    }
+
     // A driver step failed, or a read brought fewer bytes than asked for.
     bool driverStepFailed()
     {
@@ -413,6 +426,7 @@ protected:
         plan.actAtCall(bench::DriverOp::Write, atWrite, [this, fault, targetList, clearingErrors] {
             encoderFaultStruck = true;
             readsBeforeEncoderFault = callsOf(bench::DriverOp::Read);
+            eventsBeforeEncoderFault = decoded.events().size();
             switch (fault) {
             case Fault::NoEncoder:
                 detachEncoder();
@@ -539,6 +553,7 @@ protected:
         startCase(action);
         encoderFaultStruck = false;
         readsBeforeEncoderFault = 0;
+        eventsBeforeEncoderFault = 0;
         const Truth before = truth();
         const ShownValues shownBefore = Shown();
         inject(fault, strike, dry, targetList, action.name == "error clearing");
@@ -561,6 +576,14 @@ protected:
                 // that gave the released line, which the tool must tell.
                 else if (family == Family::Register && encoderFaultStruck && fault == Fault::NoEncoder)
                     broken += " connected although the encoder went away during the read-back;";
+                // On the line every read of the connection has its own
+                // answer: one that failed or never came is no connection.
+                else if (family == Family::Line &&
+                         (stepFailed ||
+                          (encoderFaultStruck && fault == Fault::NoEncoder &&
+                           callsOf(bench::DriverOp::Read) > readsBeforeEncoderFault) ||
+                          ((fault == Fault::Distorted || fault == Fault::Late) && lineReadsDecodedAfterFault() > 0)))
+                    broken += " connected although a read of the connection went unanswered;";
             } else if (const std::string missing = Missing(after, Own(action, intended)); !missing.empty()) {
                 broken += " tick while " + missing + ";";
             }
@@ -579,6 +602,9 @@ protected:
             broken += " a driver step failed and the log says nothing;";
         if (action.name == "connect" && !Shows(Form1->Image8, Form1->Image2) && Form1->Timer1->Enabled())
             broken += " the position display runs on after a failed connection;";
+        if (action.name == "connect" && !Shows(Form1->Image8, Form1->Image2) &&
+            !Form1->StatusLine->text().contains(QStringLiteral("The encoder does not answer")))
+            broken += " the connection failed and the status line says " + Form1->StatusLine->text().toStdString() + ";";
 
         // Cleared, the same action does what it means.
         clearFault(targetList);
@@ -708,6 +734,7 @@ protected:
     bool attached = false;
     bool encoderFaultStruck = false;
     std::uint32_t readsBeforeEncoderFault = 0;
+    std::size_t eventsBeforeEncoderFault = 0;
 };
 
 TEST_F(FaultSweep, LineFamilyActionsStayTruthful)
