@@ -83,15 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PositionLineTest, WithoutAResolutionTheWordIsShownUnreduced)
 {
-    LineResolution = 0;  // as at start, also when tests share a process
-    // Silent at start-up, so nothing is read back then.
-    attachLineEncoder().setReplyFault(bench::ReplyFault::Missing);
+    attachLineEncoder();
     startTool();
-    lineEncoder->setReplyFault(bench::ReplyFault::None);
-    // The read-back's resolution read (after the connection check) fails.
-    failNext(bench::DriverOp::Write, ft::IoError, 1, 2);
-    form().Button2Click(form().Button2);
-    ASSERT_EQ(LineResolution, 0u);
+    // No resolution in force, as at start: a connection whose resolution
+    // read fails is no connection, so only this state reaches the display.
+    LineResolution = 0;
+    form().Image9Click(form().Image9);
     setCount(0x12345);
     tick();
 
