@@ -46,12 +46,6 @@ std::string DriverCall::text() const
     return out;
 }
 
-void DriverCallLog::add(DriverCall call)
-{
-    if (enabled_)
-        calls_.push_back(std::move(call));
-}
-
 std::vector<std::string> DriverCallLog::texts() const
 {
     std::vector<std::string> out;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -49,7 +50,11 @@ struct DriverCall {
 
 class DriverCallLog {
 public:
-    void add(DriverCall call);
+    void add(DriverCall &&call)
+    {
+        if (enabled_)
+            calls_.push_back(std::move(call));
+    }
     const std::vector<DriverCall> &calls() const { return calls_; }
     // The text of every call, optionally only those of one operation.
     std::vector<std::string> texts() const;

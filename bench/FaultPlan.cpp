@@ -4,11 +4,13 @@ namespace bench {
 
 void FaultPlan::failNext(DriverOp op, UsbStatus status, std::uint32_t count, std::uint32_t passFirst)
 {
+    planned_ = true;
     failures_[static_cast<std::size_t>(op)] = Failure{passFirst, count, status};
 }
 
 void FaultPlan::shortenReads(std::uint32_t count, std::uint32_t maxBytes, std::uint32_t passFirst)
 {
+    planned_ = true;
     shortReads_ = count;
     shortReadsPass_ = passFirst;
     shortReadLimit_ = maxBytes;
@@ -16,6 +18,7 @@ void FaultPlan::shortenReads(std::uint32_t count, std::uint32_t maxBytes, std::u
 
 void FaultPlan::actAtCall(DriverOp op, std::uint32_t passFirst, std::function<void()> act)
 {
+    planned_ = true;
     actOp_ = op;
     actPass_ = passFirst;
     act_ = std::move(act);
@@ -23,12 +26,14 @@ void FaultPlan::actAtCall(DriverOp op, std::uint32_t passFirst, std::function<vo
 
 void FaultPlan::pauseBeforeWrite(Nanos pause, std::uint32_t passFirst)
 {
+    planned_ = true;
     writePause_ = pause;
     writesBeforePause_ = passFirst;
 }
 
 void FaultPlan::clear()
 {
+    planned_ = false;
     failures_ = {};
     shortReads_ = 0;
     shortReadsPass_ = 0;
@@ -36,7 +41,7 @@ void FaultPlan::clear()
     writePause_.reset();
 }
 
-std::optional<Nanos> FaultPlan::takeWritePause()
+std::optional<Nanos> FaultPlan::takePlannedWritePause()
 {
     if (!writePause_)
         return std::nullopt;
@@ -49,7 +54,7 @@ std::optional<Nanos> FaultPlan::takeWritePause()
     return pause;
 }
 
-std::optional<UsbStatus> FaultPlan::takeFailure(DriverOp op)
+std::optional<UsbStatus> FaultPlan::takePlannedFailure(DriverOp op)
 {
     if (act_ && op == actOp_) {
         if (actPass_ > 0) {
@@ -72,7 +77,7 @@ std::optional<UsbStatus> FaultPlan::takeFailure(DriverOp op)
     return failure.status;
 }
 
-std::optional<std::uint32_t> FaultPlan::takeReadLimit()
+std::optional<std::uint32_t> FaultPlan::takePlannedReadLimit()
 {
     if (shortReads_ == 0)
         return std::nullopt;

@@ -32,14 +32,21 @@ public:
     void pauseBeforeWrite(Nanos pause, std::uint32_t passFirst = 0);
     void clear();
 
-    // Consulted once per call: the status to fail with, if any.
-    std::optional<UsbStatus> takeFailure(DriverOp op);
+    // Consulted once per call: the status to fail with, if any. (Each take
+    // first asks whether anything was ever planned: most runs plan nothing
+    // and make a driver call every few hundred bus microseconds.)
+    std::optional<UsbStatus> takeFailure(DriverOp op) { return planned_ ? takePlannedFailure(op) : std::nullopt; }
     // Consulted once per read: the byte limit, if this read is short.
-    std::optional<std::uint32_t> takeReadLimit();
+    std::optional<std::uint32_t> takeReadLimit() { return planned_ ? takePlannedReadLimit() : std::nullopt; }
     // Consulted once per write: how long the host stalls before it, if at all.
-    std::optional<Nanos> takeWritePause();
+    std::optional<Nanos> takeWritePause() { return planned_ ? takePlannedWritePause() : std::nullopt; }
 
 private:
+    std::optional<UsbStatus> takePlannedFailure(DriverOp op);
+    std::optional<std::uint32_t> takePlannedReadLimit();
+    std::optional<Nanos> takePlannedWritePause();
+
+    bool planned_ = false; // anything asked for since the last clear()
     struct Failure {
         std::uint32_t pass = 0;
         std::uint32_t count = 0;

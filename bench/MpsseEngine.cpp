@@ -71,6 +71,15 @@ std::size_t MpsseEngine::RepeatsOfCommand(const std::uint8_t *bytes, std::size_t
         return 0;
     const std::size_t span = count - kCommand; // bytes that can be compared with their predecessor
     std::size_t same = 0;
+    // Long waits are most of a stream's bytes: past the first 48 bytes the
+    // library's memcmp passes over them in wide steps, and only the block
+    // where the run ends is searched byte by byte.
+    constexpr std::size_t kShort = 48, kBlock = 256;
+    if (span >= kShort + kBlock && std::memcmp(bytes + kCommand, bytes, kShort) == 0) {
+        same = kShort;
+        while (same + kBlock <= span && std::memcmp(bytes + kCommand + same, bytes + same, kBlock) == 0)
+            same += kBlock;
+    }
 #if defined(__SSE2__)
     while (same + 16 <= span) {
         const __m128i ahead = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + kCommand + same));
@@ -110,7 +119,9 @@ void MpsseEngine::execute(const std::uint8_t *bytes, std::size_t count, Nanos no
                 // A whole low-byte command and the identical ones after it:
                 // one change of the pins at most, then only time passes.
                 setLowByte(bytes[i + 1], bytes[i + 2]);
-                const std::size_t repeats = RepeatsOfCommand(bytes + i, count - i);
+                const bool repeated = count - i >= 6 && bytes[i + 3] == byte && bytes[i + 4] == bytes[i + 1]
+                                   && bytes[i + 5] == bytes[i + 2];
+                const std::size_t repeats = repeated ? RepeatsOfCommand(bytes + i, count - i) : 0;
                 busyThirds_ += repeats * kCommandThirds;
                 i += 3 * (1 + repeats) - 1;
                 break;
@@ -212,10 +223,30 @@ void MpsseEngine::setLowByte(std::uint8_t value, std::uint8_t direction)
     busyThirds_ += kCommandThirds;
 }
 
+ClockedByte MpsseEngine::clocking() const
+{
+    ClockedByte clocked;
+    clocked.startThirds = busyThirds_;
+    clocked.halfThirds = halfPeriodThirds();
+    clocked.bitThirds = threePhase_ ? 3 * clocked.halfThirds : 2 * clocked.halfThirds;
+    return clocked;
+}
+
 void MpsseEngine::shiftOut(std::uint8_t byte)
 {
     const Thirds half = halfPeriodThirds();
     const Thirds bitLength = threePhase_ ? 3 * half : 2 * half;
+    if (!trace_ && (lowDirection_ & kClockPin) != 0) {
+        // The trace wants every edge; otherwise the wires take the byte whole.
+        ClockedByte clocked = clocking();
+        const bool dataPinDriven = (lowDirection_ & kDataOutPin) != 0;
+        clocked.dataLevels = dataPinDriven ? byte : 0xFF;
+        clocked.drivenHigh = dataPinDriven ? byte : 0x00;
+        lowValue_ = static_cast<std::uint8_t>((lowValue_ & ~kDataOutPin) | kClockPin | ((byte & 1) ? kDataOutPin : 0));
+        wires_.clockByte(clocked);
+        busyThirds_ += 8 * bitLength;
+        return;
+    }
     for (int bit = 7; bit >= 0; --bit) {
         lowValue_ = static_cast<std::uint8_t>(lowValue_ & ~(kClockPin | kDataOutPin));
         if ((byte >> bit) & 1)
@@ -231,6 +262,17 @@ void MpsseEngine::shiftIn()
 {
     const Thirds half = halfPeriodThirds();
     const Thirds bitLength = threePhase_ ? 3 * half : 2 * half;
+    if (!trace_ && !loopBack_ && (lowDirection_ & kClockPin) != 0) {
+        ClockedByte clocked = clocking();
+        const bool dataLevel = PinLevel(lowValue_, lowDirection_, 1);
+        clocked.dataLevels = dataLevel ? 0xFF : 0x00;
+        clocked.drivenHigh = (lowDirection_ & lowValue_ & kDataOutPin) != 0 ? 0xFF : 0x00;
+        lowValue_ |= kClockPin;
+        const std::uint8_t byte = wires_.clockByte(clocked);
+        busyThirds_ += 8 * bitLength;
+        replies_.push(byte, busyThirds_ / 3);
+        return;
+    }
     std::uint8_t byte = 0;
     for (int bit = 7; bit >= 0; --bit) {
         lowValue_ = static_cast<std::uint8_t>(lowValue_ & ~kClockPin);
@@ -249,7 +291,7 @@ void MpsseEngine::shiftIn()
 void MpsseEngine::setLowPins(Thirds at)
 {
     const Nanos t = at / 3;
-    const BridgeLines lines{PinLevel(lowValue_, lowDirection_, 0), PinLevel(lowValue_, lowDirection_, 1)};
+    const BridgeLines lines = BridgeLines::Of(PinLevel(lowValue_, lowDirection_, 0), PinLevel(lowValue_, lowDirection_, 1));
     const bool dataDrivenHigh = (lowDirection_ & lowValue_ & kDataOutPin) != 0;
     if (!trace_) {
         wires_.drive(t, lines, dataDrivenHigh);

@@ -82,6 +82,8 @@ private:
     void finishArguments();
     void setLowByte(std::uint8_t value, std::uint8_t direction);
     static std::size_t RepeatsOfCommand(const std::uint8_t *bytes, std::size_t count);
+    // The next byte shift's bit timing, starting now.
+    ClockedByte clocking() const;
     void shiftOut(std::uint8_t byte);
     void shiftIn();
     void setLowPins(Thirds at);

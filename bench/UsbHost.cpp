@@ -22,7 +22,7 @@ DriverCall UsbHost::begin(DriverOp op, std::uint32_t handle, std::initializer_li
     return call;
 }
 
-UsbStatus UsbHost::finish(DriverCall call)
+UsbStatus UsbHost::finish(DriverCall &&call)
 {
     const UsbStatus status = call.status;
     log_.add(std::move(call));

@@ -72,7 +72,7 @@ private:
     };
     // Finds the handle's bridge and checks it can be used; the status says why not.
     UsbStatus usable(std::uint32_t handle, Bridge *&bridge);
-    UsbStatus finish(DriverCall call);
+    UsbStatus finish(DriverCall &&call);
     template <class Action>
     UsbStatus onOpenHandle(DriverCall call, Action &&action);
     DriverCall begin(DriverOp op, std::uint32_t handle, std::initializer_list<std::uint32_t> args) const;

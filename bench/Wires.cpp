@@ -1,6 +1,7 @@
 #include "bench/Wires.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace bench {
 
@@ -58,6 +59,45 @@ void Wires::checkConflictsUntil(Nanos t)
         }
     }
     checkedFrom_ = t;
+}
+
+std::uint8_t Wires::clockByte(const ClockedByte &byte)
+{
+    std::uint8_t sampled = 0;
+    const bool oneDevice = devices_.size() <= 1;
+    if (oneDevice && !lines_.clock && clockBitsInOneStep(byte, 0, sampled))
+        return sampled;
+    for (int k = 0; k < 8; ++k) {
+        if (k == 1 && oneDevice && clockBitsInOneStep(byte, 1, sampled))
+            return sampled;
+        drive(byte.fall(k), BridgeLines::Of(false, byte.data(k)), byte.drivesHigh(k));
+        const Nanos rise = byte.rise(k);
+        if (dataLineAt(rise))
+            sampled = static_cast<std::uint8_t>(sampled | (0x80u >> k));
+        drive(rise, BridgeLines::Of(true, byte.data(k)), byte.drivesHigh(k));
+    }
+    return sampled;
+}
+
+bool Wires::clockBitsInOneStep(const ClockedByte &byte, int first, std::uint8_t &sampled)
+{
+    if (drivingHigh_)
+        checkConflictsUntil(byte.fall(first)); // up to the first bit taken
+    std::uint8_t pulled = 0;
+    if (!devices_.empty() && !devices_.front()->takeClockedBits(byte, first, pulled))
+        return false;
+    const std::uint8_t taken = static_cast<std::uint8_t>(0xFFu >> first);
+    sampled = static_cast<std::uint8_t>(sampled | (byte.dataLevels & ~pulled & taken));
+    // A change of driving starts a new stretch in which a conflict counts again.
+    const std::uint8_t sameAsBefore = drivingHigh_ ? taken : 0x00;
+    if ((byte.drivenHigh & taken) != sameAsBefore)
+        conflictSeen_ = false;
+    drivingHigh_ = byte.drivesHigh(7);
+    const Nanos last = byte.rise(7);
+    lines_ = BridgeLines::Of(true, byte.data(7));
+    touch(last);
+    checkedFrom_ = last;
+    return true;
 }
 
 bool Wires::dataLineAt(Nanos t)

@@ -58,6 +58,11 @@ public:
         }
         checkedFrom_ = t;
     }
+    // The bridge clocks a whole byte (see ClockedByte); returns what it
+    // sampled at the rising edges. Bit 0 goes edge by edge, bits 1 to 7 in one
+    // step when the only device takes them, otherwise edge by edge too; with
+    // the clock low before the byte, bit 0 may go in that step as well.
+    std::uint8_t clockByte(const ClockedByte &byte);
     // Looks for device pulls from the last change up to t while the data pin
     // drives high (the tests' last look before they end).
     void checkConflictsUntil(Nanos t);
@@ -82,6 +87,7 @@ public:
 
 private:
     void touch(Nanos t) { if (t > lastEvent_) lastEvent_ = t; }
+    bool clockBitsInOneStep(const ClockedByte &byte, int first, std::uint8_t &sampled);
 
     std::vector<WireDevice *> devices_;
     std::vector<std::unique_ptr<WireDevice>> owned_;

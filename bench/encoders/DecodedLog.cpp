@@ -48,33 +48,6 @@ void DecodedLog::lineWrite(Nanos t, std::uint8_t command, std::uint16_t address,
     events_.push_back(event);
 }
 
-void DecodedLog::busStart(Nanos t, bool repeated)
-{
-    DecodedEvent event;
-    event.time = t;
-    event.kind = repeated ? DecodedKind::BusRepeatedStart : DecodedKind::BusStart;
-    events_.push_back(event);
-}
-
-void DecodedLog::busByte(Nanos t, std::uint8_t byte, bool acknowledged, bool sentByTarget)
-{
-    DecodedEvent event;
-    event.time = t;
-    event.kind = DecodedKind::BusByte;
-    event.byte = byte;
-    event.acknowledged = acknowledged;
-    event.sentByTarget = sentByTarget;
-    events_.push_back(event);
-}
-
-void DecodedLog::busStop(Nanos t)
-{
-    DecodedEvent event;
-    event.time = t;
-    event.kind = DecodedKind::BusStop;
-    events_.push_back(event);
-}
-
 void DecodedLog::busViolation(Nanos t, BusViolationKind kind, Nanos measured)
 {
     DecodedEvent event;

@@ -59,9 +59,31 @@ public:
 
     void lineRead(Nanos t, std::uint8_t command, std::uint16_t address, std::uint16_t reply);
     void lineWrite(Nanos t, std::uint8_t command, std::uint16_t address, std::uint16_t data);
-    void busStart(Nanos t, bool repeated);
-    void busByte(Nanos t, std::uint8_t byte, bool acknowledged, bool sentByTarget);
-    void busStop(Nanos t);
+    // Inline: the two-wire target adds one per byte it decodes.
+    void busStart(Nanos t, bool repeated)
+    {
+        DecodedEvent event;
+        event.time = t;
+        event.kind = repeated ? DecodedKind::BusRepeatedStart : DecodedKind::BusStart;
+        events_.push_back(event);
+    }
+    void busByte(Nanos t, std::uint8_t byte, bool acknowledged, bool sentByTarget)
+    {
+        DecodedEvent event;
+        event.time = t;
+        event.kind = DecodedKind::BusByte;
+        event.byte = byte;
+        event.acknowledged = acknowledged;
+        event.sentByTarget = sentByTarget;
+        events_.push_back(event);
+    }
+    void busStop(Nanos t)
+    {
+        DecodedEvent event;
+        event.time = t;
+        event.kind = DecodedKind::BusStop;
+        events_.push_back(event);
+    }
     void busViolation(Nanos t, BusViolationKind kind, Nanos measured = 0);
 
     const std::vector<DecodedEvent> &events() const { return events_; }

@@ -115,7 +115,86 @@ void RegisterEncoder::bridgeChanged(Nanos t, BridgeLines lines)
     }
 }
 
-void RegisterEncoder::checkTiming(Nanos t, BusViolationKind kind, Nanos measured, Nanos minimum, Nanos &shortest)
+bool RegisterEncoder::takeClockedBits(const ClockedByte &byte, int first, std::uint8_t &pulledLow)
+{
+    if (absent_) {
+        lines_ = BridgeLines::Of(true, byte.data(7));
+        pulledLow = 0;
+        return true;
+    }
+    // Taken whole only where the bits change nothing but the shift register
+    // and the pull: inside a byte received or sent, or off the bus. From bit 0
+    // the clock is low (so the start hold has ended); from bit 1, bit 0's
+    // rising edge has just been seen.
+    if (first == 0 ? lines_.clock : (!lines_.clock || !lastEdgeRose_ || lastRise_ != byte.rise(0) || startHoldOpen_))
+        return false;
+    const std::uint8_t taken = static_cast<std::uint8_t>(0xFFu >> first);
+    const std::uint8_t holding = pulling_ ? taken : 0x00;
+    std::uint8_t pulls = 0;
+    switch (state_) {
+    case State::Receiving:
+        // No falling edge inside the bits may find a whole byte.
+        if (bits_ > first)
+            return false;
+        pulls = holding;
+        break;
+    case State::Sending:
+        if (bits_ != first)
+            return false;
+        // Bit 0 keeps the pull set when the byte was loaded; the next bits
+        // are put on the line at their falling edges.
+        pulls = static_cast<std::uint8_t>((holding & 0x80) | (~sending_ & 0x7F));
+        break;
+    case State::Idle:
+    case State::Ignoring:
+        pulls = holding;
+        break;
+    case State::Acknowledging:
+    case State::MasterAck:
+        return false;
+    }
+    if ((pulls & byte.drivenHigh) != 0)
+        return false;
+
+    // The same checks, in the same order, as edge by edge.
+    Nanos previousFall = lastFall_;
+    bool fallSeen = sawFall_;
+    Nanos previousRise = lastRise_;
+    for (int k = first; k < 8; ++k) {
+        const Nanos rise = byte.rise(k);
+        if (k > 0) {
+            const Nanos fall = byte.fall(k);
+            checkTiming(fall, BusViolationKind::ClockHigh, fall - previousRise, kMinClockHigh, minima_.clockHigh);
+            previousFall = fall;
+            fallSeen = true;
+        }
+        if (fallSeen)
+            checkTiming(rise, BusViolationKind::ClockLow, rise - previousFall, kMinClockLow, minima_.clockLow);
+        previousRise = rise;
+    }
+    const int count = 8 - first;
+    switch (state_) {
+    case State::Receiving:
+        shift_ = static_cast<std::uint8_t>((static_cast<unsigned>(shift_) << count) | (byte.dataLevels & taken));
+        bits_ += count;
+        break;
+    case State::Sending:
+        bits_ += count;
+        pulling_ = (sending_ & 1) == 0;
+        break;
+    default:
+        break;
+    }
+    lines_ = BridgeLines::Of(true, byte.data(7));
+    lastFall_ = byte.fall(7);
+    lastRise_ = lastClockEdge_ = byte.rise(7);
+    lastEdgeRose_ = true;
+    sawFall_ = sawRise_ = true;
+    pulledLow = pulls;
+    return true;
+}
+
+inline void RegisterEncoder::checkTiming(Nanos t, BusViolationKind kind, Nanos measured, Nanos minimum, Nanos &shortest)
 {
     if (shortest == 0 || measured < shortest)
         shortest = measured;

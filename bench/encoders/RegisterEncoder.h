@@ -53,6 +53,7 @@ public:
     // WireDevice
     void bridgeChanged(Nanos t, BridgeLines lines) override;
     bool pullsDataLow(Nanos t) override;
+    bool takeClockedBits(const ClockedByte &byte, int first, std::uint8_t &pulledLow) override;
     void powerCycle(Nanos t) override;
 
     DecodedLog &log() { return *log_; }
