@@ -126,6 +126,17 @@ void MpsseEngine::execute(const std::uint8_t *bytes, std::size_t count, Nanos no
                 i += 3 * (1 + repeats) - 1;
                 break;
             }
+            if (byte == kClockBytesOut && count - i >= 3) {
+                // A byte shift whose data has all arrived: straight to the pins.
+                const std::size_t length = (bytes[i + 1] | (static_cast<std::size_t>(bytes[i + 2]) << 8)) + 1;
+                if (count - i - 3 >= length) {
+                    opcode_ = byte;
+                    for (std::size_t k = 0; k < length; ++k)
+                        shiftOut(bytes[i + 3 + k]);
+                    i += 2 + length;
+                    break;
+                }
+            }
             startCommand(byte);
             break;
         case Stage::Arguments:

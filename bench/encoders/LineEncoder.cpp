@@ -44,6 +44,35 @@ void LineEncoder::bridgeChanged(Nanos t, BridgeLines lines)
         onFrame(t, decoder_.frame());
 }
 
+bool LineEncoder::takeClockedBits(const ClockedByte &byte, int first, std::uint8_t &pulledLow)
+{
+    // The microcontroller watches the data line alone: bits that all put the
+    // same level on it are one change at most, at the first falling edge.
+    const std::uint8_t taken = static_cast<std::uint8_t>(0xFFu >> first);
+    const std::uint8_t levels = byte.dataLevels & taken;
+    if (levels != 0 && levels != taken)
+        return false;
+    const Nanos from = byte.fall(first);
+    const Nanos to = byte.rise(7);
+    if ((byte.drivenHigh & taken) != 0 && reply_.active()) {
+        // A reply that pulls while the bridge drives high is a conflict the
+        // wires record edge by edge.
+        const std::optional<Nanos> change = reply_.nextChange(from);
+        if (reply_.pulling(from) || (change && *change <= to))
+            return false;
+    }
+    const bool level = levels != 0;
+    if (level != lines_.data)
+        bridgeChanged(from, BridgeLines::Of(false, level));
+    std::uint8_t pulled = 0;
+    for (int k = first; k < 8; ++k)
+        if (reply_.pulling(byte.rise(k)))
+            pulled = static_cast<std::uint8_t>(pulled | (0x80u >> k));
+    lines_ = BridgeLines::Of(true, level);
+    pulledLow = pulled;
+    return true;
+}
+
 bool LineEncoder::pullsDataLow(Nanos t)
 {
     return reply_.pulling(t);

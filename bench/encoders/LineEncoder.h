@@ -38,6 +38,7 @@ public:
     void bridgeChanged(Nanos t, BridgeLines lines) override;
     bool pullsDataLow(Nanos t) override;
     std::optional<Nanos> nextPullChange(Nanos after) override;
+    bool takeClockedBits(const ClockedByte &byte, int first, std::uint8_t &pulledLow) override;
     void controlLineChanged(Nanos t, bool high) override;
     void powerCycle(Nanos t) override;
 

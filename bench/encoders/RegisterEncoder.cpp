@@ -115,6 +115,25 @@ void RegisterEncoder::bridgeChanged(Nanos t, BridgeLines lines)
     }
 }
 
+void RegisterEncoder::checkBitTiming(const ClockedByte &byte, int first)
+{
+    Nanos previousFall = lastFall_;
+    bool fallSeen = sawFall_;
+    Nanos previousRise = lastRise_;
+    for (int k = first; k < 8; ++k) {
+        const Nanos rise = byte.rise(k);
+        if (k > 0) {
+            const Nanos fall = byte.fall(k);
+            checkTiming(fall, BusViolationKind::ClockHigh, fall - previousRise, kMinClockHigh, minima_.clockHigh);
+            previousFall = fall;
+            fallSeen = true;
+        }
+        if (fallSeen)
+            checkTiming(rise, BusViolationKind::ClockLow, rise - previousFall, kMinClockLow, minima_.clockLow);
+        previousRise = rise;
+    }
+}
+
 bool RegisterEncoder::takeClockedBits(const ClockedByte &byte, int first, std::uint8_t &pulledLow)
 {
     if (absent_) {
@@ -156,21 +175,23 @@ bool RegisterEncoder::takeClockedBits(const ClockedByte &byte, int first, std::u
     if ((pulls & byte.drivenHigh) != 0)
         return false;
 
-    // The same checks, in the same order, as edge by edge.
-    Nanos previousFall = lastFall_;
-    bool fallSeen = sawFall_;
-    Nanos previousRise = lastRise_;
-    for (int k = first; k < 8; ++k) {
-        const Nanos rise = byte.rise(k);
-        if (k > 0) {
-            const Nanos fall = byte.fall(k);
-            checkTiming(fall, BusViolationKind::ClockHigh, fall - previousRise, kMinClockHigh, minima_.clockHigh);
-            previousFall = fall;
-            fallSeen = true;
+    // The same checks, in the same order, as edge by edge. Inside the byte a
+    // clock low lasts at least half a bit, rounded down to the nanosecond,
+    // and a clock high the rest: when those bounds keep the minima and break
+    // no limit, only bit 0's rising edge (timed from a fall before the byte)
+    // can change anything.
+    const Nanos lowAtLeast = static_cast<Nanos>(byte.halfThirds / 3);
+    const Nanos highAtLeast = static_cast<Nanos>((byte.bitThirds - byte.halfThirds) / 3);
+    const bool insideChangesNothing = lowAtLeast >= kMinClockLow && highAtLeast >= kMinClockHigh
+                                   && minima_.clockLow != 0 && minima_.clockLow <= lowAtLeast
+                                   && minima_.clockHigh != 0 && minima_.clockHigh <= highAtLeast;
+    if (insideChangesNothing) {
+        if (first == 0 && sawFall_) {
+            const Nanos rise = byte.rise(0);
+            checkTiming(rise, BusViolationKind::ClockLow, rise - lastFall_, kMinClockLow, minima_.clockLow);
         }
-        if (fallSeen)
-            checkTiming(rise, BusViolationKind::ClockLow, rise - previousFall, kMinClockLow, minima_.clockLow);
-        previousRise = rise;
+    } else {
+        checkBitTiming(byte, first);
     }
     const int count = 8 - first;
     switch (state_) {

@@ -98,6 +98,8 @@ private:
 
     void dataChangedWhileClockHigh(Nanos t, bool high);
     void checkTiming(Nanos t, BusViolationKind kind, Nanos measured, Nanos minimum, Nanos &shortest);
+    // The clock low and high times of bits `first` to 7 of a clocked byte.
+    void checkBitTiming(const ClockedByte &byte, int first);
     bool insideByte() const;
     void clockRose(Nanos t);
     void clockFell(Nanos t);

@@ -136,10 +136,14 @@ protected:
     std::uint32_t handle = 0;
 };
 
-TEST_P(BridgeRoundTrip, LineReadsAndWrites)
+// The line family's firmware times its answer on its own oscillator, one
+// bit time being a bus clock at divisor 936 (32.02 kHz): its reads work at
+// that clock only. (Its frames carry their clock in the lead-in, so writes
+// are understood at any divisor; see LineAtTheTwoWireClock.)
+class LineRoundTrip : public BridgeRoundTrip {};
+
+TEST_P(LineRoundTrip, LineReadsAndWrites)
 {
-    if (GetParam() != 936)
-        GTEST_SKIP() << "the line-family encoder answers at the 32.02 kHz of divisor 936";
     LineEncoder encoder;
     bench.wires().attach(encoder, bench.now());
 
@@ -164,10 +168,8 @@ TEST_P(BridgeRoundTrip, LineReadsAndWrites)
     EXPECT_EQ(encoder.memory().storedWord(0x8046), 0x2000);
 }
 
-TEST_P(BridgeRoundTrip, ReplyRunsHaveTheirLengthsInSamples)
+TEST_P(LineRoundTrip, ReplyRunsHaveTheirLengthsInSamples)
 {
-    if (GetParam() != 936)
-        GTEST_SKIP() << "the line-family encoder answers at the 32.02 kHz of divisor 936";
     LineEncoder encoder;
     bench.wires().attach(encoder, bench.now());
     // 0x1000: start run, then cells 0, 0, 0, 1, ...
@@ -180,10 +182,8 @@ TEST_P(BridgeRoundTrip, ReplyRunsHaveTheirLengthsInSamples)
     EXPECT_EQ(runs[8], (test::SampleRun{false, 5}));
 }
 
-TEST_P(BridgeRoundTrip, LineReplyFaultFailsTheRead)
+TEST_P(LineRoundTrip, LineReplyFaultFailsTheRead)
 {
-    if (GetParam() != 936)
-        GTEST_SKIP() << "the line-family encoder answers at the 32.02 kHz of divisor 936";
     LineEncoder encoder;
     bench.wires().attach(encoder, bench.now());
     encoder.setReplyFault(ReplyFault::Late);
@@ -192,10 +192,8 @@ TEST_P(BridgeRoundTrip, LineReplyFaultFailsTheRead)
     EXPECT_TRUE(lineRead(0xC0, 0x809A).ok);
 }
 
-TEST_P(BridgeRoundTrip, CalibrationRunsWhileTheControlLineIsLow)
+TEST_P(LineRoundTrip, CalibrationRunsWhileTheControlLineIsLow)
 {
-    if (GetParam() != 936)
-        GTEST_SKIP() << "the line-family encoder answers at the 32.02 kHz of divisor 936";
     LineEncoder encoder;
     bench.wires().attach(encoder, bench.now());
     write({0x82, 0x04, 0xFF});
@@ -233,6 +231,33 @@ TEST_P(BridgeRoundTrip, AbsentRegisterDeviceReadsAllOnes)
 }
 
 INSTANTIATE_TEST_SUITE_P(BusClocks, BridgeRoundTrip, ::testing::Values(936u, 299u));
+INSTANTIATE_TEST_SUITE_P(LineClock, LineRoundTrip, ::testing::Values(936u));
+
+// At the two-wire bus's 100 kHz (divisor 299) a line frame is still decoded,
+// but the 400 samples of a read come every 10 us, about 3.1 per bit time of
+// the firmware, and span 4 ms of a reply that lasts about 8.9 ms (8.25 bit
+// times of delay, the start run, 16 cells of 17 bit times): the start run
+// shows three times too long and the read cannot be decoded. This is why the
+// line family is only ever read at divisor 936.
+class LineAtTheTwoWireClock : public BridgeRoundTrip {};
+
+TEST_P(LineAtTheTwoWireClock, FramesAreUnderstoodButTheReplyIsNotCaught)
+{
+    LineEncoder encoder;
+    bench.wires().attach(encoder, bench.now());
+    lineWrite(0x80, 0x8046, 0x2000);
+    EXPECT_EQ(encoder.memory().word(0x8046), 0x2000);
+
+    const std::vector<bool> samples = lineReadSamples(0xC0, 0x8046);
+    EXPECT_EQ(encoder.log().lines(), (std::vector<std::string>{"W 0x8046=0x2000", "R 0x8046 -> 0x2000"}));
+    EXPECT_FALSE(test::decodeReply(samples).ok);
+    const std::vector<test::SampleRun> runs = test::runLengths(samples);
+    ASSERT_GE(runs.size(), 2u);
+    EXPECT_FALSE(runs[1].high);
+    EXPECT_NEAR(runs[1].length, 4 * 3.12, 1.0) << "the start run, 4 bit times";
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoWireClock, LineAtTheTwoWireClock, ::testing::Values(299u));
 
 } // namespace
 } // namespace bench

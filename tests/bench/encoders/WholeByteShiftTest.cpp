@@ -1,9 +1,11 @@
 // The engine hands a shifted byte to the wires whole unless the pin trace
-// wants every edge. Whole or edge by edge, the register encoder must decode
-// the same bytes at the same moments, log the same violations, see the same
+// wants every edge. Whole or edge by edge, an encoder must decode the same
+// bytes and frames at the same moments, log the same violations, see the same
 // shortest times, answer the same bits and meet the same conflicts: each
 // stream below runs on two kits, one with the trace on.
+#include "LevelDriver.h"
 #include "bench/Bench.h"
+#include "bench/encoders/LineEncoder.h"
 #include "bench/encoders/RegisterEncoder.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +83,7 @@ struct ShiftCase {
     std::function<void(RegisterEncoder &)> prepare = nullptr;
     bool violationsExpected = false;
     bool conflictExpected = false;
+    bool lineFamily = false;               // a line-family encoder instead
 };
 
 void PrintTo(const ShiftCase &c, std::ostream *out) { *out << c.name; }
@@ -99,10 +102,15 @@ KitRun RunOnAKit(const ShiftCase &c, bool traced)
     Bench bench;
     bench.callLog().setEnabled(false);
     Bridge &kit = bench.addKit();
-    RegisterEncoder encoder;
+    DecodedLog log;
+    RegisterEncoder encoder(&log);
+    LineEncoder lineEncoder(&log);
     if (c.prepare)
         c.prepare(encoder);
-    bench.wires().attach(encoder, bench.now());
+    if (c.lineFamily)
+        bench.wires().attach(lineEncoder, bench.now());
+    else
+        bench.wires().attach(encoder, bench.now());
     std::uint32_t handle = 0;
     EXPECT_EQ(bench.usb().openEx(kit.identity().serial, usb::OpenBySerialNumber, handle), usb::Ok);
     EXPECT_EQ(bench.usb().setTimeouts(handle, 300, 300), usb::Ok);
@@ -127,7 +135,7 @@ KitRun RunOnAKit(const ShiftCase &c, bool traced)
     run.readBack.resize(got);
     run.busyUntil = kit.engine().busyUntil();
     bench.wires().checkConflictsUntil(run.busyUntil);
-    run.events = encoder.log().events();
+    run.events = log.events();
     run.minima = encoder.timingMinima();
     run.conflicts = bench.wires().conflicts();
     run.register17 = encoder.peek(17);
@@ -167,6 +175,17 @@ TEST_P(WholeByteShift, DecodesAsEdgeByEdge)
 const Bytes k60MHz = {0x8A, 0x97, 0x8D};
 const Bytes k12MHz = {0x8B, 0x97, 0x8D};
 const Bytes kThreePhase = {0x8A, 0x97, 0x8C};
+
+// A line read: the frame, then (unless the data pin is left driving) the
+// pins released, and 50 bytes of samples.
+void LineRead(Waveform &wave, std::uint16_t address, bool releaseAfterFrame = true)
+{
+    wave.pins(0x03, 0x0B);
+    wave.shiftOut(test::lineFramePattern(0xC0, address));
+    if (releaseAfterFrame)
+        wave.pins(0x00, 0x00);
+    wave.shiftIn(50);
+}
 
 void ReadRegister(Waveform &wave, std::uint8_t reg, unsigned count)
 {
@@ -220,7 +239,16 @@ INSTANTIATE_TEST_SUITE_P(
                       w.shiftOut({0xFF}); // the target sends 0x30 meanwhile
                       w.pins(0x00, 0x01, 299);
                   },
-                  0, nullptr, false, true}),
+                  0, nullptr, false, true},
+        ShiftCase{"LineRead", k60MHz, 936, [](Waveform &w) { LineRead(w, 0x8046); }, 50, nullptr, false, false, true},
+        ShiftCase{"LineWrite", k60MHz, 936,
+                  [](Waveform &w) {
+                      w.pins(0x03, 0x0B);
+                      w.shiftOut(test::lineFramePattern(0x80, 0x8046, 0x2000));
+                  },
+                  0, nullptr, false, false, true},
+        ShiftCase{"LineReadWithTheDataPinLeftDriving", k60MHz, 936, [](Waveform &w) { LineRead(w, 0x8046, false); },
+                  50, nullptr, false, true, true}),
     [](const ::testing::TestParamInfo<ShiftCase> &info) { return std::string(info.param.name); });
 
 } // namespace
