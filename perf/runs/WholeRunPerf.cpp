@@ -1,0 +1,158 @@
+// Whole runs of the tool on the virtual bench, one per process so that the
+// first window's creation (and the application's) is counted as a technician
+// meets it. Built once per build setting:
+//   perf_whole_run_delivered  connection, then a minute of the position display, line family
+//   perf_whole_run_tool       the same on the register family
+//   perf_whole_run_service    configure, power cycle, verify, calibrate, record (line family)
+// Timers are ticked by hand after their interval has passed on the bench's
+// clock, as the event loop would. Printed: bench time, the process's CPU time
+// from its start (user + system), and their ratio; with --repeat N the run is
+// made N more times in the same process (windows after the first).
+#include "app/BuildSettings.h"
+#include "app/Form1.h"
+#include "bench/Bench.h"
+#include "bench/encoders/LineEncoder.h"
+#include "bench/encoders/RegisterEncoder.h"
+#include "kit/BenchDriver.h"
+#include "params/Params.h"
+#include "tuning/Tuning.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void Tick(bench::Bench &bench, TTimer *timer, void (TForm1::*handler)(QObject *))
+{
+    bench.clock().advanceBy(static_cast<bench::Nanos>(timer->interval()) * bench::kNanosPerMilli);
+    (Form1->*handler)(timer);
+}
+
+bool Shown(QWidget *widget) { return widget->isVisibleTo(widget->window()); }
+
+// The window exists (it has listed and opened the kit); connection and a
+// minute of the position display (300 ticks of 200 ms).
+bool ConnectAndPollAMinute(bench::Bench &bench)
+{
+    Form1->Button2Click(Form1->Button2);
+    if (!EncoderAnswered)
+        return false;
+    Form1->Image9Click(Form1->Image9);
+    for (int tick = 0; tick < 300; ++tick)
+        Tick(bench, Form1->Timer1, &TForm1::Timer1Timer);
+    return true;
+}
+
+// The window exists; the service page: configuration with its power cycle and verification,
+// then calibration and the record under a serial number.
+bool ServiceRun(bench::Bench &bench)
+{
+    Form1->Button2Click(Form1->Button2);
+    if (!EncoderAnswered)
+        return false;
+    Form1->Button11->click();
+    Form1->Button12->click();
+    for (int ticks = 0; !Shown(Form1->Panel4) && ticks < 400; ++ticks)
+        Tick(bench, Form1->Timer3, &TForm1::Timer3Timer);
+    if (!Shown(Form1->Panel4))
+        return false;
+    bench.powerCycleEncoders();
+    Form1->Button16->click();
+    for (int ticks = 0; Form1->Timer3->Enabled() && ticks < 400; ++ticks)
+        Tick(bench, Form1->Timer3, &TForm1::Timer3Timer);
+    for (int ticks = 0; !Shown(Form1->Panel7) && ticks < 400; ++ticks)
+        Tick(bench, Form1->Timer2, &TForm1::Timer2Timer);
+    if (!Shown(Form1->Panel7))
+        return false;
+    Form1->Edit5->setText(QStringLiteral("12345678"));
+    Form1->Button17->click();
+    Tick(bench, Form1->Timer2, &TForm1::Timer2Timer);
+    return !Form1->Timer2->Enabled();
+}
+
+struct RunFigures {
+    bool completed = false;
+    double benchSeconds = 0.0;
+    double cpuSeconds = 0.0;
+    double windowCpuSeconds = 0.0; // of which the window's creation
+};
+
+RunFigures OneRun(double cpuAtStart)
+{
+    bench::Bench bench;
+    bench.callLog().setEnabled(false);
+    bench.addKit();
+    if (ToolVariant)
+        bench.wires().attach(std::make_unique<bench::RegisterEncoder>(), bench.now());
+    else
+        bench.wires().attach(std::make_unique<bench::LineEncoder>(), bench.now());
+    InstallBenchDriver(bench);
+    const bench::Nanos start = bench.now();
+    RunFigures figures;
+    const double beforeWindow = ProcessCpuSeconds();
+    CreateForm1();
+    figures.windowCpuSeconds = ProcessCpuSeconds() - beforeWindow;
+    figures.completed = ServiceMode ? ServiceRun(bench) : ConnectAndPollAMinute(bench);
+    DestroyForm1();
+    RemoveBenchDriver();
+    figures.benchSeconds = static_cast<double>(bench.now() - start) / 1e9;
+    figures.cpuSeconds = ProcessCpuSeconds() - cpuAtStart;
+    return figures;
+}
+
+bool Report(const char *what, const RunFigures &figures, double beforeRun)
+{
+    const double ratio = figures.cpuSeconds > 0 ? figures.benchSeconds / figures.cpuSeconds : 0.0;
+    return std::printf("%s: %s, bench %.3f s, CPU %.3f s (before the run %.3f, window %.3f, the rest %.3f), "
+                       "%.0fx real time\n",
+                       what, figures.completed ? "completed" : "NOT COMPLETED", figures.benchSeconds,
+                       figures.cpuSeconds, beforeRun, figures.windowCpuSeconds,
+                       figures.cpuSeconds - beforeRun - figures.windowCpuSeconds, ratio)
+        > 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int repeat = 0;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--repeat") == 0)
+            repeat = std::atoi(argv[i + 1]);
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QTemporaryDir workDirectory; // the service run writes its record file in the working folder
+    if (!workDirectory.isValid() || !QDir::setCurrent(workDirectory.path()))
+        return 2;
+    QApplication application(argc, argv);
+    const char *what = ServiceMode ? "service run (line family)"
+                                   : ToolVariant ? "connection and a minute of polling (register family)"
+                                                 : "connection and a minute of polling (line family)";
+    // The first run counts from the process's start: the application and the first window included.
+    // (The process's start, the libraries' loading and the application's creation are "before the run".)
+    const double beforeRun = ProcessCpuSeconds();
+    const RunFigures first = OneRun(0.0);
+    bool ok = Report(what, first, beforeRun) && first.completed;
+    for (int i = 0; i < repeat; ++i) {
+        const RunFigures again = OneRun(ProcessCpuSeconds());
+        ok = Report("  again in the same process", again, 0.0) && again.completed && ok;
+    }
+    return std::fflush(stdout) == 0 && ok ? 0 : 1;
+}
