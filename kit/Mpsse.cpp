@@ -21,6 +21,7 @@ std::uint32_t SampleCount = 0;
 FtStatus TransferStatus = 0;
 std::uint8_t HighGpioValue = KitControlLine;
 std::uint8_t HighGpioDirection = 0xFF;
+bool KitMayHoldPartialCommand = false;
 
 namespace {
 
@@ -39,6 +40,8 @@ FtStatus SendCommandBuffer(FtHandle handle)
         return ft::InvalidParameter;
     std::uint32_t written = 0;
     const FtStatus status = Driver().Write(handle, CommandBuffer, length, &written);
+    if (status != ft::Ok || written != length)
+        KitMayHoldPartialCommand = true;
     if (status == ft::Ok && written != length)
         return ft::FailedToWriteDevice;
     return status;
@@ -119,9 +122,19 @@ FtStatus PrepareBridge(FtHandle handle)
 
 } // namespace
 
+FtStatus PurgeForTransaction(FtHandle handle)
+{
+    const std::uint32_t mask = KitMayHoldPartialCommand ? (ft::PurgeRx | ft::PurgeTx) : ft::PurgeRx;
+    const FtStatus status = Driver().Purge(handle, mask);
+    if (status == ft::Ok)
+        KitMayHoldPartialCommand = false;
+    return status;
+}
+
 int InitMpsse(FtHandle handle, int clockGrade)
 {
     CommandLength = 0;
+    KitMayHoldPartialCommand = false; // the reset below empties the kit
     TransferStatus = PrepareBridge(handle);
     if (TransferStatus != ft::Ok) {
         ReportDriverStatus(TransferStatus, "RN40_SPI_Initial");

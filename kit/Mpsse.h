@@ -20,6 +20,15 @@ extern std::uint32_t SampleCount;
 extern FtStatus TransferStatus;
 extern std::uint8_t HighGpioValue;          // 0x04 at start; bit 2 is the kit control line
 extern std::uint8_t HighGpioDirection;      // 0xFF at start
+// A write that failed may have left part of a command in the kit. A purge of
+// the transmit side drops it, but also every command the kit has not run yet
+// (the previous transaction's stream may still be running), so transactions
+// purge that side only after such a failure.
+extern bool KitMayHoldPartialCommand;
+
+// The purge a transaction starts with: the receive side always, the transmit
+// side after a failed write (forgotten once that purge succeeds).
+FtStatus PurgeForTransaction(FtHandle handle);
 
 // Returns 1 on success, 0 on failure (one log line).
 int InitMpsse(FtHandle handle, int clockGrade);

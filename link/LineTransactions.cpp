@@ -16,16 +16,18 @@ constexpr std::size_t ClearedSampleBytes = 150;
 // nothing of a failed read is still to come.
 constexpr std::uint32_t SampleDrainMs = 100;
 
-// Every transaction starts from empty driver buffers and empty pattern,
-// sample and reply buffers, so nothing of an earlier one can leak into it.
-// Buffers that could not be emptied may still hold an earlier reply: then
-// the transaction does not start.
+// Every transaction starts from an empty receive buffer (and, after a failed
+// write, an empty transmit side) and empty pattern, sample and reply buffers,
+// so nothing of an earlier one can leak into it. An earlier write's frame may
+// still be running: the transmit side is not purged under it. Buffers that
+// could not be emptied may still hold an earlier reply: then the transaction
+// does not start.
 bool StartLineTransaction()
 {
     std::memset(LineFrame, 0, sizeof LineFrame);
     std::memset(SampleBuffer, 0, ClearedSampleBytes);
     std::memset(LineReplyBytes, 0, sizeof LineReplyBytes);
-    DriverStatus = Driver().Purge(ActiveKitHandle(), ft::PurgeRx | ft::PurgeTx);
+    DriverStatus = PurgeForTransaction(ActiveKitHandle());
     if (DriverStatus != ft::Ok) {
         ReportDriverStatus(DriverStatus, "FT_Purge");
         return false;

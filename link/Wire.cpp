@@ -13,14 +13,15 @@ bool WireStepOk = false;
 namespace {
 constexpr std::uint32_t LeadWaitMs = 2;
 
-// Lead wait, empty driver buffers, then the bytes as one stream with start,
-// acknowledge clocks, both lines low between bytes and the end hold.
+// Lead wait, an empty receive buffer (and after a failed write an empty
+// transmit side), then the bytes as one stream with start, acknowledge
+// clocks, both lines low between bytes and the end hold.
 bool SendWireBytes(const std::uint8_t *bytes, std::uint32_t count, bool withStop)
 {
     SleepMilliseconds(LeadWaitMs);
     const FtHandle handle = ActiveKitHandle();
     // Buffers that could not be emptied may hold an earlier answer.
-    DriverStatus = Driver().Purge(handle, ft::PurgeRx | ft::PurgeTx);
+    DriverStatus = PurgeForTransaction(handle);
     if (DriverStatus != ft::Ok) {
         ReportDriverStatus(DriverStatus, "FT_Purge");
         return false;

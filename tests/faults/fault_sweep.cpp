@@ -739,6 +739,7 @@ protected:
 
 TEST_F(FaultSweep, LineFamilyActionsStayTruthful)
 {
+    allowBusMessFromInjectedFault("every driver call of every action fails in turn: transactions are cut short");
     family = Family::Line;
     sweep();
 }
@@ -747,6 +748,7 @@ TEST_F(FaultSweep, RegisterFamilyActionsStayTruthful)
 {
     if (!ToolVariant)
         GTEST_SKIP() << "the register family is offered by the programming-tool build only";
+    allowBusMessFromInjectedFault("every driver call of every action fails in turn: transactions are cut short");
     family = Family::Register;
     sweep();
 }

@@ -2,6 +2,7 @@
 // driver was asked, the kit mark, the encoder's "Connect" and the log lines.
 #include "kit/Kit.h"
 #include "kit/Mpsse.h"
+#include "params/Params.h"
 #include "tests/support/ToolFixture.h"
 
 #include <gmock/gmock.h>
@@ -97,6 +98,20 @@ TEST_F(KitConnectionTest, StartUpLeavesTheKitOpenInMpsseModeWithTheControlLineHi
     EXPECT_TRUE(kit().mpsseMode());
     EXPECT_EQ(kit().engine().divisor(), 936);
     EXPECT_EQ(writes().back(), (Bytes{0x82, 0x04, 0xFF}));
+}
+
+// The control line command is written just before the encoder's connection
+// starts its first line read. A purge of the transmit side there would drop
+// it on the kit (it has not run yet), and the control line would never rise.
+TEST_F(KitConnectionTest, TheFirstReadPurgesNoCommandTheKitHasNotRun)
+{
+    bench::LineEncoder &encoder = attachLineEncoder();
+    startAndConnect();
+
+    EXPECT_TRUE(EncoderAnswered);
+    EXPECT_EQ(kit().purgesCuttingStreams(), std::vector<bench::Nanos>{});
+    EXPECT_TRUE(encoder.controlLineHigh());
+    EXPECT_TRUE(wires().controlLine());
 }
 
 TEST_F(KitConnectionTest, EmptiedFamilyListOpensTheKitAndClosesItAtOnce)

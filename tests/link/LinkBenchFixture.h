@@ -9,7 +9,6 @@
 
 class LinkBenchFixture : public ToolFixture {
 protected:
-    LinkBenchFixture() { checkBusHygiene = true; }
     static constexpr int LineGrade = 2;      // divisor 936
     static constexpr int RegisterGrade = 1;  // divisor 299
 

@@ -30,6 +30,7 @@ TEST_F(LinkMessageLog, ShortSampleReadIsLoggedAsNoError)
 
 TEST_F(LinkMessageLog, EachFailedStepLogsOneLineInOrder)
 {
+    allowBusMessFromInjectedFault("the transmit purge after the failed write cuts the stream still running");
     failNext(bench::DriverOp::Write, ft::IoError);
     EXPECT_FALSE(LineWrite(WriteWord, 0x8046, 0x1000));
     failNext(bench::DriverOp::Read, ft::OtherError);

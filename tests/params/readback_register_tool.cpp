@@ -124,9 +124,8 @@ constexpr std::uint32_t WritesBeforeReadOf(std::uint32_t reg) { return 2 + reg *
 
 TEST_F(ReadBackRegisterTest, AFailedRegisterReadLeavesItsControlAsItWas)
 {
-    // The failed write leaves a transaction half sent: the bus sees a start
-    // inside a byte.
-    busViolationsExpected = true;
+    allowBusMessFromInjectedFault("the failed write leaves a transaction half sent: the bus sees a start inside "
+                                  "a byte, and the next stream drives against the encoder's pull");
     encoder().poke(7, 0xA0);
     TForm1 &form = connect();
     ASSERT_EQ(form.ComboBox3->ItemIndex(), 0);
@@ -140,6 +139,8 @@ TEST_F(ReadBackRegisterTest, AFailedRegisterReadLeavesItsControlAsItWas)
 
 TEST_F(ReadBackRegisterTest, AFailedResolutionReadKeepsThePulsesAndThePositionScale)
 {
+    allowBusMessFromInjectedFault("the failed write leaves a transaction half sent: the bus sees a start inside "
+                                  "a byte, and the next stream drives against the encoder's pull");
     encoder().poke(15, 0x9F);  // 1000 pulses: shift 6, offset 3072
     encoder().poke(16, 0x1F);
     encoder().poke(17, 0x80);

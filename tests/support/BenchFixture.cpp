@@ -13,13 +13,15 @@ BenchFixture::BenchFixture()
 BenchFixture::~BenchFixture()
 {
     RemoveBenchDriver();
-    if (!checkBusHygiene || wiringFaultsExpected)
+    if (!busHygieneChecked() || wiringFaultsExpected)
         return;
     for (std::size_t index = 0; index < bench.kitCount(); ++index) {
         bench::Bridge &bridge = bench.kit(index);
         bridge.wires().checkConflictsUntil(std::max(bench.now(), bridge.engine().busyUntil()));
         EXPECT_EQ(bridge.wires().conflicts(), std::vector<bench::Nanos>{})
             << "kit " << index << ": data line driven high while an encoder pulled it low (times in ns)";
+        EXPECT_EQ(bridge.purgesCuttingStreams(), std::vector<bench::Nanos>{})
+            << "kit " << index << ": transmit purge while the kit still held commands (the chip drops them; times in ns)";
     }
 }
 

@@ -56,14 +56,18 @@ protected:
 
     bench::Bench bench;
     // The fixture fails a test whose run left a kit's data line driven both
-    // ways (a pin driving high against an encoder pulling low), unless the
-    // test set this (it provokes it on purpose). Transmit purges that cut a
-    // running stream are recorded by the bench (purgesCuttingStreams()) but
-    // not failed on here yet: the tool's start-up on the bench makes one.
+    // ways (a pin driving high against an encoder pulling low) or purged the
+    // transmit side while the kit still held commands (the chip drops them),
+    // unless the test set this (it provokes it on purpose).
     bool wiringFaultsExpected = false;
-    // Whether the teardown checks above (and the two-wire timing check of
-    // ToolFixture) run: on in the link tests, which keep every run clean; off
-    // by default until every test that injects driver faults says what it
-    // expects.
-    bool checkBusHygiene = false;
+    // A test whose injected driver fault leaves the bus in a mess says so
+    // here with the reason: a transaction cut short (timing violations, a
+    // data pin left driving against the encoder) or the transmit purge that
+    // follows a failed write cutting the next stream. Its run is then not
+    // held to the checks above; every other run of the tool must be clean.
+    void allowBusMessFromInjectedFault(const char *reason) { busMessReason_ = reason; }
+    bool busHygieneChecked() const { return busMessReason_ == nullptr; }
+
+private:
+    const char *busMessReason_ = nullptr;
 };

@@ -60,6 +60,7 @@ void RememberProgramStartState()
     Remember(HighGpioValue);
     Remember(HighGpioDirection);
     Restorers.push_back(ClearMpsseStreamOverflow);
+    Remember(KitMayHoldPartialCommand);
     // link/
     Remember(LineCommandStatus);
     Remember(SpStatusWord);

@@ -12,10 +12,9 @@ ToolFixture::~ToolFixture()
     // The window closes its kit devices through the bench's driver, so it goes first.
     if (Form1 != nullptr)
         DestroyForm1();
-    // Every run of the tool should keep the bus timing a real target needs;
-    // runs with injected driver faults may not (a half-sent transaction), so
-    // the check waits until every such test says whether it expects them.
-    if (checkBusHygiene && !busViolationsExpected) {
+    // Every run of the tool keeps the bus timing a real target needs, unless
+    // the test cut a transaction short on purpose or provokes violations.
+    if (busHygieneChecked() && !busViolationsExpected) {
         EXPECT_EQ(decodedLog.violations(), std::vector<std::string>{}) << "two-wire timing violations";
     }
     // The next test in this process starts with no kit and no encoder connected.

@@ -284,6 +284,8 @@ TEST_F(CalibrationRun, ARecordWaitsUntilTheValuesAreReadAndSettledAgain)
 
 TEST_F(CalibrationRun, AControlLineThatWillNotDropStartsNoRun)
 {
+    allowBusMessFromInjectedFault("the transmit purge after the failed write cuts the control line command "
+                                  "written after it");
     TForm1 &form = startSettled();
     const QString idleText = form.Button13->text();
     form.Memo3->Clear();

@@ -177,6 +177,7 @@ const std::string FailureVerdict = "Configurazione errata, ripetere l'operazione
 
 TEST_F(ConfigurationRun, AFailedWriteEndsTheRunWithoutCommittingThePartialSet)
 {
+    allowBusMessFromInjectedFault("the transmit purge after the failed write cuts the stream written after it");
     TForm1 &form = startWithEncoder();
     const std::vector<std::uint8_t> delivered = StoredSet(*lineEncoder);
     // Two high-byte writes of the control-line pulse, then one write per register: the 7th is 0x804A.

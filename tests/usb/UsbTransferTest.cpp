@@ -52,9 +52,10 @@ TEST_F(UsbTransferTest, ALineReadIsTwoUsbWritesAndItsReplyComesBackWhole)
     recordTraffic();
     EXPECT_EQ(LineReply, 0x2BC4);
     EXPECT_THAT(decoded(), ElementsAre("R 0x8046 -> 0x2BC4"));
-    // The purge of both directions, then the frame (463 bytes) and the sampling stream
-    // (the lines released, then 50 clock-ins: 153).
-    EXPECT_THAT(device(kit).controlLog(), ElementsAre("B purge written", "B purge unread"));
+    // The purge of the receive side (the transmit side is left to whatever
+    // still runs), then the frame (463 bytes) and the sampling stream (the
+    // lines released, then 50 clock-ins: 153).
+    EXPECT_THAT(device(kit).controlLog(), ElementsAre("B purge unread"));
     EXPECT_EQ(traffic().bulkOutTransfers, 2u);
     ASSERT_EQ(traffic().writes.size(), 2u);
     EXPECT_EQ(traffic().writes[0].size(), 463u);
