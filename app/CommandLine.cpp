@@ -10,6 +10,7 @@
 #include "kit/Kit.h"
 #include "kit/Mpsse.h"
 #include "kit/Sleep.h"
+#include "link/EncoderMap.h"
 #include "link/Handshake.h"
 #include "link/Wire.h"
 #include "params/Params.h"
@@ -170,10 +171,12 @@ CommandLineResult StatusResult(const CommandLineRequest &request, const QString 
         object.insert(QStringLiteral("spWord"), SpStatusWord);
         object.insert(QStringLiteral("eeWord"), EeStatusWord);
     } else {
-        bits = RegisterStatusBitLines(WireReadBuffer[18], WireReadBuffer[23], WireReadBuffer[24]);
-        object.insert(QStringLiteral("register18"), WireReadBuffer[18]);
-        object.insert(QStringLiteral("register23"), WireReadBuffer[23]);
-        object.insert(QStringLiteral("register24"), WireReadBuffer[24]);
+        bits =
+            RegisterStatusBitLines(WireReadBuffer[InterpolatorStatusRegister], WireReadBuffer[ControllerErrorRegister],
+                                   WireReadBuffer[ControllerStatusRegister]);
+        object.insert(QStringLiteral("register18"), WireReadBuffer[InterpolatorStatusRegister]);
+        object.insert(QStringLiteral("register23"), WireReadBuffer[ControllerErrorRegister]);
+        object.insert(QStringLiteral("register24"), WireReadBuffer[ControllerStatusRegister]);
     }
     object.insert(QStringLiteral("verdict"), warning ? QStringLiteral("warning") : QStringLiteral("no error"));
     object.insert(QStringLiteral("bits"), QJsonArray::fromStringList(bits));

@@ -3,6 +3,7 @@
 #include "app/Form1.h"
 #include "diag/Diag.h"
 #include "kit/Sleep.h"
+#include "link/EncoderMap.h"
 #include "link/Handshake.h"
 #include "link/Wire.h"
 #include "params/Params.h"
@@ -11,9 +12,6 @@
 
 namespace {
 constexpr std::uint8_t ConfigBlockLast = 17;
-constexpr std::uint8_t InterpolatorStatusRegister = 18;
-constexpr std::uint8_t ControllerErrorRegister = 23;
-constexpr std::uint8_t ControllerStatusRegister = 24;
 constexpr int ClearedReadSlots = 255;
 constexpr std::uint8_t ReleasedLineByte = 0xFF;
 
@@ -67,7 +65,7 @@ void ShowClearingFailed(TForm1 *form)
 
 bool RewriteConfigBlock()
 {
-    if (!WireSelect(0))
+    if (!WireSelect(FirstRegister))
         return false;
     // What the encoder gave for each register the last time it was read.
     std::uint8_t readBefore[ConfigBlockLast + 1];

@@ -3,6 +3,7 @@
 #include "app/Form1.h"
 #include "diag/Diag.h"
 #include "kit/Sleep.h"
+#include "link/EncoderMap.h"
 #include "link/Handshake.h"
 #include "link/Line.h"
 #include "link/Wire.h"
@@ -14,9 +15,6 @@ namespace {
 // Bits that are no error: SP 8 to 10 and 12 to 15, EE 9 to 15.
 constexpr std::uint16_t CountedSpBits = 0x08FF;
 constexpr std::uint16_t CountedEeBits = 0x01FF;
-constexpr std::uint8_t StatusRegister = 18;
-constexpr std::uint8_t ControllerErrorRegister = 23;
-constexpr std::uint8_t ControllerStatusRegister = 24;
 
 bool StreamWasRunning = false;
 
@@ -58,9 +56,9 @@ Verdict ReadRegisterStatus(TForm1 *form)
 {
     // Each step runs only while the chain holds.
     WireStepOk = false;
-    WireStepOk = WireSelect(StatusRegister);
+    WireStepOk = WireSelect(InterpolatorStatusRegister);
     if (WireStepOk)
-        WireStepOk = WireReadByte(StatusRegister);
+        WireStepOk = WireReadByte(InterpolatorStatusRegister);
     for (std::uint8_t reg : {ControllerErrorRegister, ControllerStatusRegister}) {
         if (WireStepOk)
             WireStepOk = WireSelect(reg);
@@ -73,7 +71,8 @@ Verdict ReadRegisterStatus(TForm1 *form)
     if (!RegisterEncoderStillAnswers(WireReadBuffer[ControllerStatusRegister]))
         return Verdict::Unreadable;
     // The three ic_st bits are healthy at exactly 1 (position ok, no error).
-    const bool warning = (WireReadBuffer[StatusRegister] & 7) != 1 || WireReadBuffer[ControllerErrorRegister] != 0 ||
+    const bool warning = (WireReadBuffer[InterpolatorStatusRegister] & 7) != 1 ||
+                         WireReadBuffer[ControllerErrorRegister] != 0 ||
                          (WireReadBuffer[ControllerStatusRegister] & 7) != 0;
     const Verdict verdict = ShowReadVerdict(form, warning);
     if (warning)

@@ -71,5 +71,7 @@ void ListLineStatusBits() { AppendWithSupportHint(LineStatusBitLines(SpStatusWor
 
 void ListRegisterStatusBits()
 {
-    AppendWithSupportHint(RegisterStatusBitLines(WireReadBuffer[18], WireReadBuffer[23], WireReadBuffer[24]));
+    AppendWithSupportHint(RegisterStatusBitLines(WireReadBuffer[InterpolatorStatusRegister],
+                                                 WireReadBuffer[ControllerErrorRegister],
+                                                 WireReadBuffer[ControllerStatusRegister]));
 }

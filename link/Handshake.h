@@ -1,11 +1,9 @@
 #pragma once
 // The handshakes on the microcontroller's command byte (0x80B0) and the
 // clearing of its two error words.
-#include <cstdint>
+#include "link/EncoderMap.h"
 
-constexpr std::uint16_t CommandByteAddress = 0x80B0;
-constexpr std::uint16_t SpStatusAddress = 0x809A;
-constexpr std::uint16_t EeStatusAddress = 0x809C;
+#include <cstdint>
 
 extern std::uint16_t LineCommandStatus;
 extern std::uint16_t SpStatusWord;

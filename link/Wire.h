@@ -1,11 +1,12 @@
 #pragma once
 // Register access over the two-wire bus (device 0xA0 / 0xA1).
+#include "link/EncoderMap.h"
+
 #include <cstdint>
 
 constexpr int WireBufferSize = 256;
 constexpr std::uint8_t WireDeviceWrite = 0xA0;
 constexpr std::uint8_t WireDeviceRead = 0xA1;
-constexpr std::uint8_t ControlRegister = 32;
 
 extern std::uint8_t WireReadBuffer[WireBufferSize];
 extern std::uint8_t WireWriteBuffer[WireBufferSize];

@@ -3,6 +3,7 @@
 #include "app/Form1.h"
 #include "app/StatusLine.h"
 #include "kit/Kit.h"
+#include "link/EncoderMap.h"
 #include "link/Handshake.h"
 #include "link/Line.h"
 #include "link/Wire.h"

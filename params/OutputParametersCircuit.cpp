@@ -2,12 +2,12 @@
 // parity bit.
 #include "app/Form1.h"
 #include "kit/Sleep.h"
+#include "link/EncoderMap.h"
 #include "link/Wire.h"
 #include "params/OutputParameters.h"
 #include "params/Params.h"
 
 namespace {
-constexpr std::uint8_t OutputCircuitRegister = 22;
 }
 
 void TForm1::ComboBox5Change(QObject *Sender)

@@ -2,6 +2,7 @@
 // depends on the index length, so a new index length writes the direction again.
 #include "app/Form1.h"
 #include "kit/Sleep.h"
+#include "link/EncoderMap.h"
 #include "link/Handshake.h"
 #include "link/Line.h"
 #include "link/Wire.h"
@@ -9,8 +10,6 @@
 #include "params/Params.h"
 
 namespace {
-constexpr std::uint16_t DirectionAddress = 0x8052;
-constexpr std::uint16_t IndexLengthAddress = 0x8054;
 
 void WriteLineDirection(QObject *Sender)
 {
@@ -36,20 +35,22 @@ void WriteRegisterDirection(QObject *Sender)
     const bool standard = Form1->ComboBox3->ItemIndex() == 0;
     // Bit 5 of register 17 is held set while register 7 changes.
     WireStepOk = true;
-    ChainReadRegister(7);
+    ChainReadRegister(DirectionRegister);
     if (WireStepOk)
-        WireWriteBuffer[7] = SetParityBit(ComposeRegisterDirection(WireReadBuffer[7], standard));
-    ChainReadRegister(17);
-    ChainWrite(17, SetParityBit(WireReadBuffer[17] | 0x20));
-    ChainWrite(7, WireWriteBuffer[7]);
-    ChainReadBackWritten(17);
-    ChainWrite(17, SetParityBit(WireReadBuffer[17] & 0x5F));
+        WireWriteBuffer[DirectionRegister] =
+            SetParityBit(ComposeRegisterDirection(WireReadBuffer[DirectionRegister], standard));
+    ChainReadRegister(ResolutionHighRegister);
+    ChainWrite(ResolutionHighRegister, SetParityBit(WireReadBuffer[ResolutionHighRegister] | ResolutionWriteBit));
+    ChainWrite(DirectionRegister, WireWriteBuffer[DirectionRegister]);
+    ChainReadBackWritten(ResolutionHighRegister);
+    ChainWrite(ResolutionHighRegister,
+               SetParityBit(WireReadBuffer[ResolutionHighRegister] & ~(ResolutionWriteBit | ParityBit)));
     ChainControlCode(1);
     SleepMilliseconds(300);
     if (WireStepOk) {
         ReadRegisterConfiguration(Sender);
         // The read-back shows whether the encoder took the bytes written.
-        if (RegistersHoldWhatWasWritten({7, 17}))
+        if (RegistersHoldWhatWasWritten({DirectionRegister, ResolutionHighRegister}))
             MarkOk(Form1->Image11);
     }
 }
@@ -79,10 +80,11 @@ void WriteRegisterIndexLength(QObject *Sender)
 {
     const bool ninetyDegrees = Form1->ComboBox4->ItemIndex() == 0;
     WireStepOk = true;
-    ChainReadRegister(14);
+    ChainReadRegister(IndexAndSpeedRegister);
     if (WireStepOk)
-        WireWriteBuffer[14] = SetParityBit(ComposeRegisterIndexLength(WireReadBuffer[14], ninetyDegrees));
-    ChainWrite(14, WireWriteBuffer[14]);
+        WireWriteBuffer[IndexAndSpeedRegister] =
+            SetParityBit(ComposeRegisterIndexLength(WireReadBuffer[IndexAndSpeedRegister], ninetyDegrees));
+    ChainWrite(IndexAndSpeedRegister, WireWriteBuffer[IndexAndSpeedRegister]);
     ChainControlCode(1);
     SleepMilliseconds(300);
     if (WireStepOk) {

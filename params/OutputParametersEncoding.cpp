@@ -1,5 +1,6 @@
 // How the output parameters are stored on either family.
 #include "params/OutputParameters.h"
+#include "link/EncoderMap.h"
 
 std::uint8_t LineDirectionCode(std::uint16_t indexLengthByte, bool standard)
 {
@@ -10,12 +11,13 @@ std::uint8_t LineDirectionCode(std::uint16_t indexLengthByte, bool standard)
 
 std::uint8_t ComposeRegisterDirection(std::uint8_t reg7, bool standard)
 {
-    return static_cast<std::uint8_t>((standard ? 0x20 : 0x00) | (reg7 & 0x4F));
+    return static_cast<std::uint8_t>((standard ? StandardDirectionBit : 0x00) | (reg7 & 0x4F));
 }
 
 std::uint8_t ComposeRegisterIndexLength(std::uint8_t reg14, bool ninetyDegrees)
 {
-    return static_cast<std::uint8_t>((ninetyDegrees ? 0x10 : 0x00) | (reg14 & 0x6F));
+    return static_cast<std::uint8_t>((ninetyDegrees ? NinetyDegreesIndexBit : 0x00) |
+                                     (reg14 & ~(ParityBit | NinetyDegreesIndexBit)));
 }
 
 std::uint8_t OutputCircuitByte(int itemIndex) { return itemIndex == 1 ? 1 : 0; }

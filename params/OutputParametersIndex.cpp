@@ -2,6 +2,7 @@
 // index; the register family finds it itself on control code 4.
 #include "app/Form1.h"
 #include "kit/Sleep.h"
+#include "link/EncoderMap.h"
 #include "link/Handshake.h"
 #include "link/Line.h"
 #include "link/Wire.h"
@@ -11,10 +12,6 @@
 std::uint16_t IndexOffset = 0;
 
 namespace {
-constexpr std::uint16_t ResolutionAddress = 0x8046;
-constexpr std::uint16_t IndexOffsetAddress = 0x804E;
-constexpr std::uint16_t PositionLowAddress = 0xA18E;
-constexpr std::uint16_t PositionHighAddress = 0xA190;
 constexpr int PositionReadings = 4;
 
 // The position with the index offset cleared; false as soon as a reading fails.

@@ -3,6 +3,7 @@
 // first and restarts it at its end (see README.md).
 #include "app/Form1.h"
 #include "kit/Sleep.h"
+#include "link/EncoderMap.h"
 #include "link/Line.h"
 #include "link/Wire.h"
 #include "params/Params.h"
@@ -10,13 +11,8 @@
 std::uint32_t PositionRaw = 0;
 
 namespace {
-constexpr std::uint16_t PositionLowAddress = 0xA18E;
-constexpr std::uint16_t PositionHighAddress = 0xA190;
 constexpr std::uint8_t PositionOutputOn = 2;
 constexpr std::uint8_t PositionOutputOff = 0;
-constexpr std::uint8_t PositionHighRegister = 19;
-constexpr std::uint8_t PositionMiddleRegister = 20;
-constexpr std::uint8_t PositionLowRegister = 21;
 
 void ShowLinePosition(TForm1 *form)
 {

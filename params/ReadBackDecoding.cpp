@@ -1,5 +1,6 @@
 // What the read-backs make of the encoder's bytes, apart from the window.
 #include "params/Params.h"
+#include "link/EncoderMap.h"
 
 #include <cstdlib>
 
@@ -40,7 +41,7 @@ int LineSpeedEntryFor(int entryCount, std::int32_t dividerCode, std::int32_t max
 
 int RegisterSpeedEntryFor(std::uint8_t register14, int entryCount)
 {
-    switch (register14 & 0x60) {
+    switch (register14 & SpeedBits) {
     case 0x00:
         return entryCount > 0 ? 0 : -1;
     case 0x20:

@@ -2,14 +2,11 @@
 #include "app/Form1.h"
 #include "diag/Diag.h"
 #include "kit/Sleep.h"
+#include "link/EncoderMap.h"
 #include "link/Line.h"
 #include "params/Params.h"
 
 namespace {
-constexpr std::uint16_t ResolutionAddress = 0x8046;
-constexpr std::uint16_t DirectionAddress = 0x8052;
-constexpr std::uint16_t IndexLengthAddress = 0x8054;
-constexpr std::uint16_t DividerAddress = 0x8055;
 
 std::int32_t TimesOnePointOne(std::int32_t value)
 {
@@ -35,7 +32,7 @@ void ReadLineConfiguration(QObject *Sender)
     }
 
     if (LineRead(ReadByte, IndexLengthAddress)) {
-        IndexLengthByte = LineReply & 0x7F;
+        IndexLengthByte = LineReply & LineByteValueBits;
         // An index beyond the list leaves the selection as it was.
         Form1->ComboBox4->SetItemIndex(IndexLengthByte);
     } else {
@@ -44,7 +41,7 @@ void ReadLineConfiguration(QObject *Sender)
 
     DirectionStandard = true;
     if (LineRead(ReadByte, DirectionAddress)) {
-        DirectionCode = LineReply & 0x7F;
+        DirectionCode = LineReply & LineByteValueBits;
         const int direction = LineDirectionIndex(IndexLengthByte, DirectionCode);
         if (direction >= 0) {
             Form1->ComboBox3->SetItemIndex(direction);
@@ -55,7 +52,7 @@ void ReadLineConfiguration(QObject *Sender)
     }
 
     if (LineRead(ReadByte, DividerAddress))
-        ReadBackDividerCode = LineReply & 0x7F;
+        ReadBackDividerCode = LineReply & LineByteValueBits;
     else
         everyReadAnswered = false;
 

@@ -2,6 +2,7 @@
 #include "app/Form1.h"
 #include "app/StatusLine.h"
 #include "kit/Sleep.h"
+#include "link/EncoderMap.h"
 #include "link/Wire.h"
 #include "params/OutputParameters.h"
 #include "params/Params.h"
@@ -12,10 +13,6 @@
 std::bitset<WireBufferSize> RegistersRead;
 
 namespace {
-constexpr std::uint8_t LastConfigurationRegister = 18;
-constexpr std::uint8_t DirectionRegister = 7;
-constexpr std::uint8_t IndexLengthRegister = 14;
-constexpr std::uint8_t OutputCircuitRegister = 22;
 constexpr int ClearedBufferEntries = 255;
 
 bool ReadRegister(std::uint8_t reg)
@@ -34,7 +31,7 @@ void FillRegisterSpeedList(bool speedBitsRead)
         Form1->ComboBox6->AddItem(entry);
     if (!speedBitsRead)
         return;  // no entry is chosen rather than one the encoder may not hold
-    const int chosen = RegisterSpeedEntryFor(WireReadBuffer[IndexLengthRegister], Form1->ComboBox6->count());
+    const int chosen = RegisterSpeedEntryFor(WireReadBuffer[IndexAndSpeedRegister], Form1->ComboBox6->count());
     if (chosen >= 0)
         Form1->ComboBox6->SetItemIndex(chosen);
 }
@@ -71,7 +68,7 @@ void ReadRegisterConfiguration(QObject *Sender)
 {
     RegistersRead.reset();
     RegisterEncoderLost = false;
-    if (!WireSelect(0)) {
+    if (!WireSelect(FirstRegister)) {
         ReadBackActive = false;
         return;
     }
@@ -92,15 +89,18 @@ void ReadRegisterConfiguration(QObject *Sender)
 
     // Each control takes only what was really read: a failed read leaves the
     // control, the resolution and the position scale as they were.
-    const bool resolutionRead = RegistersRead[15] && RegistersRead[16] && RegistersRead[17];
+    const bool resolutionRead = RegistersRead[ResolutionLowRegister] && RegistersRead[ResolutionMiddleRegister] &&
+                                RegistersRead[ResolutionHighRegister];
     if (resolutionRead) {
-        RegisterResolution = RegisterResolutionOf(WireReadBuffer[15], WireReadBuffer[16], WireReadBuffer[17]);
+        RegisterResolution =
+            RegisterResolutionOf(WireReadBuffer[ResolutionLowRegister], WireReadBuffer[ResolutionMiddleRegister],
+                                 WireReadBuffer[ResolutionHighRegister]);
         Form1->Edit2->setText(QString::number(RegisterResolution));
     }
     if (RegistersRead[DirectionRegister])
-        Form1->ComboBox3->SetItemIndex((WireReadBuffer[DirectionRegister] & 0x20) != 0 ? 0 : 1);
-    if (RegistersRead[IndexLengthRegister])
-        Form1->ComboBox4->SetItemIndex((WireReadBuffer[IndexLengthRegister] & 0x10) != 0 ? 0 : 1);
+        Form1->ComboBox3->SetItemIndex((WireReadBuffer[DirectionRegister] & StandardDirectionBit) != 0 ? 0 : 1);
+    if (RegistersRead[IndexAndSpeedRegister])
+        Form1->ComboBox4->SetItemIndex((WireReadBuffer[IndexAndSpeedRegister] & NinetyDegreesIndexBit) != 0 ? 0 : 1);
 
     Form1->Memo1->Clear();
     Form1->Button4Click(Sender);
@@ -119,6 +119,6 @@ void ReadRegisterConfiguration(QObject *Sender)
     }
 
     if (resolutionRead)
-        FillRegisterSpeedList(RegistersRead[IndexLengthRegister]);
+        FillRegisterSpeedList(RegistersRead[IndexAndSpeedRegister]);
     ReadBackActive = false;
 }

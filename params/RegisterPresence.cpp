@@ -2,13 +2,13 @@
 // encoder's acknowledge, so an encoder that is absent or silent makes no step
 // fail: every byte read from it is the released data line, 0xFF. Its
 // identification register never holds 0xFF, so reading it tells the two apart.
+#include "link/EncoderMap.h"
 #include "link/Wire.h"
 #include "params/Params.h"
 
 bool RegisterEncoderLost = false;
 
 namespace {
-constexpr std::uint8_t IdentificationRegister = 25;
 // Identification values of a register-family encoder.
 constexpr std::uint8_t FirstIdentification = 16;
 constexpr std::uint8_t LastIdentification = 96;

@@ -2,6 +2,7 @@
 #include "app/Form1.h"
 #include "app/Runtime.h"
 #include "kit/Sleep.h"
+#include "link/EncoderMap.h"
 #include "link/Handshake.h"
 #include "link/Line.h"
 #include "link/Wire.h"
@@ -9,7 +10,6 @@
 #include "params/Params.h"
 
 namespace {
-constexpr std::uint16_t ResolutionAddress = 0x8046;
 constexpr std::uint16_t EnterKey = 13;
 
 void ApplyLineResolution(QObject *Sender)
@@ -59,23 +59,26 @@ void ApplyRegisterResolution(QObject *Sender)
     // bit 4 cleared while register 14 changes. A register that reads back
     // other than written ends the chain: the encoder did not take it.
     WireStepOk = true;
-    ChainReadRegister(17);
-    ChainWrite(17, SetParityBit(WireReadBuffer[17] | 0x20));
-    ChainReadBackWritten(17);
+    ChainReadRegister(ResolutionHighRegister);
+    ChainWrite(ResolutionHighRegister, SetParityBit(WireReadBuffer[ResolutionHighRegister] | ResolutionWriteBit));
+    ChainReadBackWritten(ResolutionHighRegister);
     if (WireStepOk) {
-        const RegisterResolutionFields fields = ComposeRegisterResolution(n, WireReadBuffer[17]);
-        ChainWrite(15, SetParityBit(fields.reg15));
-        ChainWrite(16, SetParityBit(fields.reg16));
-        ChainWrite(17, SetParityBit(fields.reg17));
+        const RegisterResolutionFields fields = ComposeRegisterResolution(n, WireReadBuffer[ResolutionHighRegister]);
+        ChainWrite(ResolutionLowRegister, SetParityBit(fields.reg15));
+        ChainWrite(ResolutionMiddleRegister, SetParityBit(fields.reg16));
+        ChainWrite(ResolutionHighRegister, SetParityBit(fields.reg17));
     }
-    ChainReadBackWritten(17);
-    ChainWrite(17, SetParityBit(WireReadBuffer[17] & 0x5F));
-    ChainReadBackWritten(17);
-    ChainWrite(17, SetParityBit(WireReadBuffer[17] & 0x6F));
-    ChainReadRegister(14);
-    ChainWrite(14, SetParityBit((WireReadBuffer[14] & 0x1F) | FastestRegisterSpeedBits(n)));
-    ChainReadBackWritten(17);
-    ChainWrite(17, SetParityBit(WireReadBuffer[17] | 0x10));
+    ChainReadBackWritten(ResolutionHighRegister);
+    ChainWrite(ResolutionHighRegister,
+               SetParityBit(WireReadBuffer[ResolutionHighRegister] & ~(ResolutionWriteBit | ParityBit)));
+    ChainReadBackWritten(ResolutionHighRegister);
+    ChainWrite(ResolutionHighRegister,
+               SetParityBit(WireReadBuffer[ResolutionHighRegister] & ~(SpeedHoldBit | ParityBit)));
+    ChainReadRegister(IndexAndSpeedRegister);
+    ChainWrite(IndexAndSpeedRegister, SetParityBit((WireReadBuffer[IndexAndSpeedRegister] & ~(ParityBit | SpeedBits)) |
+                                                   FastestRegisterSpeedBits(n)));
+    ChainReadBackWritten(ResolutionHighRegister);
+    ChainWrite(ResolutionHighRegister, SetParityBit(WireReadBuffer[ResolutionHighRegister] | SpeedHoldBit));
     ChainControlCode(4);
     SleepMilliseconds(300);
     ChainControlCode(1);

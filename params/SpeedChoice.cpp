@@ -2,6 +2,7 @@
 // frequency limit (line family) or the speed bits of register 14.
 #include "app/Form1.h"
 #include "kit/Sleep.h"
+#include "link/EncoderMap.h"
 #include "link/Handshake.h"
 #include "link/Line.h"
 #include "link/Wire.h"
@@ -11,9 +12,6 @@
 std::int32_t MaxSpeedCode = 0;
 
 namespace {
-constexpr std::uint16_t DividerAddress = 0x8055;
-
-constexpr std::uint8_t SpeedRegister = 14;
 
 void WriteRegisterSpeed()
 {
@@ -24,16 +22,17 @@ void WriteRegisterSpeed()
     if (!SpeedChoiceFollowsResolution)
         WireStepOk = true;
     // Bit 4 of register 17 is held cleared while register 14 changes.
-    ChainReadRegister(17);
-    ChainWrite(17, SetParityBit(WireReadBuffer[17] & 0x6F));
-    ChainReadRegister(SpeedRegister);
-    ChainWrite(SpeedRegister, SetParityBit(ComposeRegisterSpeed(WireReadBuffer[SpeedRegister], entry)));
-    ChainReadBackWritten(17);
-    ChainWrite(17, SetParityBit(WireReadBuffer[17] | 0x10));
+    ChainReadRegister(ResolutionHighRegister);
+    ChainWrite(ResolutionHighRegister,
+               SetParityBit(WireReadBuffer[ResolutionHighRegister] & ~(SpeedHoldBit | ParityBit)));
+    ChainReadRegister(IndexAndSpeedRegister);
+    ChainWrite(IndexAndSpeedRegister, SetParityBit(ComposeRegisterSpeed(WireReadBuffer[IndexAndSpeedRegister], entry)));
+    ChainReadBackWritten(ResolutionHighRegister);
+    ChainWrite(ResolutionHighRegister, SetParityBit(WireReadBuffer[ResolutionHighRegister] | SpeedHoldBit));
     ChainControlCode(1);
     // Nothing else reads register 14 after this change: one read shows
     // whether the encoder took the speed bits.
-    ChainReadBackWritten(SpeedRegister);
+    ChainReadBackWritten(IndexAndSpeedRegister);
     if (WireStepOk)
         MarkOk(Form1->Image18);
 }

@@ -1,5 +1,6 @@
 // The frequency limit behind each maximum-speed entry and its encodings.
 #include "params/OutputParameters.h"
+#include "link/EncoderMap.h"
 
 #include <algorithm>
 
@@ -55,5 +56,5 @@ std::uint8_t ComposeRegisterSpeed(std::uint8_t reg14, int index)
         speedBits = 0x20;
     else if (index == 2)
         speedBits = 0x40;
-    return static_cast<std::uint8_t>(speedBits | (reg14 & 0x1F));
+    return static_cast<std::uint8_t>(speedBits | (reg14 & ~(ParityBit | SpeedBits)));
 }

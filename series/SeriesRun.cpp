@@ -3,6 +3,7 @@
 #include "app/BuildSettings.h"
 #include "app/Form1.h"
 #include "kit/Kit.h"
+#include "link/EncoderMap.h"
 #include "link/Handshake.h"
 #include "link/Line.h"
 #include "link/Wire.h"
@@ -19,7 +20,6 @@
 #include <cstring>
 
 namespace {
-constexpr std::uint8_t IdentificationRegister = 25;
 constexpr std::uint8_t FirstIdentification = 16;
 constexpr std::uint8_t LastIdentification = 96;
 

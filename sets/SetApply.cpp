@@ -5,17 +5,13 @@
 
 #include "app/BuildSettings.h"
 #include "app/Form1.h"
+#include "link/EncoderMap.h"
 #include "link/Line.h"
 #include "link/Wire.h"
 #include "params/OutputParameters.h"
 #include "params/Params.h"
 
 namespace {
-constexpr std::uint16_t ResolutionAddress = 0x8046;
-constexpr std::uint16_t IndexPositionAddress = 0x804E;
-constexpr std::uint16_t DirectionAddress = 0x8052;
-constexpr std::uint16_t IndexLengthAddress = 0x8054;
-constexpr std::uint16_t DividerAddress = 0x8055;
 constexpr std::uint16_t EnterKey = 13;
 
 std::optional<SetFamily> ConnectedFamily()
@@ -53,7 +49,6 @@ std::optional<std::uint8_t> ReadRegister(std::uint8_t reg)
 // connection.
 bool RegisterEncoderAnswers()
 {
-    constexpr std::uint8_t IdentificationRegister = 25;
     const std::optional<std::uint8_t> identification = ReadRegister(IdentificationRegister);
     return identification && *identification >= 16 && *identification <= 96;
 }
@@ -71,7 +66,7 @@ EncoderReading ReadWithDisplayStopped()
         reading.indexLengthByte = ReadLineByte(IndexLengthAddress);
         reading.directionByte = ReadLineByte(DirectionAddress);
         reading.dividerByte = ReadLineByte(DividerAddress);
-        reading.indexPositionWord = ReadLineWord(IndexPositionAddress);
+        reading.indexPositionWord = ReadLineWord(IndexOffsetAddress);
     } else if (RegisterEncoderAnswers()) {
         reading.register7 = ReadRegister(7);
         reading.register14 = ReadRegister(14);

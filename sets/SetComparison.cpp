@@ -3,6 +3,7 @@
 // parity bit, a divider near an entry's) does not count as held.
 #include "sets/SetComparison.h"
 
+#include "link/EncoderMap.h"
 #include "link/Wire.h"
 #include "params/OutputParameters.h"
 #include "params/Params.h"
@@ -187,7 +188,7 @@ Cell RegisterCell(SetParameter parameter, const ParameterSet &set, const Encoder
     case SetParameter::Direction:
         cell.wanted = DirectionText(set.directionStandard);
         if ((cell.readOk = reading.register7.has_value())) {
-            const bool standard = (*reading.register7 & 0x20) != 0;
+            const bool standard = (*reading.register7 & StandardDirectionBit) != 0;
             cell.readBack = WithParityNote(DirectionText(standard), ParityRight(*reading.register7));
             cell.matches = standard == set.directionStandard && ParityRight(*reading.register7);
         }
@@ -195,7 +196,7 @@ Cell RegisterCell(SetParameter parameter, const ParameterSet &set, const Encoder
     case SetParameter::IndexLength:
         cell.wanted = IndexLengthText(set.indexLengthDegrees == 90);
         if ((cell.readOk = reading.register14.has_value())) {
-            const bool ninety = (*reading.register14 & 0x10) != 0;
+            const bool ninety = (*reading.register14 & NinetyDegreesIndexBit) != 0;
             cell.readBack = WithParityNote(IndexLengthText(ninety), ParityRight(*reading.register14));
             cell.matches = ninety == (set.indexLengthDegrees == 90) && ParityRight(*reading.register14);
         }
@@ -213,10 +214,10 @@ Cell RegisterCell(SetParameter parameter, const ParameterSet &set, const Encoder
     case SetParameter::MaxSpeed: {
         cell.wanted = SpeedText(SetFamily::Register, set.resolution, set.maxSpeedEntry);
         if ((cell.readOk = reading.register14.has_value())) {
-            const int bits = (*reading.register14 & 0x60) >> 5;
+            const int bits = (*reading.register14 & SpeedBits) >> 5;
             const QString text = bits < SpeedEntryCount(SetFamily::Register, set.resolution)
                                      ? SpeedText(SetFamily::Register, set.resolution, bits)
-                                     : QStringLiteral("speed bits %1").arg(Hex(*reading.register14 & 0x60, 2));
+                                     : QStringLiteral("speed bits %1").arg(Hex(*reading.register14 & SpeedBits, 2));
             cell.readBack = WithParityNote(text, ParityRight(*reading.register14));
             cell.matches = bits == set.maxSpeedEntry && ParityRight(*reading.register14);
         }
@@ -338,13 +339,13 @@ SetFromReadingResult SetFromReading(const EncoderReading &reading)
         set.resolution = static_cast<std::int32_t>(count / 4);
         if (!reading.indexLengthByte)
             return unread(QStringLiteral("the index length (0x8054)"));
-        const std::uint8_t length = *reading.indexLengthByte & 0x7F;
+        const std::uint8_t length = *reading.indexLengthByte & LineByteValueBits;
         if (length > 1)
             return notAChoice(QStringLiteral("index length byte %1").arg(Hex(*reading.indexLengthByte, 2)));
         set.indexLengthDegrees = length == 0 ? 90 : 180;
         if (!reading.directionByte)
             return unread(QStringLiteral("the count direction (0x8052)"));
-        const int direction = LineDirectionIndex(length, *reading.directionByte & 0x7F);
+        const int direction = LineDirectionIndex(length, *reading.directionByte & LineByteValueBits);
         if (direction < 0)
             return notAChoice(QStringLiteral("direction byte %1").arg(Hex(*reading.directionByte, 2)));
         set.directionStandard = direction == 0;
@@ -352,7 +353,8 @@ SetFromReadingResult SetFromReading(const EncoderReading &reading)
             return unread(QStringLiteral("the frequency divider (0x8055)"));
         std::int32_t topRate = 0;
         const int entries = static_cast<int>(LineSpeedEntries(set.resolution, &topRate).size());
-        set.maxSpeedEntry = std::max(0, LineSpeedEntryFor(entries, *reading.dividerByte & 0x7F, WithLimitMargin(topRate)));
+        set.maxSpeedEntry =
+            std::max(0, LineSpeedEntryFor(entries, *reading.dividerByte & LineByteValueBits, WithLimitMargin(topRate)));
         if (!reading.indexPositionWord)
             return unread(QStringLiteral("the index position (0x804E)"));
         if (*reading.indexPositionWord >= IndexPositionSteps)
@@ -367,13 +369,14 @@ SetFromReadingResult SetFromReading(const EncoderReading &reading)
         set.resolution = static_cast<std::int32_t>((raw + 1) / 4);
         if (!reading.register7)
             return unread(QStringLiteral("the count direction (register 7)"));
-        set.directionStandard = (*reading.register7 & 0x20) != 0;
+        set.directionStandard = (*reading.register7 & StandardDirectionBit) != 0;
         if (!reading.register14)
             return unread(QStringLiteral("the index length and speed (register 14)"));
-        set.indexLengthDegrees = (*reading.register14 & 0x10) != 0 ? 90 : 180;
+        set.indexLengthDegrees = (*reading.register14 & NinetyDegreesIndexBit) != 0 ? 90 : 180;
         const int entry = RegisterSpeedEntryFor(*reading.register14, SpeedEntryCount(SetFamily::Register, set.resolution));
         if (entry < 0)
-            return notAChoice(QStringLiteral("speed bits %1 in register 14").arg(Hex(*reading.register14 & 0x60, 2)));
+            return notAChoice(
+                QStringLiteral("speed bits %1 in register 14").arg(Hex(*reading.register14 & SpeedBits, 2)));
         set.maxSpeedEntry = entry;
         if (!reading.register22)
             return unread(QStringLiteral("the output circuit (register 22)"));

@@ -3,18 +3,19 @@
 #include "tuning/Tuning.h"
 
 #include "app/Runtime.h"
+#include "link/EncoderMap.h"
 #include "link/Line.h"
 
 #include <cstdlib>
 
 const CalibrationSource CalibrationSources[CalibrationTrackCount] = {
-    {ReadWord, 0x806C, false, "DGAIN...", "DGAIN"},
-    {ReadWord, 0x806E, false, "DOFFS...", "DOFFS"},
-    {ReadWord, 0x8070, false, "DOFFC...", "DOFFC"},
-    {ReadWord, 0x8072, false, "DPH...", "DPH"},
-    {ReadByte, 0x8074, true, "AGAIN...", "AGAIN"},
-    {ReadByte, 0x8075, true, "AOFFS...", "AOFFS"},
-    {ReadByte, 0x8076, true, "AOFFC...", "AOFFC"},
+    {ReadWord, DigitalGainAddress, false, "DGAIN...", "DGAIN"},
+    {ReadWord, DigitalSineOffsetAddress, false, "DOFFS...", "DOFFS"},
+    {ReadWord, DigitalCosineOffsetAddress, false, "DOFFC...", "DOFFC"},
+    {ReadWord, DigitalPhaseAddress, false, "DPH...", "DPH"},
+    {ReadByte, AnalogGainAddress, true, "AGAIN...", "AGAIN"},
+    {ReadByte, AnalogSineOffsetAddress, true, "AOFFS...", "AOFFS"},
+    {ReadByte, AnalogCosineOffsetAddress, true, "AOFFC...", "AOFFC"},
 };
 
 void PrimeCalibrationHistory(CalibrationTrack &track)

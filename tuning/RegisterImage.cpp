@@ -2,11 +2,12 @@
 #include "tuning/Tuning.h"
 
 #include "app/Runtime.h"
+#include "link/EncoderMap.h"
 
 #include <algorithm>
 
 std::uint32_t RegisterImage[RegisterImageSize + 1];
-std::uint32_t RegisterWindowBase = 0x8040;
+std::uint32_t RegisterWindowBase = RegisterWindowAddress;
 
 namespace {
 struct RegisterValue {
@@ -26,7 +27,7 @@ constexpr RegisterValue ConfiguredRegisters[] = {
 
 void FillRegisterImage()
 {
-    RegisterWindowBase = 0x8040;
+    RegisterWindowBase = RegisterWindowAddress;
     std::fill(std::begin(RegisterImage), std::end(RegisterImage), 0u);
     for (const RegisterValue &entry : ConfiguredRegisters)
         RegisterImage[entry.reg] = entry.value;

@@ -3,6 +3,7 @@
 #include "tuning/Tuning.h"
 
 #include "app/Form1.h"
+#include "link/EncoderMap.h"
 #include "link/Line.h"
 
 void TForm1::Button10Click(QObject *Sender)

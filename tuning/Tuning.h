@@ -1,5 +1,7 @@
 #pragma once
 // Interpolator configuration and calibration (service mode).
+#include "link/EncoderMap.h"
+
 #include <QString>
 
 class QWidget;
@@ -13,7 +15,7 @@ constexpr int RegisterImageSize = 100;
 
 // Registers 0 to 99, then the word holding the window base address.
 extern std::uint32_t RegisterImage[RegisterImageSize + 1];
-extern std::uint32_t RegisterWindowBase;  // 0x8040
+extern std::uint32_t RegisterWindowBase; // RegisterWindowAddress
 
 extern std::int32_t ConfigStep;
 extern std::int32_t ConfigCursor;
@@ -47,9 +49,7 @@ void AppendCalibrationRecord();
 // The sequencer writes and verifies registers 0x04 up to, not including, 0x28.
 constexpr std::int32_t ConfiguredRegisterBegin = 0x04;
 constexpr std::int32_t ConfiguredRegisterEnd = 0x28;
-// The read-out lists registers 0x02 to 0x27.
-constexpr std::uint16_t ReadOutFirstAddress = 0x8042;
-constexpr std::uint16_t ReadOutLastAddress = 0x8067;
+// The read-out lists registers 0x02 to 0x27 (ReadOutFirstAddress to ReadOutLastAddress).
 
 // "reg.0x8044 -> 01": the line address and the byte read there.
 QString RegisterLineText(std::uint16_t lineAddress, std::uint16_t reply);

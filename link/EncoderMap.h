@@ -1,0 +1,59 @@
+#pragma once
+// The encoder as the tool addresses it: every line-family memory address and
+// register-family register number and bit the tool uses, named once here. The
+// virtual bench keeps a map of its own (bench/encoders/), so that one mistake
+// cannot hide on both sides of the wire.
+#include <cstdint>
+
+// --- line family: the microcontroller's memory (LineRead / LineWrite) ---------
+
+constexpr std::uint16_t RegisterWindowAddress = 0x8040;  // the interpolator's registers start here
+constexpr std::uint16_t ReadOutFirstAddress = 0x8042;    // the configuration read-out's range
+constexpr std::uint16_t ReadOutLastAddress = 0x8067;
+constexpr std::uint16_t ResolutionAddress = 0x8046;      // word: low 16 bits of 4 x pulses (65536 is 0)
+constexpr std::uint16_t IndexOffsetAddress = 0x804E;     // word: index position, 1/16384 of a turn
+constexpr std::uint16_t DirectionAddress = 0x8052;       // byte: count direction code
+constexpr std::uint16_t IndexLengthAddress = 0x8054;     // byte: index length code
+constexpr std::uint16_t DividerAddress = 0x8055;         // byte: output frequency divider
+constexpr std::uint16_t DigitalGainAddress = 0x806C;     // calibration words DGAIN, DOFFS, DOFFC, DPH
+constexpr std::uint16_t DigitalSineOffsetAddress = 0x806E;
+constexpr std::uint16_t DigitalCosineOffsetAddress = 0x8070;
+constexpr std::uint16_t DigitalPhaseAddress = 0x8072;
+constexpr std::uint16_t AnalogGainAddress = 0x8074;      // calibration bytes AGAIN, AOFFS, AOFFC
+constexpr std::uint16_t AnalogSineOffsetAddress = 0x8075;
+constexpr std::uint16_t AnalogCosineOffsetAddress = 0x8076;
+constexpr std::uint16_t SpStatusAddress = 0x809A;        // word: SP status and error bits
+constexpr std::uint16_t EeStatusAddress = 0x809C;        // word: EE status and error bits
+constexpr std::uint16_t CommandByteAddress = 0x80B0;     // byte: the microcontroller's command byte
+constexpr std::uint16_t PositionLowAddress = 0xA18E;     // word: position, low half
+constexpr std::uint16_t PositionHighAddress = 0xA190;    // word: position, high half
+
+// Line bytes carry their value in bits 0 to 6.
+constexpr std::uint8_t LineByteValueBits = 0x7F;
+
+// --- register family: two-wire registers ---------------------------------------
+
+constexpr std::uint8_t FirstRegister = 0;               // where a read-back or clearing selects first
+constexpr std::uint8_t DirectionRegister = 7;
+constexpr std::uint8_t IndexAndSpeedRegister = 14;
+constexpr std::uint8_t ResolutionLowRegister = 15;      // 4 x pulses - 1: bits 0 to 6
+constexpr std::uint8_t ResolutionMiddleRegister = 16;   // bits 7 to 13
+constexpr std::uint8_t ResolutionHighRegister = 17;     // bits 14 to 17 in bits 0 to 3, and the write bits
+constexpr std::uint8_t LastConfigurationRegister = 18;  // a read-back reads registers 0 to 18
+constexpr std::uint8_t InterpolatorStatusRegister = 18;
+constexpr std::uint8_t PositionHighRegister = 19;       // Gray-coded position in 19 to 21
+constexpr std::uint8_t PositionMiddleRegister = 20;
+constexpr std::uint8_t PositionLowRegister = 21;
+constexpr std::uint8_t OutputCircuitRegister = 22;      // whole byte, no parity bit
+constexpr std::uint8_t ControllerErrorRegister = 23;
+constexpr std::uint8_t ControllerStatusRegister = 24;
+constexpr std::uint8_t IdentificationRegister = 25;
+constexpr std::uint8_t ControlRegister = 32;            // control codes (SendControlCode)
+
+// Bits of the configuration registers (0 to 17 carry an even-parity bit 7).
+constexpr std::uint8_t ParityBit = 0x80;
+constexpr std::uint8_t StandardDirectionBit = 0x20;     // register 7: 1 = "Standard"
+constexpr std::uint8_t NinetyDegreesIndexBit = 0x10;    // register 14: 1 = 90 degrees el.
+constexpr std::uint8_t SpeedBits = 0x60;                // register 14, bits 5 and 6
+constexpr std::uint8_t ResolutionWriteBit = 0x20;       // register 17: set while 15 to 17 or 7 are written
+constexpr std::uint8_t SpeedHoldBit = 0x10;             // register 17: cleared while 14 is written
