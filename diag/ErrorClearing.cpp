@@ -7,6 +7,7 @@
 #include "link/Handshake.h"
 #include "link/Wire.h"
 #include "params/Params.h"
+#include "params/PositionDisplayPause.h"
 
 #include <algorithm>
 
@@ -101,9 +102,7 @@ bool RewriteConfigBlock()
 void TForm1::Button5Click(QObject *Sender)
 {
     static bool StreamWasRunning = false;
-    StreamWasRunning = Timer1->Enabled();
-    if (StreamWasRunning)
-        Image28Click(Sender);
+    StreamWasRunning = StopPositionDisplay(Sender);
     HideParameterMarks();
 
     // The status read below shows what the encoder reports now; a clearing
@@ -119,8 +118,5 @@ void TForm1::Button5Click(QObject *Sender)
     if (!cleared)
         ShowClearingFailed(this);
 
-    if (StreamWasRunning) {
-        StreamWasRunning = false;
-        Image9Click(Sender);
-    }
+    RestartPositionDisplay(StreamWasRunning, Sender);
 }

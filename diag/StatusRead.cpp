@@ -8,6 +8,7 @@
 #include "link/Line.h"
 #include "link/Wire.h"
 #include "params/Params.h"
+#include "params/PositionDisplayPause.h"
 
 bool StatusReadAnswered = false;
 
@@ -83,9 +84,7 @@ Verdict ReadRegisterStatus(TForm1 *form)
 
 void TForm1::Button4Click(QObject *Sender)
 {
-    StreamWasRunning = Timer1->Enabled();
-    if (StreamWasRunning)
-        Image28Click(Sender);
+    StreamWasRunning = StopPositionDisplay(Sender);
 
     HideParameterMarks();
     Image14->setVisible(false);
@@ -104,8 +103,5 @@ void TForm1::Button4Click(QObject *Sender)
     }
 
     Image14->setVisible(true);
-    if (StreamWasRunning) {
-        StreamWasRunning = false;
-        Image9Click(Sender);
-    }
+    RestartPositionDisplay(StreamWasRunning, Sender);
 }

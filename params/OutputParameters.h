@@ -80,11 +80,6 @@ std::uint8_t ComposeRegisterSpeed(std::uint8_t reg14, int index);
 
 // --- shared by the handlers above -------------------------------------------
 
-// The opening of a parameter handler's frame: stops the position display if it
-// runs and tells whether it did.
-bool StopPositionDisplay(QObject *Sender);
-// The closing: restarts the display if this handler stopped it.
-void RestartPositionDisplay(bool &streamWasRunning, QObject *Sender);
 void MarkCross(TImage *mark);
 void MarkOk(TImage *mark);
 // Line family: a tick stands only when the status read after the commit got

@@ -8,6 +8,7 @@
 #include "link/Wire.h"
 #include "params/OutputParameters.h"
 #include "params/Params.h"
+#include "params/PositionDisplayPause.h"
 
 namespace {
 

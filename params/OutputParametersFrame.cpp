@@ -1,6 +1,6 @@
-// What every parameter handler does around its own work: the position display
-// is kept stopped while the handler talks to the encoder, and a row's mark
-// shows the cross until the change is confirmed.
+// What every parameter handler does around its own work: a row's mark shows
+// the cross until the change is confirmed, and two-wire steps run as a chain.
+// (The position display's stop and restart: PositionDisplayPause.)
 #include "app/Form1.h"
 #include "diag/Diag.h"
 #include "link/Wire.h"
@@ -8,22 +8,6 @@
 #include "params/Params.h"
 
 bool SpeedChoiceFollowsResolution = false;
-
-bool StopPositionDisplay(QObject *Sender)
-{
-    if (!Form1->Timer1->Enabled())
-        return false;
-    Form1->Image28Click(Sender);
-    return true;
-}
-
-void RestartPositionDisplay(bool &streamWasRunning, QObject *Sender)
-{
-    if (!streamWasRunning)
-        return;
-    streamWasRunning = false;
-    Form1->Image9Click(Sender);
-}
 
 void MarkCross(TImage *mark) { mark->AssignBitmapOf(Form1->Image3); }
 

@@ -8,6 +8,7 @@
 #include "link/Wire.h"
 #include "params/OutputParameters.h"
 #include "params/Params.h"
+#include "params/PositionDisplayPause.h"
 
 std::uint16_t IndexOffset = 0;
 

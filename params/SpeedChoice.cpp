@@ -8,6 +8,7 @@
 #include "link/Wire.h"
 #include "params/OutputParameters.h"
 #include "params/Params.h"
+#include "params/PositionDisplayPause.h"
 
 std::int32_t MaxSpeedCode = 0;
 
