@@ -12,9 +12,7 @@
 #include <algorithm>
 
 namespace {
-constexpr std::uint8_t ConfigBlockLast = 17;
 constexpr int ClearedReadSlots = 255;
-constexpr std::uint8_t ReleasedLineByte = 0xFF;
 
 // True when every write of the clearing went out and the rewrite, if it ran,
 // had every register of the block to write back.
@@ -44,12 +42,12 @@ bool ClearRegisterErrors()
         cleared = cleared && WireStepOk;
     }
     if (controllerStatus != 0) {
-        WireWriteBuffer[ControllerStatusRegister] = controllerStatus & 0x07;
+        WireWriteBuffer[ControllerStatusRegister] = controllerStatus & ControllerStatusCountedBits;
         WireStepOk = WireWrite(ControllerStatusRegister, WireWriteBuffer[ControllerStatusRegister]);
         cleared = cleared && WireStepOk;
     }
     SleepMilliseconds(300);
-    return SendControlCode(1) && cleared;
+    return SendControlCode(StoreSettingsCode) && cleared;
 }
 
 // A clearing that failed must not end with the tick and "No error": the
@@ -69,15 +67,15 @@ bool RewriteConfigBlock()
     if (!WireSelect(FirstRegister))
         return false;
     // What the encoder gave for each register the last time it was read.
-    std::uint8_t readBefore[ConfigBlockLast + 1];
-    std::copy_n(WireReadBuffer, ConfigBlockLast + 1, readBefore);
+    std::uint8_t readBefore[LastParityRegister + 1];
+    std::copy_n(WireReadBuffer, LastParityRegister + 1, readBefore);
     std::fill_n(WireReadBuffer, ClearedReadSlots, std::uint8_t{0});
     // Writing back a register that was not read would store 0 or another
     // register's byte in its place: one failed step and nothing is written.
     // A 0xFF where the encoder held something else may be a power dip during
     // the read: that register is read once more.
     bool blockRead = true;
-    for (std::uint8_t reg = 0; reg <= ConfigBlockLast; ++reg) {
+    for (std::uint8_t reg = 0; reg <= LastParityRegister; ++reg) {
         const bool selected = WireSelect(reg);
         const bool read = WireReadByte(reg);
         blockRead = blockRead && selected && read;
@@ -85,13 +83,13 @@ bool RewriteConfigBlock()
             blockRead = ReadAgainIfReleasedLine(reg);
     }
     // An encoder gone during the block gives 0xFF for the rest of it.
-    if (!blockRead || !RegisterEncoderStillAnswers(WireReadBuffer[ConfigBlockLast]))
+    if (!blockRead || !RegisterEncoderStillAnswers(WireReadBuffer[LastParityRegister]))
         return false;
     // Every register is written, also after a failed write, so that one bad
     // transfer does not leave the rest of the block with a wrong parity bit.
     bool everyWritten = true;
     bool lastWritten = false;
-    for (std::uint8_t reg = 0; reg <= ConfigBlockLast; ++reg) {
+    for (std::uint8_t reg = 0; reg <= LastParityRegister; ++reg) {
         WireWriteBuffer[reg] = SetParityBit(WireReadBuffer[reg]);
         lastWritten = WireWrite(reg, WireWriteBuffer[reg]);
         everyWritten = everyWritten && lastWritten;

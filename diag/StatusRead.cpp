@@ -13,10 +13,6 @@
 bool StatusReadAnswered = false;
 
 namespace {
-// Bits that are no error: SP 8 to 10 and 12 to 15, EE 9 to 15.
-constexpr std::uint16_t CountedSpBits = 0x08FF;
-constexpr std::uint16_t CountedEeBits = 0x01FF;
-
 bool StreamWasRunning = false;
 
 enum class Verdict { NoError, Warning, Unreadable };
@@ -46,7 +42,7 @@ Verdict ReadLineStatus(TForm1 *form)
     if (!LineRead(ReadWord, EeStatusAddress))
         return Verdict::Unreadable;
     EeStatusWord = LineReply;
-    const bool warning = (SpStatusWord & CountedSpBits) != 0 || (EeStatusWord & CountedEeBits) != 0;
+    const bool warning = (SpStatusWord & SpErrorBits) != 0 || (EeStatusWord & EeErrorBits) != 0;
     const Verdict verdict = ShowReadVerdict(form, warning);
     if (warning)
         ListLineStatusBits();
@@ -72,9 +68,9 @@ Verdict ReadRegisterStatus(TForm1 *form)
     if (!RegisterEncoderStillAnswers(WireReadBuffer[ControllerStatusRegister]))
         return Verdict::Unreadable;
     // The three ic_st bits are healthy at exactly 1 (position ok, no error).
-    const bool warning = (WireReadBuffer[InterpolatorStatusRegister] & 7) != 1 ||
+    const bool warning = (WireReadBuffer[InterpolatorStatusRegister] & InterpolatorStatusCountedBits) != PositionOkStatusBit ||
                          WireReadBuffer[ControllerErrorRegister] != 0 ||
-                         (WireReadBuffer[ControllerStatusRegister] & 7) != 0;
+                         (WireReadBuffer[ControllerStatusRegister] & ControllerStatusCountedBits) != 0;
     const Verdict verdict = ShowReadVerdict(form, warning);
     if (warning)
         ListRegisterStatusBits();

@@ -1,5 +1,6 @@
 // The decoded list of active status bits, as the diagnostics page shows it.
 #include "app/Form1.h"
+#include "link/EncoderMap.h"
 #include "diag/Diag.h"
 #include "link/Handshake.h"
 #include "link/Wire.h"
@@ -56,11 +57,11 @@ QStringList RegisterStatusBitLines(std::uint8_t reg18, std::uint8_t reg23, std::
 {
     QStringList lines;
     // Bit 0 of register 18 is the healthy "position ok": reported when clear.
-    if ((reg18 & 0x01) == 0)
+    if ((reg18 & PositionOkStatusBit) == 0)
         lines << QStringLiteral("ic_st_0 - posok");
-    if (reg18 & 0x02)
+    if (reg18 & ErrsStatusBit)
         lines << QStringLiteral("ic_st_1 - errs");
-    if (reg18 & 0x04)
+    if (reg18 & ErrpStatusBit)
         lines << QStringLiteral("ic_st_2 - errp");
     AddSetBits(lines, reg23, ControllerErrorBits, MicroSign);
     AddSetBits(lines, reg24, ControllerStatusBits, MicroSign);

@@ -7,6 +7,9 @@
 constexpr int WireBufferSize = 256;
 constexpr std::uint8_t WireDeviceWrite = 0xA0;
 constexpr std::uint8_t WireDeviceRead = 0xA1;
+// What a read gets from a device that does not drive the data line: the bus
+// never samples the acknowledge, so a silent or absent device reads this.
+constexpr std::uint8_t ReleasedLineByte = 0xFF;
 
 extern std::uint8_t WireReadBuffer[WireBufferSize];
 extern std::uint8_t WireWriteBuffer[WireBufferSize];

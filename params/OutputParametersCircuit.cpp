@@ -24,7 +24,7 @@ void TForm1::ComboBox5Change(QObject *Sender)
     if (FamilyRegister) {
         WireWriteBuffer[OutputCircuitRegister] = OutputCircuitByte(ComboBox5->ItemIndex());
         WireStepOk = WireWrite(OutputCircuitRegister, WireWriteBuffer[OutputCircuitRegister]);
-        ChainControlCode(1);
+        ChainControlCode(StoreSettingsCode);
         SleepMilliseconds(300);
         if (WireStepOk) {
             ReadRegisterConfiguration(Sender);

@@ -46,7 +46,7 @@ void WriteRegisterDirection(QObject *Sender)
     ChainReadBackWritten(ResolutionHighRegister);
     ChainWrite(ResolutionHighRegister,
                SetParityBit(WireReadBuffer[ResolutionHighRegister] & ~(ResolutionWriteBit | ParityBit)));
-    ChainControlCode(1);
+    ChainControlCode(StoreSettingsCode);
     SleepMilliseconds(300);
     if (WireStepOk) {
         ReadRegisterConfiguration(Sender);
@@ -86,7 +86,7 @@ void WriteRegisterIndexLength(QObject *Sender)
         WireWriteBuffer[IndexAndSpeedRegister] =
             SetParityBit(ComposeRegisterIndexLength(WireReadBuffer[IndexAndSpeedRegister], ninetyDegrees));
     ChainWrite(IndexAndSpeedRegister, WireWriteBuffer[IndexAndSpeedRegister]);
-    ChainControlCode(1);
+    ChainControlCode(StoreSettingsCode);
     SleepMilliseconds(300);
     if (WireStepOk) {
         ReadRegisterConfiguration(Sender);

@@ -5,13 +5,13 @@
 std::uint8_t LineDirectionCode(std::uint16_t indexLengthByte, bool standard)
 {
     if (!standard)
-        return 0x27;
-    return indexLengthByte == 0 ? 0x26 : 0x23;
+        return InvertedDirectionCode;
+    return indexLengthByte == IndexLength90Byte ? StandardDirectionWith90Code : StandardDirectionWith180Code;
 }
 
 std::uint8_t ComposeRegisterDirection(std::uint8_t reg7, bool standard)
 {
-    return static_cast<std::uint8_t>((standard ? StandardDirectionBit : 0x00) | (reg7 & 0x4F));
+    return static_cast<std::uint8_t>((standard ? StandardDirectionBit : 0x00) | (reg7 & DirectionKeptBits));
 }
 
 std::uint8_t ComposeRegisterIndexLength(std::uint8_t reg14, bool ninetyDegrees)

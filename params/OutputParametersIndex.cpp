@@ -82,11 +82,11 @@ void WriteLineIndexOffset(std::uint16_t offset)
 
 void SetRegisterIndexPosition()
 {
-    WireStepOk = SendControlCode(4);
+    WireStepOk = SendControlCode(SetIndexHereCode);
     SleepMilliseconds(300);
     if (!WireStepOk)
         return;
-    WireStepOk = SendControlCode(1);
+    WireStepOk = SendControlCode(StoreSettingsCode);
     SleepMilliseconds(300);
     // The encoder keeps the index where no register shows it; the control
     // register reading back the 0 just written shows that the encoder is

@@ -11,8 +11,6 @@
 std::uint32_t PositionRaw = 0;
 
 namespace {
-constexpr std::uint8_t PositionOutputOn = 2;
-constexpr std::uint8_t PositionOutputOff = 0;
 
 void ShowLinePosition(TForm1 *form)
 {
@@ -75,7 +73,7 @@ void TForm1::Image9Click(QObject *)
 {
     if (FamilyRegister) {
         SleepMilliseconds(300);
-        if (!WireWriteStop(ControlRegister, PositionOutputOn))
+        if (!WireWriteStop(ControlRegister, PositionOutputOnCode))
             return;
         SleepMilliseconds(300);
     } else if (!FamilyLineRotary) {
@@ -94,7 +92,7 @@ void TForm1::Image28Click(QObject *)
         return;
     Timer1->SetEnabled(false);
     if (FamilyRegister) {
-        WireWriteStop(ControlRegister, PositionOutputOff);
+        WireWriteStop(ControlRegister, PositionOutputOffCode);
         SleepMilliseconds(300);
     }
 }

@@ -7,11 +7,12 @@
 int LineDirectionIndex(std::uint16_t indexLengthByte, std::uint16_t directionCode)
 {
     // The direction byte's code for "Standard" depends on the index length.
-    if (indexLengthByte == 0 && directionCode == 0x26)
+    if (indexLengthByte == IndexLength90Byte && directionCode == StandardDirectionWith90Code)
         return 0;
-    if (indexLengthByte == 1 && directionCode == 0x23)
+    if (indexLengthByte == IndexLength180Byte && directionCode == StandardDirectionWith180Code)
         return 0;
-    if ((indexLengthByte == 0 || indexLengthByte == 1) && directionCode == 0x27)
+    if ((indexLengthByte == IndexLength90Byte || indexLengthByte == IndexLength180Byte) &&
+        directionCode == InvertedDirectionCode)
         return 1;
     return -1;
 }
@@ -41,12 +42,12 @@ int LineSpeedEntryFor(int entryCount, std::int32_t dividerCode, std::int32_t max
 
 int RegisterSpeedEntryFor(std::uint8_t register14, int entryCount)
 {
-    switch (register14 & SpeedBits) {
-    case 0x00:
+    switch ((register14 & SpeedBits) >> SpeedBitsShift) {
+    case 0:
         return entryCount > 0 ? 0 : -1;
-    case 0x20:
+    case 1:
         return entryCount > 1 ? 1 : -1;
-    case 0x40:
+    case 2:
         return entryCount > 2 ? 2 : -1;
     default:
         return -1;
@@ -56,7 +57,9 @@ int RegisterSpeedEntryFor(std::uint8_t register14, int entryCount)
 std::int32_t RegisterResolutionOf(std::uint8_t register15, std::uint8_t register16, std::uint8_t register17)
 {
     // 18 bits holding 4 x pulses - 1, seven bits per register below bit 14.
-    const std::int32_t raw = (register15 & 0x7F) + (register16 & 0x7F) * 128 + (register17 & 0x0F) * 16384;
+    const std::int32_t raw = (register15 & ResolutionLowMiddleBits) |
+                             (register16 & ResolutionLowMiddleBits) << ResolutionMiddleShift |
+                             (register17 & ResolutionHighBits) << ResolutionHighShift;
     return (raw + 1) / 4;
 }
 

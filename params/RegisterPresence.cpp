@@ -8,13 +8,6 @@
 
 bool RegisterEncoderLost = false;
 
-namespace {
-// Identification values of a register-family encoder.
-constexpr std::uint8_t FirstIdentification = 16;
-constexpr std::uint8_t LastIdentification = 96;
-constexpr std::uint8_t ReleasedLineByte = 0xFF;
-} // namespace
-
 bool RegisterEncoderAnswers()
 {
     const bool selected = WireSelect(IdentificationRegister);
@@ -24,7 +17,7 @@ bool RegisterEncoderAnswers()
     if (!selected || !read)
         return false;
     const std::uint8_t identification = WireReadBuffer[IdentificationRegister];
-    return identification >= FirstIdentification && identification <= LastIdentification;
+    return IsRegisterEncoderIdentification(identification);
 }
 
 bool RegisterEncoderStillAnswers(std::uint8_t lastByteRead)

@@ -80,9 +80,9 @@ void ApplyRegisterResolution(QObject *Sender)
                                                    FastestRegisterSpeedBits(n)));
     ChainReadBackWritten(ResolutionHighRegister);
     ChainWrite(ResolutionHighRegister, SetParityBit(WireReadBuffer[ResolutionHighRegister] | SpeedHoldBit));
-    ChainControlCode(4);
+    ChainControlCode(SetIndexHereCode);
     SleepMilliseconds(300);
-    ChainControlCode(1);
+    ChainControlCode(StoreSettingsCode);
     SleepMilliseconds(300);
 
     // The read-back runs a status read, whose own chain reuses WireStepOk; the

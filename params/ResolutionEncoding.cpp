@@ -1,5 +1,6 @@
 // The resolution's ranges and its encodings on either family.
 #include "params/OutputParameters.h"
+#include "link/EncoderMap.h"
 
 namespace {
 constexpr std::int64_t LineCountMax = 65536;       // 16384 pulses
@@ -30,17 +31,18 @@ std::uint32_t LineResolutionFromWord(std::uint16_t word) { return word == 0 ? 65
 
 RegisterResolutionFields ComposeRegisterResolution(std::uint32_t n, std::uint8_t reg17)
 {
-    return {static_cast<std::uint8_t>(n & 0x7F), static_cast<std::uint8_t>((n >> 7) & 0x7F),
-            static_cast<std::uint8_t>((reg17 & 0xF0) | ((n >> 14) & 0x0F))};
+    return {static_cast<std::uint8_t>(n & ResolutionLowMiddleBits),
+            static_cast<std::uint8_t>((n >> ResolutionMiddleShift) & ResolutionLowMiddleBits),
+            static_cast<std::uint8_t>((reg17 & ~ResolutionHighBits) | ((n >> ResolutionHighShift) & ResolutionHighBits))};
 }
 
 std::uint8_t FastestRegisterSpeedBits(std::uint32_t n)
 {
     if (n > 131071)
-        return 0x00;
+        return 0 << SpeedBitsShift;
     if (n > 65535)
-        return 0x20;
-    return 0x40;
+        return 1 << SpeedBitsShift;
+    return 2 << SpeedBitsShift;
 }
 
 std::int32_t WithLimitMargin(std::int64_t frequency) { return static_cast<std::int32_t>(frequency * 11 / 10); }

@@ -30,7 +30,7 @@ void WriteRegisterSpeed()
     ChainWrite(IndexAndSpeedRegister, SetParityBit(ComposeRegisterSpeed(WireReadBuffer[IndexAndSpeedRegister], entry)));
     ChainReadBackWritten(ResolutionHighRegister);
     ChainWrite(ResolutionHighRegister, SetParityBit(WireReadBuffer[ResolutionHighRegister] | SpeedHoldBit));
-    ChainControlCode(1);
+    ChainControlCode(StoreSettingsCode);
     // Nothing else reads register 14 after this change: one read shows
     // whether the encoder took the speed bits.
     ChainReadBackWritten(IndexAndSpeedRegister);

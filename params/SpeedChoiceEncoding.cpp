@@ -51,10 +51,9 @@ std::int32_t SpeedCodeForLimit(std::int32_t limit)
 
 std::uint8_t ComposeRegisterSpeed(std::uint8_t reg14, int index)
 {
-    std::uint8_t speedBits = 0x00;
-    if (index == 1)
-        speedBits = 0x20;
-    else if (index == 2)
-        speedBits = 0x40;
+    // Entries 1 and 2 have a code of their own; entry 0 and any other are 0.
+    std::uint8_t speedBits = 0;
+    if (index == 1 || index == 2)
+        speedBits = static_cast<std::uint8_t>(index << SpeedBitsShift);
     return static_cast<std::uint8_t>(speedBits | (reg14 & ~(ParityBit | SpeedBits)));
 }

@@ -20,8 +20,6 @@
 #include <cstring>
 
 namespace {
-constexpr std::uint8_t FirstIdentification = 16;
-constexpr std::uint8_t LastIdentification = 96;
 
 QString ActiveKitSerial()
 {
@@ -50,7 +48,7 @@ bool EncoderAnswersNow()
         if (!WireSelect(IdentificationRegister) || !WireReadByte(IdentificationRegister))
             return false;
         const std::uint8_t identification = WireReadBuffer[IdentificationRegister];
-        return identification >= FirstIdentification && identification <= LastIdentification;
+        return IsRegisterEncoderIdentification(identification);
     }
     return Form1->ComboBox1->ItemIndex() == 0 && LineRead(ReadWord, SpStatusAddress);
 }

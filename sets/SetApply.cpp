@@ -51,7 +51,7 @@ std::optional<std::uint8_t> ReadRegister(std::uint8_t reg)
 bool RegisterEncoderAnswers()
 {
     const std::optional<std::uint8_t> identification = ReadRegister(IdentificationRegister);
-    return identification && *identification >= 16 && *identification <= 96;
+    return identification && IsRegisterEncoderIdentification(*identification);
 }
 
 // With the position display already stopped.
@@ -69,12 +69,12 @@ EncoderReading ReadWithDisplayStopped()
         reading.dividerByte = ReadLineByte(DividerAddress);
         reading.indexPositionWord = ReadLineWord(IndexOffsetAddress);
     } else if (RegisterEncoderAnswers()) {
-        reading.register7 = ReadRegister(7);
-        reading.register14 = ReadRegister(14);
-        reading.register15 = ReadRegister(15);
-        reading.register16 = ReadRegister(16);
-        reading.register17 = ReadRegister(17);
-        reading.register22 = ReadRegister(22);
+        reading.register7 = ReadRegister(DirectionRegister);
+        reading.register14 = ReadRegister(IndexAndSpeedRegister);
+        reading.register15 = ReadRegister(ResolutionLowRegister);
+        reading.register16 = ReadRegister(ResolutionMiddleRegister);
+        reading.register17 = ReadRegister(ResolutionHighRegister);
+        reading.register22 = ReadRegister(OutputCircuitRegister);
     }
     return reading;
 }

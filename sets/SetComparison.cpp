@@ -153,7 +153,8 @@ Cell LineCell(SetParameter parameter, const ParameterSet &set, const EncoderRead
 
 std::uint32_t RegisterResolutionRaw(std::uint8_t r15, std::uint8_t r16, std::uint8_t r17)
 {
-    return (r15 & 0x7Fu) | (r16 & 0x7Fu) << 7 | (r17 & 0x0Fu) << 14;
+    return static_cast<std::uint32_t>((r15 & ResolutionLowMiddleBits) | (r16 & ResolutionLowMiddleBits) << ResolutionMiddleShift |
+                                      (r17 & ResolutionHighBits) << ResolutionHighShift);
 }
 
 QString RegisterResolutionText(std::uint32_t raw)
@@ -214,7 +215,7 @@ Cell RegisterCell(SetParameter parameter, const ParameterSet &set, const Encoder
     case SetParameter::MaxSpeed: {
         cell.wanted = SpeedText(SetFamily::Register, set.resolution, set.maxSpeedEntry);
         if ((cell.readOk = reading.register14.has_value())) {
-            const int bits = (*reading.register14 & SpeedBits) >> 5;
+            const int bits = (*reading.register14 & SpeedBits) >> SpeedBitsShift;
             const QString text = bits < SpeedEntryCount(SetFamily::Register, set.resolution)
                                      ? SpeedText(SetFamily::Register, set.resolution, bits)
                                      : QStringLiteral("speed bits %1").arg(Hex(*reading.register14 & SpeedBits, 2));
