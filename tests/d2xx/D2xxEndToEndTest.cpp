@@ -18,9 +18,9 @@ using testing::ElementsAre;
 
 namespace {
 
-class D2xxToolTest : public D2xxFixture {};
+class D2xxEndToEndTest : public D2xxFixture {};
 
-TEST_F(D2xxToolTest, StartUpFindsTheKitAndSetsUpItsEngine)
+TEST_F(D2xxEndToEndTest, StartUpFindsTheKitAndSetsUpItsEngine)
 {
     attachLineEncoder();
     startTool();
@@ -38,7 +38,7 @@ TEST_F(D2xxToolTest, StartUpFindsTheKitAndSetsUpItsEngine)
     EXPECT_THAT(writes().back(), ElementsAre(0x82, 0x04, 0xFF));
 }
 
-TEST_F(D2xxToolTest, SetUpCallsReachTheKitInOrder)
+TEST_F(D2xxEndToEndTest, SetUpCallsReachTheKitInOrder)
 {
     ASSERT_EQ(Driver().CreateDeviceInfoList(&KitInfoCount), ft::Ok);
     std::uint32_t filled = KitInfoListSize;
@@ -57,7 +57,7 @@ TEST_F(D2xxToolTest, SetUpCallsReachTheKitInOrder)
     EXPECT_EQ(kit().engine().divisor(), 299);
 }
 
-TEST_F(D2xxToolTest, LineWriteAndReadReachTheEncoder)
+TEST_F(D2xxEndToEndTest, LineWriteAndReadReachTheEncoder)
 {
     attachLineEncoder();
     openKit(2);
@@ -70,7 +70,7 @@ TEST_F(D2xxToolTest, LineWriteAndReadReachTheEncoder)
     EXPECT_THAT(decoded(), ElementsAre("W 0x8046=0x1234", "R 0x8046 -> 0x1234"));
 }
 
-TEST_F(D2xxToolTest, EncoderConnectionReadsTheLineConfiguration)
+TEST_F(D2xxEndToEndTest, EncoderConnectionReadsTheLineConfiguration)
 {
     attachLineEncoder().pokeWord(0x8046, 4 * 2500);
     startTool();
@@ -82,7 +82,7 @@ TEST_F(D2xxToolTest, EncoderConnectionReadsTheLineConfiguration)
     EXPECT_THAT(decoded(), Contains("R 0x8046 -> 0x2710"));
 }
 
-TEST_F(D2xxToolTest, RegisterReadComesBackFromTheBus)
+TEST_F(D2xxEndToEndTest, RegisterReadComesBackFromTheBus)
 {
     attachRegisterEncoder().poke(25, 0x3C);
     openKit(1);
@@ -104,7 +104,7 @@ struct LoggedFailure {
 // ctest lists the printed parameter beside the case name.
 void PrintTo(const LoggedFailure &c, std::ostream *out) { *out << c.name; }
 
-class D2xxFailureTest : public D2xxToolTest, public testing::WithParamInterface<LoggedFailure> {};
+class D2xxFailureTest : public D2xxEndToEndTest, public testing::WithParamInterface<LoggedFailure> {};
 
 TEST_P(D2xxFailureTest, TheLibrarysStatusIsLoggedWithTheStep)
 {
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoggedFailure{"OpenBeyondTheKnownCodes", "FT_OpenEx", 19, "Error: unexpected error using FT_OpenEx"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(D2xxToolTest, AKitHeldElsewhereIsLoggedAndTheKitMarkSaysWhatToDo)
+TEST_F(D2xxEndToEndTest, AKitHeldElsewhereIsLoggedAndTheKitMarkSaysWhatToDo)
 {
     attachLineEncoder();
     startTool();
@@ -158,7 +158,7 @@ TEST_F(D2xxToolTest, AKitHeldElsewhereIsLoggedAndTheKitMarkSaysWhatToDo)
     EXPECT_EQ(d2xx->OpenFailureHint(), nullptr) << "an open that succeeds needs no advice";
 }
 
-TEST_F(D2xxToolTest, OtherOpenFailuresGetNoAdvice)
+TEST_F(D2xxEndToEndTest, OtherOpenFailuresGetNoAdvice)
 {
     failNextInLibrary("FT_OpenEx", ft::DeviceNotFound);
     FtHandle handle = 0;
@@ -168,7 +168,7 @@ TEST_F(D2xxToolTest, OtherOpenFailuresGetNoAdvice)
     EXPECT_EQ(d2xx->OpenFailureHint(), nullptr);
 }
 
-TEST_F(D2xxToolTest, AFaultOfTheKitItselfComesThroughTheLibrary)
+TEST_F(D2xxEndToEndTest, AFaultOfTheKitItselfComesThroughTheLibrary)
 {
     attachLineEncoder();
     startTool();
