@@ -21,31 +21,38 @@ void AppendRun(Bytes &stream, std::uint8_t value, std::uint8_t direction, std::u
         stream.insert(stream.end(), {0x80, value, direction});
 }
 
-// The waveform pieces as the bus timing describes them, for a divisor N.
-void AppendAck(Bytes &stream, std::uint32_t n)
+// The waveform's pin-command runs for one divisor, counted by hand (N/12 and
+// N/24 pin commands, the end hold N).
+struct WaveformRuns {
+    std::uint32_t twelfth;
+    std::uint32_t twentyFourth;
+    std::uint32_t hold;
+};
+
+void AppendAck(Bytes &stream, const WaveformRuns &runs)
 {
-    AppendRun(stream, 0x00, 0x01, n / 12);
-    AppendRun(stream, 0x01, 0x01, n / 12);
-    AppendRun(stream, 0x00, 0x01, n / 12);
+    AppendRun(stream, 0x00, 0x01, runs.twelfth);
+    AppendRun(stream, 0x01, 0x01, runs.twelfth);
+    AppendRun(stream, 0x00, 0x01, runs.twelfth);
 }
 
-Bytes TwoWireWriteWithStop(const Bytes &data, std::uint32_t n)
+Bytes TwoWireWriteWithStop(const Bytes &data, const WaveformRuns &runs)
 {
     Bytes stream{0x80, 0x03, 0x0B};
-    AppendRun(stream, 0x03, 0x0B, n / 12);
-    AppendRun(stream, 0x01, 0x0B, n / 24);
-    AppendRun(stream, 0x00, 0x0B, n / 24);
+    AppendRun(stream, 0x03, 0x0B, runs.twelfth);
+    AppendRun(stream, 0x01, 0x0B, runs.twentyFourth);
+    AppendRun(stream, 0x00, 0x0B, runs.twentyFourth);
     for (std::size_t i = 0; i < data.size(); ++i) {
         if (i > 0)
             AppendRun(stream, 0x00, 0x0B, 1);
         stream.insert(stream.end(), {0x11, 0x00, 0x00, data[i]});
-        AppendAck(stream, n);
+        AppendAck(stream, runs);
     }
-    AppendRun(stream, 0x00, 0x0B, n / 24);
-    AppendRun(stream, 0x01, 0x0B, n / 24);
-    AppendRun(stream, 0x03, 0x0B, n / 24);
+    AppendRun(stream, 0x00, 0x0B, runs.twentyFourth);
+    AppendRun(stream, 0x01, 0x0B, runs.twentyFourth);
+    AppendRun(stream, 0x03, 0x0B, runs.twentyFourth);
     AppendRun(stream, 0x03, 0x00, 1);
-    AppendRun(stream, 0x00, 0x01, n);
+    AppendRun(stream, 0x00, 0x01, runs.hold);
     return stream;
 }
 
@@ -217,7 +224,7 @@ TEST_F(MpsseTest, ShiftOutOfOneAddressByteWithStartAckAndHold)
     AppendRun(expected, 0x01, 0x0B, 39);
     AppendRun(expected, 0x00, 0x0B, 39);
     expected.insert(expected.end(), {0x11, 0x00, 0x00, 0xA1});
-    AppendAck(expected, 936);
+    AppendAck(expected, {78, 39, 936});
     AppendRun(expected, 0x00, 0x01, 936);
     ASSERT_EQ(driver.writes.size(), 1u);
     EXPECT_EQ(driver.writes[0].size(), 3985u);
@@ -257,6 +264,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, PlainShiftOutTest,
 
 struct WriteStopCase {
     std::uint32_t divisor;
+    WaveformRuns runs;
     std::size_t length;
 };
 
@@ -274,11 +282,12 @@ TEST_P(WriteWithStopTest, ThreeByteWriteWithStopIsOneStream)
 
     ASSERT_EQ(driver.writes.size(), 1u);
     EXPECT_EQ(driver.writes[0].size(), c.length);
-    EXPECT_EQ(driver.writes[0], TwoWireWriteWithStop(data, c.divisor));
+    EXPECT_EQ(driver.writes[0], TwoWireWriteWithStop(data, c.runs));
 }
 
 INSTANTIATE_TEST_SUITE_P(Divisors, WriteWithStopTest,
-                         ::testing::Values(WriteStopCase{299, 1821}, WriteStopCase{936, 5757}));
+                         ::testing::Values(WriteStopCase{299, {24, 12, 299}, 1821},
+                                           WriteStopCase{936, {78, 39, 936}, 5757}));
 
 TEST_F(MpsseTest, ShiftInOfFiftyBytesSendsReadCommandsOnlyAndReadsFifty)
 {
@@ -303,7 +312,7 @@ TEST_F(MpsseTest, ShiftInOfOneAcknowledgedByteWithHold)
     EXPECT_EQ(ShiftInBytes(handle, 1, true, true), ft::Ok);
 
     Bytes expected{0x20, 0x00, 0x00};
-    AppendAck(expected, 299);
+    AppendAck(expected, {24, 12, 299});
     AppendRun(expected, 0x00, 0x01, 299);
     EXPECT_EQ(driver.writes, std::vector<Bytes>{expected});
     EXPECT_EQ(SampleCount, 1u);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <string>
 
 using testing::ElementsAre;
 
@@ -170,6 +171,7 @@ struct RegisterCase {
     int grade;
     std::uint8_t reg;
     std::uint8_t value;
+    std::uint8_t rewritten;  // another byte with its parity bit, written with a stop
 };
 
 void PrintTo(const RegisterCase &c, std::ostream *out)
@@ -196,42 +198,36 @@ TEST_P(WireRoundTrip, WrittenByteIsReadBack)
     ASSERT_TRUE(WireReadByte(c.reg));
     EXPECT_EQ(WireReadBuffer[c.reg], c.value);
 
-    ASSERT_TRUE(WireWriteStop(c.reg, SetParityBit(static_cast<std::uint8_t>(c.value ^ 0x01))));
+    ASSERT_TRUE(WireWriteStop(c.reg, c.rewritten));
     ASSERT_TRUE(WireSelect(c.reg));
     ASSERT_TRUE(WireReadByte(c.reg));
-    EXPECT_EQ(WireReadBuffer[c.reg], SetParityBit(static_cast<std::uint8_t>(c.value ^ 0x01)));
+    EXPECT_EQ(WireReadBuffer[c.reg], c.rewritten);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Divisors, WireRoundTrip,
-    testing::Values(RegisterCase{1, 0, 0x03}, RegisterCase{1, 7, 0xA5}, RegisterCase{1, 17, 0x55},
-                    RegisterCase{2, 3, 0x87}, RegisterCase{2, 14, 0x90}, RegisterCase{2, 15, 0xFF}));
+    testing::Values(RegisterCase{1, 0, 0x03, 0x82}, RegisterCase{1, 7, 0xA5, 0x24}, RegisterCase{1, 17, 0x55, 0xD4},
+                    RegisterCase{2, 3, 0x87, 0x06}, RegisterCase{2, 14, 0x90, 0x11}, RegisterCase{2, 15, 0xFF, 0x7E}));
 
-// Bus time of each transaction from its waveform: pin commands of 200 ns
-// (N = divisor: start N/12 + 2 x N/24, acknowledge clock 3 x N/12, stop
-// 3 x N/24 + 1, end hold N, the lines released) and byte shifts of 8 periods
-// of 60 MHz / (2 x (1 + N)).
-struct BusTime {
-    int pins = 0;
-    int shiftedBytes = 0;
-    double ms(int divisor) const
-    {
-        return (pins * 200.0 + shiftedBytes * 16.0 * (1 + divisor) / 60e6 * 1e9) / 1e6;
-    }
+// Bus time of each transaction from its waveform, worked out by hand for both
+// divisors N: pin commands of 200 ns (start N/12 + 2 x N/24, acknowledge clock
+// 3 x N/12, stop 3 x N/24 + 1, end hold N, the lines released) and byte shifts
+// of 8 periods of 60 MHz / (2 x (1 + N)).
+struct TimingCase {
+    int grade;
+    const char *name;
+    double selectMs;     // at 299: 494 pin commands and 2 bytes
+    double readMs;       // 792 pin commands and 2 bytes
+    double writeStopMs;  // 604 pin commands and 3 bytes
 };
 
-BusTime SelectTime(int n) { return {1 + n / 12 + 2 * (n / 24) + 2 * 3 * (n / 12) + 1 + n + 1, 2}; }
-BusTime ReadByteTime(int n) { return {1 + n / 12 + 2 * (n / 24) + 3 * (n / 12) + n + 3 * (n / 12) + n + 1, 2}; }
-BusTime WriteStopTime(int n) { return {1 + n / 12 + 2 * (n / 24) + 3 * 3 * (n / 12) + 2 + 3 * (n / 24) + 1 + n + 1, 3}; }
-
-class WireTiming : public LinkBenchFixture, public testing::WithParamInterface<int> {
+class WireTiming : public LinkBenchFixture, public testing::WithParamInterface<TimingCase> {
 protected:
     void SetUp() override
     {
         attachRegisterEncoder();
-        openKit(GetParam());
+        openKit(GetParam().grade);
     }
-    int divisor() const { return GetParam() == RegisterGrade ? 299 : 936; }
     // Bus time of one transaction: from the end of its 2 ms lead wait to the
     // end of what the engine ran for it.
     template <class Step>
@@ -245,18 +241,21 @@ protected:
 
 TEST_P(WireTiming, ReadAndWriteTakeTheirWaveformTimeWithinTwoPercent)
 {
-    const int n = divisor();
+    const TimingCase &c = GetParam();
     const double select = busMs([] { ASSERT_TRUE(WireSelect(25)); });
     const double read = busMs([] { ASSERT_TRUE(WireReadByte(25)); });
     const double write = busMs([] { ASSERT_TRUE(WireWriteStop(17, 0x55)); });
-    EXPECT_NEAR(select, SelectTime(n).ms(n), 0.02 * SelectTime(n).ms(n));
-    EXPECT_NEAR(read, ReadByteTime(n).ms(n), 0.02 * ReadByteTime(n).ms(n));
-    EXPECT_NEAR(write, WriteStopTime(n).ms(n), 0.02 * WriteStopTime(n).ms(n));
+    EXPECT_NEAR(select, c.selectMs, 0.02 * c.selectMs);
+    EXPECT_NEAR(read, c.readMs, 0.02 * c.readMs);
+    EXPECT_NEAR(write, c.writeStopMs, 0.02 * c.writeStopMs);
     EXPECT_THAT(decoded(), ElementsAre("S A0+ 19+", "Sr A1+ r30-", "Sr A0+ 11+ 55+ P"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Divisors, WireTiming, testing::Values(1, 2),
-                         [](const auto &info) { return info.param == 1 ? "Divisor299" : "Divisor936"; });
+// Divisor 936: 1563, 2498 and 1916 pin commands.
+INSTANTIATE_TEST_SUITE_P(Divisors, WireTiming,
+                         testing::Values(TimingCase{1, "Divisor299", 0.2588, 0.3184, 0.3608},
+                                         TimingCase{2, "Divisor936", 0.8123, 0.9993, 1.1328}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(WireOnBench, TimingMarginsAt100Kilohertz)
 {

@@ -93,7 +93,7 @@ TEST_F(PositionLineTest, WithoutAResolutionTheWordIsShownUnreduced)
     tick();
 
     EXPECT_EQ(form().Label28->text(), "0x0001   2345");
-    EXPECT_EQ(form().Edit1->text(), QString::number(0x12345 >> 2));
+    EXPECT_EQ(form().Edit1->text(), "18641");  // a quarter of 0x12345, no reduction
 }
 
 struct FailedReadCase {

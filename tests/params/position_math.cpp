@@ -40,13 +40,17 @@ INSTANTIATE_TEST_SUITE_P(
         LinePositionCase{1000, 0xFFFFFFFF, "0xFFFF   FFFF", "0xFFFF   FED7", 249, 0},
         LinePositionCase{65536, 0x00012345, "0x0001   2345", "0x0001   2345", 2257, 14126},
         // Never read: no correction and no reduction.
-        LinePositionCase{0, 0x00012345, "0x0001   2345", "0x0001   2345", 0x12345 >> 2, (0u - 0x12345 - 1) >> 2},
+        LinePositionCase{0, 0x00012345, "0x0001   2345", "0x0001   2345", 18641, 1073723182},
         LinePositionCase{4096, 0, "0x0000   0000", "0x0000   0000", 0, 1023}));
 
 struct RegisterPositionCase {
+    std::uint8_t register19;
+    std::uint8_t register20;
+    std::uint8_t register21;  // bits 0 to 5 are no position
+    std::uint32_t gray;
     std::uint32_t binary;
+    std::uint32_t scaled;  // the display shows a quarter of it, below RegisterPositionShownBelow
     bool shown;
-    std::uint32_t pulses;
 };
 
 void PrintTo(const RegisterPositionCase &c, std::ostream *out) { *out << "position " << c.binary; }
@@ -54,27 +58,26 @@ void PrintTo(const RegisterPositionCase &c, std::ostream *out) { *out << "positi
 class RegisterPositionTest : public ::testing::TestWithParam<RegisterPositionCase> {};
 
 // 1000 pulses: shift 6, offset 3072. The position reaches the tool Gray-coded
-// in registers 19 to 21.
+// in registers 19 to 21; below the offset it wraps to a count never shown.
 TEST_P(RegisterPositionTest, ScalesTheGrayPositionOf1000Pulses)
 {
     const RegisterPositionCase &c = GetParam();
-    const std::uint32_t gray = c.binary ^ (c.binary >> 1);
-    const auto r19 = static_cast<std::uint8_t>(gray >> 10);
-    const auto r20 = static_cast<std::uint8_t>(gray >> 2);
-    const auto r21 = static_cast<std::uint8_t>((gray & 3) << 6 | 0x15);  // low bits are not position
-    ASSERT_EQ(RegisterGrayPosition(r19, r20, r21), gray);
-    const std::uint32_t scaled = ScaleRegisterPosition(GrayToBinary(gray), 3072, 6);
+    ASSERT_EQ(RegisterGrayPosition(c.register19, c.register20, c.register21), c.gray);
+    ASSERT_EQ(GrayToBinary(c.gray), c.binary);
+    const std::uint32_t scaled = ScaleRegisterPosition(c.binary, 3072, 6);
+    EXPECT_EQ(scaled, c.scaled);
     EXPECT_EQ(scaled < RegisterPositionShownBelow, c.shown);
-    if (c.shown) {
-        EXPECT_EQ(scaled >> 2, c.pulses);
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, RegisterPositionTest,
-                         ::testing::Values(RegisterPositionCase{3072, true, 0}, RegisterPositionCase{259071, true, 999},
+                         ::testing::Values(RegisterPositionCase{0x02, 0x80, 0x15, 0xA00, 3072, 0, true},
+                                           // Register 21's top two bits are the position's lowest.
+                                           RegisterPositionCase{0x02, 0x80, 0x95, 0xA02, 3075, 0, true},
+                                           RegisterPositionCase{0x82, 0x80, 0x15, 0x20A00, 259071, 3999, true},
                                            // Not limited to the pulses per revolution.
-                                           RegisterPositionCase{262143, true, 1011},
-                                           RegisterPositionCase{3071, false, 0}, RegisterPositionCase{0, false, 0}));
+                                           RegisterPositionCase{0x80, 0x00, 0x15, 0x20000, 262143, 4047, true},
+                                           RegisterPositionCase{0x03, 0x80, 0x15, 0xE00, 3071, 67108863, false},
+                                           RegisterPositionCase{0x00, 0x00, 0x15, 0, 0, 67108816, false}));
 
 TEST(GrayToBinaryTest, EachBitIsTheXorOfItselfAndAllHigherBits)
 {

@@ -86,6 +86,11 @@ inline constexpr std::uint16_t CommandByte = 0x80B0;
 inline const std::string FailureVerdict = "Configurazione errata, ripetere l'operazione ";
 inline const char *const CalibrationNames[CalibrationTrackCount] = {"DGAIN", "DOFFS", "DOFFC", "DPH",
                                                              "AGAIN", "AOFFS", "AOFFC"};
+// Where each result is read, and how its label starts once it has a value.
+inline constexpr std::uint16_t CalibrationAddresses[CalibrationTrackCount] = {0x806C, 0x806E, 0x8070, 0x8072,
+                                                                             0x8074, 0x8075, 0x8076};
+inline const char *const CalibrationLabelPrefixes[CalibrationTrackCount] = {"DGAIN...", "DOFFS...", "DOFFC...", "DPH...",
+                                                                     "AGAIN...", "AOFFS...", "AOFFC..."};
 
 inline std::uint8_t ImageByte(std::uint16_t address) { return ConfiguredBytes[address - FirstConfigured]; }
 
@@ -374,9 +379,9 @@ inline void CheckCalibration(const SweepBench &desk, const CalibrationOutcome &o
         const std::string shown = labels[i]->text().toStdString();
         if (shown == CalibrationNames[i])
             continue;
-        const std::vector<unsigned> replies = RepliesAt(desk.log, CalibrationSources[i].address);
+        const std::vector<unsigned> replies = RepliesAt(desk.log, CalibrationAddresses[i]);
         const std::string answered =
-            replies.empty() ? "<none>" : CalibrationLabelText(i, static_cast<std::uint16_t>(replies.back())).toStdString();
+            replies.empty() ? "<none>" : CalibrationLabelPrefixes[i] + Hex("%04X", replies.back());
         findings.require(shown == answered, "label " + shown + " is not the last answer " + answered);
     }
 }
