@@ -10,7 +10,7 @@ QStringList LineStatusBitLines(std::uint16_t spWord, std::uint16_t eeWord);
 QStringList RegisterStatusBitLines(std::uint8_t reg18, std::uint8_t reg23, std::uint8_t reg24);
 
 // The last status read got the encoder's words or registers. After a line
-// change it is the only read that follows the commit's code 4: an encoder
+// change it is the last read that follows the commit's code 4: an encoder
 // that did not answer it may not have been there for the code either.
 extern bool StatusReadAnswered;
 

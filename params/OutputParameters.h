@@ -83,8 +83,20 @@ std::uint8_t ComposeRegisterSpeed(std::uint8_t reg14, int index);
 void MarkCross(TImage *mark);
 void MarkOk(TImage *mark);
 // Line family: a tick stands only when the status read after the commit got
-// the encoder's words; nothing else is read after the commit's code 4.
+// the encoder's words (an encoder gone after the code 4 did not keep the change).
 void KeepTickOnlyIfStatusAnswered(TImage *mark);
+// A row's cross for a change that went out and was committed but that the
+// encoder reads back otherwise (not a failed write); MarkCross and MarkOk end it.
+void MarkNotKept(TImage *mark);
+bool ShowsNotKept(const TImage *mark);
+// Logs that `address` reads `held` after `written` was committed, and marks the
+// row's change as not kept; `digits` is 2 for a byte, 4 for a word.
+void ReportNotKept(TImage *mark, std::uint16_t address, std::uint16_t held, std::uint16_t written, int digits);
+// Line family: one read (ReadByte or ReadWord) of a value just written and
+// committed; true when the encoder answers with the value written. Otherwise
+// a log line says which (a failed driver step's own line stands for itself),
+// and a value read back otherwise marks the row's change as not kept.
+bool LineValueHolds(TImage *mark, std::uint8_t command, std::uint16_t address, std::uint16_t value);
 
 // Two-wire steps of a chain: each runs only while WireStepOk holds and
 // replaces it with its own result.

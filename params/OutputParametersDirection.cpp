@@ -20,7 +20,9 @@ void WriteLineDirection(QObject *Sender)
         DirectionCode = LineDirectionCode(IndexLengthByte, standard);
         if (LineWrite(WriteByte, DirectionAddress, DirectionCode)) {
             SleepMilliseconds(100);
-            if (CommitLineChanges()) {
+            // A byte the microcontroller did not take still commits: only
+            // reading it back shows whether the encoder holds it.
+            if (CommitLineChanges() && LineValueHolds(Form1->Image11, ReadByte, DirectionAddress, DirectionCode)) {
                 MarkOk(Form1->Image11);
                 DirectionStandard = standard;
             }
@@ -72,6 +74,10 @@ void WriteLineIndexLength(QObject *Sender)
     // the index length is also what shows that the encoder kept the new one.
     if (committed && Form1->Image11->BitmapSource() == Form1->Image2 && IndexLengthByte == value)
         MarkOk(Form1->Image12);
+    else if (committed && IndexLengthByte != value)
+        ReportNotKept(Form1->Image12, IndexLengthAddress, IndexLengthByte, value, 2);
+    else if (committed && ShowsNotKept(Form1->Image11))
+        MarkNotKept(Form1->Image12);
     SleepMilliseconds(300);
     Form1->Button4Click(Sender);
     KeepTickOnlyIfStatusAnswered(Form1->Image12);

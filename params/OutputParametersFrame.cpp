@@ -2,21 +2,88 @@
 // the cross until the change is confirmed, and two-wire steps run as a chain.
 // (The position display's stop and restart: PositionDisplayPause.)
 #include "app/Form1.h"
+#include "app/MessageLog.h"
+#include "app/Runtime.h"
 #include "diag/Diag.h"
+#include "link/Line.h"
 #include "link/Wire.h"
 #include "params/OutputParameters.h"
 #include "params/Params.h"
 
+#include <algorithm>
+#include <vector>
+
 bool SpeedChoiceFollowsResolution = false;
 
-void MarkCross(TImage *mark) { mark->AssignBitmapOf(Form1->Image3); }
+namespace {
+// Rows whose cross stands for a change the encoder took over the bus and
+// committed but does not hold.
+std::vector<const TImage *> MarksNotKept;
 
-void MarkOk(TImage *mark) { mark->AssignBitmapOf(Form1->Image2); }
+void ForgetNotKept(const TImage *mark)
+{
+    MarksNotKept.erase(std::remove(MarksNotKept.begin(), MarksNotKept.end(), mark), MarksNotKept.end());
+}
+
+void AppendLogLine(const QString &line)
+{
+    Form1->Memo3->Append(line);
+    Form1->Memo3->GoToTextEnd();
+}
+} // namespace
+
+void MarkCross(TImage *mark)
+{
+    ForgetNotKept(mark);
+    mark->AssignBitmapOf(Form1->Image3);
+}
+
+void MarkOk(TImage *mark)
+{
+    ForgetNotKept(mark);
+    mark->AssignBitmapOf(Form1->Image2);
+}
+
+void MarkNotKept(TImage *mark)
+{
+    MarkCross(mark);
+    MarksNotKept.push_back(mark);
+}
+
+bool ShowsNotKept(const TImage *mark)
+{
+    return std::find(MarksNotKept.begin(), MarksNotKept.end(), mark) != MarksNotKept.end();
+}
 
 void KeepTickOnlyIfStatusAnswered(TImage *mark)
 {
     if (!StatusReadAnswered)
         MarkCross(mark);
+}
+
+void ReportNotKept(TImage *mark, std::uint16_t address, std::uint16_t held, std::uint16_t written, int digits)
+{
+    AppendLogLine(QStringLiteral("Not kept: 0x") + IntToHex(address, 4) + QStringLiteral(" reads 0x") +
+                  IntToHex(held, digits) + QStringLiteral(" after writing 0x") + IntToHex(written, digits));
+    MarkNotKept(mark);
+}
+
+bool LineValueHolds(TImage *mark, std::uint8_t command, std::uint16_t address, std::uint16_t value)
+{
+    const int digits = command == ReadWord ? 4 : 2;
+    const qsizetype linesBefore = MessageLogHistory().size();
+    if (!LineRead(command, address)) {
+        // A failed driver step has logged itself; an unanswered read has not.
+        if (MessageLogHistory().size() == linesBefore)
+            AppendLogLine(QStringLiteral("Not confirmed: no answer reading 0x") + IntToHex(address, 4) +
+                          QStringLiteral(" after writing 0x") + IntToHex(value, digits));
+        return false;
+    }
+    const std::uint16_t held = command == ReadWord ? LineReply : static_cast<std::uint16_t>(LineReply & 0xFF);
+    if (held == value)
+        return true;
+    ReportNotKept(mark, address, held, value, digits);
+    return false;
 }
 
 void ChainReadRegister(std::uint8_t reg)

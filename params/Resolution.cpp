@@ -37,11 +37,10 @@ void ApplyLineResolution(QObject *Sender)
             SleepMilliseconds(300);
             // The tick waits for the word read back: an encoder that ignored
             // the write still holds its old resolution.
-            if (LineRead(ReadWord, ResolutionAddress)) {
+            if (LineValueHolds(Form1->Image10, ReadWord, ResolutionAddress, word))
+                MarkOk(Form1->Image10);
+            else if (ShowsNotKept(Form1->Image10))
                 LineResolution = LineResolutionFromWord(LineReply);
-                if (LineReply == word)
-                    MarkOk(Form1->Image10);
-            }
         } else {
             LineResolution = resolutionBefore;
         }

@@ -48,7 +48,10 @@ void WriteLineSpeed(QObject *Sender)
         MaxSpeedCode = SpeedCodeForLimit(MaxFrequencyLimit);
         if (LineWrite(WriteByte, DividerAddress, static_cast<std::uint16_t>(MaxSpeedCode))) {
             SleepMilliseconds(100);
-            if (CommitLineChanges())
+            // The commit takes a byte the microcontroller ignored as well:
+            // one read shows whether the divider is in force.
+            if (CommitLineChanges() && LineValueHolds(Form1->Image18, ReadByte, DividerAddress,
+                                                         static_cast<std::uint16_t>(MaxSpeedCode)))
                 MarkOk(Form1->Image18);
             SleepMilliseconds(300);
         }

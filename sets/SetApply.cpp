@@ -94,9 +94,12 @@ QString Refusal(const ParameterSet &set)
     return {};
 }
 
-bool Confirmed(const TImage *mark)
+WriteStep Outcome(const TImage *mark)
 {
-    return mark->BitmapSource() == Form1->Image2;
+    if (mark->BitmapSource() == Form1->Image2)
+        return WriteStep::Written;
+    // A cross for a change the encoder read back otherwise is not a failed write.
+    return ShowsNotKept(mark) ? WriteStep::NotKept : WriteStep::WriteFailed;
 }
 
 // The item chosen as the user would: a new index raises the list's change
@@ -109,7 +112,7 @@ void Choose(TComboBox *list, int index)
         RunEventHandler(list->OnChange);
 }
 
-bool RunStep(SetParameter parameter, const ParameterSet &set, QObject *sender)
+WriteStep RunStep(SetParameter parameter, const ParameterSet &set, QObject *sender)
 {
     TForm1 &form = *Form1;
     // A tick left from an earlier change must not count for this one.
@@ -120,33 +123,33 @@ bool RunStep(SetParameter parameter, const ParameterSet &set, QObject *sender)
         std::uint16_t key = EnterKey;
         QChar character(QChar::CarriageReturn);
         RunEventHandler([&] { form.Edit2->OnKeyDown(key, character, Qt::NoModifier); });
-        return Confirmed(form.Image10);
+        return Outcome(form.Image10);
     }
     case SetParameter::IndexLength:
         MarkCross(form.Image12);
         Choose(form.ComboBox4, set.indexLengthDegrees == 90 ? 0 : 1);
-        return Confirmed(form.Image12);
+        return Outcome(form.Image12);
     case SetParameter::Direction:
         MarkCross(form.Image11);
         Choose(form.ComboBox3, set.directionStandard ? 0 : 1);
-        return Confirmed(form.Image11);
+        return Outcome(form.Image11);
     case SetParameter::OutputCircuit:
         MarkCross(form.Image17);
         Choose(form.ComboBox5, set.outputCircuit.value_or(0));
-        return Confirmed(form.Image17);
+        return Outcome(form.Image17);
     case SetParameter::MaxSpeed:
         MarkCross(form.Image18);
         // The list the resolution's change built must offer the entry.
         if (set.maxSpeedEntry >= form.ComboBox6->count())
-            return false;
+            return WriteStep::WriteFailed;
         Choose(form.ComboBox6, set.maxSpeedEntry);
-        return Confirmed(form.Image18);
+        return Outcome(form.Image18);
     case SetParameter::IndexPosition:
         MarkCross(form.Image13);
         RunEventHandler([&] { ApplyIndexPosition(sender, set.indexPosition.value_or(0)); });
-        return Confirmed(form.Image13);
+        return Outcome(form.Image13);
     }
-    return false;
+    return WriteStep::WriteFailed;
 }
 
 void RefreshPage(QObject *sender)
@@ -194,10 +197,10 @@ SetApplyReport ApplyParameterSet(const ParameterSet &set, QObject *sender)
             steps.emplace_back(parameter, WriteStep::NotWritten);
             continue;
         }
-        const bool done = RunStep(parameter, set, sender);
-        steps.emplace_back(parameter, done ? WriteStep::Written : WriteStep::WriteFailed);
+        const WriteStep step = RunStep(parameter, set, sender);
+        steps.emplace_back(parameter, step);
         // What follows a failed step would build on a value the encoder may not hold.
-        stopped = !done;
+        stopped = step != WriteStep::Written;
     }
     RefreshPage(sender);
     report.rows = CompareWithReading(set, ReadWithDisplayStopped(), steps);

@@ -235,6 +235,8 @@ QString ResultText(WriteStep step, const Cell &cell)
     switch (step) {
     case WriteStep::WriteFailed:
         return QStringLiteral("write failed");
+    case WriteStep::NotKept:
+        return QStringLiteral("written, not kept");
     case WriteStep::NotWritten:
         return QStringLiteral("not written");
     case WriteStep::Written:
@@ -255,6 +257,8 @@ QString StepName(WriteStep step)
         return QStringLiteral("written");
     case WriteStep::WriteFailed:
         return QStringLiteral("write failed");
+    case WriteStep::NotKept:
+        return QStringLiteral("written, not kept");
     case WriteStep::NotWritten:
         return QStringLiteral("not written");
     case WriteStep::NotAsked:

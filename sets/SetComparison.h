@@ -56,6 +56,7 @@ SetFromReadingResult SetFromReading(const EncoderReading &reading);
 enum class WriteStep {
     Written,      // its handler reported the change done
     WriteFailed,  // its handler ran and reported a failure
+    NotKept,      // written and committed, but the encoder read it back otherwise at once
     NotWritten,   // not attempted (an earlier step failed)
     NotAsked,     // a check of the encoder alone, nothing was to be written
 };
@@ -67,7 +68,7 @@ struct SetTableRow {
     WriteStep step = WriteStep::NotAsked;
     bool readOk = false;
     bool matches = false;  // read, and the encoder holds exactly what the set means
-    QString result;        // "ok", "write failed", "not written", ...
+    QString result;        // "ok", "write failed", "written, not kept", "not written", ...
     bool ok() const;
 };
 

@@ -684,26 +684,14 @@ protected:
         return actions;
     }
 
-    // What the tool cannot see, so a case may not hold, and why. On the
-    // line, the direction, the index position and the speed divider are not
-    // read again after their commit (only the status words are, which shows
-    // that the encoder is still there): a byte the microcontroller does not
-    // take, or loses at a power cycle between its write and the commit, is
-    // not seen.
-    const char *blindSpot(const Action &action, Fault fault) const
-    {
-        if (family == Family::Line && (fault == Fault::IgnoresWrites || fault == Fault::ForgetsAtPowerCycle) &&
-            (action.name == "count direction" || action.name == "index position" || action.name == "max speed" ||
-             action.name == "index length" || action.name == "error clearing"))
-            return "line bytes kept only as far as the commit handshake tells";
-        return nullptr;
-    }
-
+    // "Forgets at power cycle" strikes within the action, before its commit,
+    // where reading the byte back after the commit sees it lost. A byte lost
+    // at a power cycle after the action cannot be seen by any tool until it
+    // reads the encoder again, so no case waits for one.
     void sweep()
     {
         int tried = 0;
         int held = 0;
-        std::map<std::string, int> unseen;
         for (const Action &action : actionsOf()) {
             const DryRun dry = dryRun(action);
             for (Fault fault : FaultsOf(family)) {
@@ -712,19 +700,14 @@ protected:
                     const std::string broken = runCase(action, dry, fault, strike);
                     if (broken.empty())
                         ++held;
-                    else if (const char *reason = blindSpot(action, fault))
-                        ++unseen[reason];
                     else
                         ADD_FAILURE() << action.name << " / " << FaultName(fault) << " / " << StrikeName(strike)
                                       << " transaction:" << broken;
                 }
             }
         }
-        std::printf("fault sweep, %s family: %d cases tried, %d held", family == Family::Line ? "line" : "register",
+        std::printf("fault sweep, %s family: %d cases tried, %d held\n", family == Family::Line ? "line" : "register",
                     tried, held);
-        for (const auto &[reason, count] : unseen)
-            std::printf(", %d not (%s)", count, reason.c_str());
-        std::printf("\n");
     }
 
     Family family = Family::Line;

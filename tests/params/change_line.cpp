@@ -112,9 +112,11 @@ TEST_F(LineChangeTest, ResolutionChangeWritesTheFastestDividerThenCommitsAndRead
     // 1024-pulse list) before the fastest entry of the new list writes its own.
     const Lines expected = Join({{"W 0x8046=0x4000", "W 0x8055=0x1A"},
                                  CommitHandshake,
+                                 {"R 0x8055 -> 0x1A"},
                                  StatusRead,
                                  {"W 0x8055=0x0A"},
                                  CommitHandshake,
+                                 {"R 0x8055 -> 0x0A"},
                                  StatusRead,
                                  CommitHandshake,
                                  {"R 0x8046 -> 0x4000"},
@@ -272,6 +274,7 @@ struct DirectionCase {
     std::uint8_t directionBefore;
     int chosen;
     const char *written;
+    const char *readBack;  // the byte read after the commit
 };
 
 void PrintTo(const DirectionCase &c, std::ostream *out)
@@ -294,16 +297,16 @@ TEST_P(LineDirectionChange, WritesTheCodeForTheIndexLength)
 
     char indexLengthRead[32];
     std::snprintf(indexLengthRead, sizeof indexLengthRead, "R 0x8054 -> 0x%02X", c.indexLength);
-    EXPECT_EQ(decoded(), Join({{indexLengthRead, c.written}, CommitHandshake, StatusRead}));
+    EXPECT_EQ(decoded(), Join({{indexLengthRead, c.written}, CommitHandshake, {c.readBack}, StatusRead}));
     EXPECT_EQ(DirectionStandard, c.chosen == 0);
     EXPECT_TRUE(showsOk(Form1->Image11));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, LineDirectionChange,
-                         ::testing::Values(DirectionCase{0, 0x27, 0, "W 0x8052=0x26"},
-                                           DirectionCase{1, 0x27, 0, "W 0x8052=0x23"},
-                                           DirectionCase{0, 0x26, 1, "W 0x8052=0x27"},
-                                           DirectionCase{1, 0x23, 1, "W 0x8052=0x27"}));
+                         ::testing::Values(DirectionCase{0, 0x27, 0, "W 0x8052=0x26", "R 0x8052 -> 0x26"},
+                                           DirectionCase{1, 0x27, 0, "W 0x8052=0x23", "R 0x8052 -> 0x23"},
+                                           DirectionCase{0, 0x26, 1, "W 0x8052=0x27", "R 0x8052 -> 0x27"},
+                                           DirectionCase{1, 0x23, 1, "W 0x8052=0x27", "R 0x8052 -> 0x27"}));
 
 TEST_F(LineChangeTest, IndexLengthWritesTheDirectionAgainAndShowsOnlyItsOwnMark)
 {
@@ -314,6 +317,7 @@ TEST_F(LineChangeTest, IndexLengthWritesTheDirectionAgainAndShowsOnlyItsOwnMark)
                                  CommitHandshake,
                                  {"R 0x8054 -> 0x01", "W 0x8052=0x23"},
                                  CommitHandshake,
+                                 {"R 0x8052 -> 0x23"},
                                  StatusRead,
                                  StatusRead});
     EXPECT_EQ(decoded(), expected);
@@ -516,6 +520,55 @@ TEST_F(LineChangeTest, SpeedEntriesWriteTheirDividers)
     EXPECT_TRUE(showsOk(Form1->Image18));
 }
 
+// A byte the microcontroller does not take still commits: the row keeps the
+// cross because the byte read after the commit is the old one, and the log
+// says what the encoder holds.
+struct IgnoredWriteCase {
+    const char *name;
+    std::uint16_t ignoredAddress;
+    std::function<void()> change;
+    TImage *TForm1::*mark;
+    const char *readAfterCommit;
+    const char *logLine;
+};
+
+class LineChangeNotTaken : public LineChangeTest, public ::testing::WithParamInterface<IgnoredWriteCase> {};
+
+TEST_P(LineChangeNotTaken, KeepsTheCrossAndLogsWhatTheEncoderHolds)
+{
+    const IgnoredWriteCase &c = GetParam();
+    connect();  // 1024 pulses, "Standard", 90°el, the faster speed entry
+    encoder.setWriteProtected(c.ignoredAddress, true);
+    c.change();
+
+    const Lines traffic = decoded();
+    EXPECT_NE(std::find(traffic.begin(), traffic.end(), c.readAfterCommit), traffic.end());
+    EXPECT_TRUE(IsShown(Form1->*c.mark));
+    EXPECT_TRUE(showsCross(Form1->*c.mark));
+    EXPECT_TRUE(memo3Lines().contains(QString::fromLatin1(c.logLine))) << memo3Lines().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LineChangeNotTaken,
+    ::testing::Values(
+        IgnoredWriteCase{"Direction", addr::kDirection, [] { Form1->ComboBox3->SetItemIndex(1); }, &TForm1::Image11,
+                         "R 0x8052 -> 0x26", "Not kept: 0x8052 reads 0x26 after writing 0x27"},
+        // The index length is taken, the direction written again for it is not.
+        IgnoredWriteCase{"IndexLengthsDirection", addr::kDirection, [] { Form1->ComboBox4->SetItemIndex(1); },
+                         &TForm1::Image12, "R 0x8052 -> 0x26", "Not kept: 0x8052 reads 0x26 after writing 0x23"},
+        // The index length is not taken: the direction's read of it tells.
+        IgnoredWriteCase{"IndexLength", addr::kIndexLength, [] { Form1->ComboBox4->SetItemIndex(1); },
+                         &TForm1::Image12, "R 0x8054 -> 0x00", "Not kept: 0x8054 reads 0x00 after writing 0x01"},
+        IgnoredWriteCase{"MaxSpeed", addr::kDivider, [] { Form1->ComboBox6->SetItemIndex(0); }, &TForm1::Image18,
+                         "R 0x8055 -> 0x1A", "Not kept: 0x8055 reads 0x1A after writing 0x37"},
+        // The word's high byte is the one that changes.
+        IgnoredWriteCase{"Resolution", addr::kResolution + 1, [] {
+                             Form1->Edit2->setText("2048");
+                             ApplyResolution(Form1->Edit2);
+                         },
+                         &TForm1::Image10, "R 0x8046 -> 0x1000", "Not kept: 0x8046 reads 0x1000 after writing 0x2000"}),
+    [](const ::testing::TestParamInfo<IgnoredWriteCase> &info) { return std::string(info.param.name); });
+
 TEST_F(LineChangeTest, SlowLimitIsHeldAtTheDividersLargestValue)
 {
     connect();
@@ -537,14 +590,15 @@ TEST_F(LineChangeTest, ChoiceOutsideTheListWithNoLimitYetWritesNothing)
 
 // --- an encoder that cannot be read after the commit ------------------------
 
-// Nothing but the status read follows a commit's code 4: when that read gets
-// no answer, the encoder may not have been there for the code either, and
-// the row keeps the cross.
+// After a commit's code 4 the tool reads the changed byte back (direction,
+// speed) and then the status words: when either read gets no answer, the
+// encoder may not have been there for the code, and the row keeps the cross.
 struct UnansweredAfterCommitCase {
     const char *name;
     std::function<void()> change;
     TImage *TForm1::*mark;
-    std::uint32_t readsBeforeTheStatusRead;
+    std::uint32_t readsBefore;   // driver reads before the one that fails
+    bool statusReadFails;        // the status words' read, not the byte's
 };
 
 class LineUnansweredAfterCommit : public LineChangeTest,
@@ -554,12 +608,14 @@ TEST_P(LineUnansweredAfterCommit, KeepsTheCross)
 {
     const UnansweredAfterCommitCase &c = GetParam();
     connect();
-    failNext(bench::DriverOp::Read, ft::IoError, 1, c.readsBeforeTheStatusRead);
+    failNext(bench::DriverOp::Read, ft::IoError, 1, c.readsBefore);
     c.change();
 
     EXPECT_TRUE(IsShown(Form1->*c.mark));
     EXPECT_TRUE(showsCross(Form1->*c.mark));
-    EXPECT_TRUE(showsCross(Form1->Image14));
+    EXPECT_EQ(showsCross(Form1->Image14), c.statusReadFails);
+    EXPECT_TRUE(memo3Lines().contains(QStringLiteral("Error: I/O error using SPI_ReadBytes")))
+        << memo3Lines().join('\n').toStdString();
     // The commit itself went through: only its confirmation is missing.
     const Lines writes = decodedWrites();
     EXPECT_EQ(Lines(writes.end() - 2, writes.end()), (Lines{"W 0x80B0=0x04", "W 0x80B0=0x04"}));
@@ -568,16 +624,41 @@ TEST_P(LineUnansweredAfterCommit, KeepsTheCross)
 INSTANTIATE_TEST_SUITE_P(
     Changes, LineUnansweredAfterCommit,
     ::testing::Values(
-        // The index length's read, then the commit's two idle polls.
-        UnansweredAfterCommitCase{"direction", [] { Form1->ComboBox3->SetItemIndex(1); }, &TForm1::Image11, 3},
-        // Its commit, then the direction's read, commit and status read.
-        UnansweredAfterCommitCase{"index_length", [] { Form1->ComboBox4->SetItemIndex(1); }, &TForm1::Image12, 7},
+        // The index length's read, the commit's two idle polls, then the byte.
+        UnansweredAfterCommitCase{"direction_read_back", [] { Form1->ComboBox3->SetItemIndex(1); },
+                                  &TForm1::Image11, 3, false},
+        UnansweredAfterCommitCase{"direction", [] { Form1->ComboBox3->SetItemIndex(1); }, &TForm1::Image11, 4, true},
+        // Its commit, then the direction's read, commit, byte and status read.
+        UnansweredAfterCommitCase{"index_length_direction_read_back", [] { Form1->ComboBox4->SetItemIndex(1); },
+                                  &TForm1::Image12, 5, false},
+        UnansweredAfterCommitCase{"index_length", [] { Form1->ComboBox4->SetItemIndex(1); }, &TForm1::Image12, 8,
+                                  true},
         // One poll, four position pairs, the resolution, the commit's two polls.
-        UnansweredAfterCommitCase{"index_position", [] { Form1->Button3->click(); }, &TForm1::Image13, 12},
+        UnansweredAfterCommitCase{"index_position", [] { Form1->Button3->click(); }, &TForm1::Image13, 12, true},
+        UnansweredAfterCommitCase{"max_speed_read_back",
+                                  [] { Form1->ComboBox6->SetItemIndex(Form1->ComboBox6->ItemIndex() == 0 ? 1 : 0); },
+                                  &TForm1::Image18, 2, false},
         UnansweredAfterCommitCase{"max_speed",
                                   [] { Form1->ComboBox6->SetItemIndex(Form1->ComboBox6->ItemIndex() == 0 ? 1 : 0); },
-                                  &TForm1::Image18, 2}),
+                                  &TForm1::Image18, 3, true}),
     [](const ::testing::TestParamInfo<UnansweredAfterCommitCase> &info) { return std::string(info.param.name); });
+
+// A read-back the encoder does not answer at all (no driver error) leaves a
+// line of its own: nothing else would tell why the row has the cross.
+TEST_F(LineChangeTest, AnUnansweredReadBackSaysSoInTheLog)
+{
+    connect();
+    Form1->Memo3->Clear();
+    // The divider's frame, then the commit's read (frame and sampling), 2,
+    // read, 4 and 4: the ninth write is the read-back's frame.
+    bench.faults().actAtCall(bench::DriverOp::Write, 8, [this] { encoder.setReplyFault(bench::ReplyFault::Missing); });
+    Form1->ComboBox6->SetItemIndex(0);
+
+    EXPECT_TRUE(showsCross(Form1->Image18));
+    EXPECT_EQ(memo3Lines(), QStringList{QStringLiteral("Not confirmed: no answer reading 0x8055 after writing 0x37")});
+    const Lines writes = decodedWrites();
+    EXPECT_EQ(Lines(writes.end() - 2, writes.end()), (Lines{"W 0x80B0=0x04", "W 0x80B0=0x04"}));
+}
 
 // --- all together -------------------------------------------------------------
 

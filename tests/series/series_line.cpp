@@ -120,7 +120,8 @@ TEST_F(SeriesTest, ABatchWithFaultyEncodersGoesOnAndCountsAndRecordsEveryAttempt
     window->run.poll();
     scan(QStringLiteral("100000002"));
     EXPECT_EQ(window->verdictLabel->text(), QStringLiteral("FAIL"));
-    EXPECT_EQ(window->reasonLabel->text(), QStringLiteral("100000002: Count direction: written, reads back otherwise"))
+    EXPECT_EQ(window->reasonLabel->text(), QStringLiteral("100000002: Count direction: written, not kept; Max speed: not written; "
+                                                                "Index position: not written"))
         << window->reasonLabel->text().toStdString();
 
     // 3: an encoder that stops answering once its serial is in.
@@ -147,7 +148,8 @@ TEST_F(SeriesTest, ABatchWithFaultyEncodersGoesOnAndCountsAndRecordsEveryAttempt
     const QStringList records = recordTexts();
     ASSERT_EQ(records.size(), 4);
     EXPECT_EQ(records[0], QStringLiteral("100000001 PASS"));
-    EXPECT_EQ(records[1], QStringLiteral("100000002 FAIL Count direction: written, reads back otherwise"));
+    EXPECT_EQ(records[1], QStringLiteral("100000002 FAIL Count direction: written, not kept; Max speed: not written; "
+                                                 "Index position: not written"));
     EXPECT_EQ(records[2], QStringLiteral("100000003 FAIL The encoder does not answer."));
     EXPECT_EQ(records[3], QStringLiteral("100000004 PASS"));
 }

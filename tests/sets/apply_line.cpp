@@ -142,13 +142,61 @@ TEST_F(LineSetTest, WithNoEncoderConnectedNothingIsWritten)
     EXPECT_TRUE(decodedWrites().empty());
 }
 
-TEST_F(LineSetTest, ADirectionTheEncoderIgnoresShowsWhatItHoldsAndTheSetIsNotApplied)
+struct UnconfirmedDirectionCase {
+    const char *name;
+    bool ignoredByTheEncoder;  // else the driver fails the direction's write
+    const char *result;
+    const char *logLine;
+};
+
+class LineSetDirectionNotConfirmed : public LineSetTest,
+                                     public ::testing::WithParamInterface<UnconfirmedDirectionCase> {
+protected:
+    // The ordinal, among the apply's driver writes, of the write that carries
+    // the direction's frame, from a fault-free apply on a factory encoder.
+    std::uint32_t directionWriteOrdinal(const ParameterSet &set)
+    {
+        swapInFactoryEncoder();
+        clearDecoded();
+        clearDriverCalls();
+        ApplyParameterSet(set, Form1);
+        bench::Nanos decodedAt = 0;
+        for (const bench::DecodedEvent &e : decodedLog.events())
+            if (e.kind == bench::DecodedKind::LineWrite && e.address == Direction && e.value == 0x27) {
+                decodedAt = e.time;
+                break;
+            }
+        std::uint32_t ordinal = 0;
+        std::uint32_t carrying = 0;
+        for (const bench::DriverCall &call : bench.callLog().calls()) {
+            if (call.op != bench::DriverOp::Write)
+                continue;
+            if (call.time < decodedAt)
+                carrying = ordinal;
+            ++ordinal;
+        }
+        return carrying;
+    }
+};
+
+// Written and committed but read back otherwise, or never written: the table
+// and the log tell one from the other, and nothing after it is written.
+TEST_P(LineSetDirectionNotConfirmed, TheRowSaysWhichAndTheApplyStops)
 {
+    const UnconfirmedDirectionCase &c = GetParam();
     holdOwnSetUp();
     startAndConnect();
-    const ParameterSet set = savedSet();
+    ParameterSet set = savedSet();
+    // The index length as delivered: its step writes the direction the
+    // encoder already holds, so the direction's own step is the first to fail.
+    set.indexLengthDegrees = 90;
+    const std::uint32_t directionWrite = directionWriteOrdinal(set);
     swapInFactoryEncoder();
-    encoder.setWriteProtected(Direction, true);
+    Form1->Memo3->Clear();
+    if (c.ignoredByTheEncoder)
+        encoder.setWriteProtected(Direction, true);
+    else
+        failNext(bench::DriverOp::Write, ft::IoError, 1, directionWrite);
 
     const SetApplyReport report = ApplyParameterSet(set, Form1);
 
@@ -157,13 +205,25 @@ TEST_F(LineSetTest, ADirectionTheEncoderIgnoresShowsWhatItHoldsAndTheSetIsNotApp
     const SetTableRow &direction = report.rows[2];
     EXPECT_EQ(direction.parameter, SetParameter::Direction);
     EXPECT_EQ(direction.wanted, "Inverted");
-    // Factory 0x26 is no direction with the 180 degree index just written.
     EXPECT_EQ(encoder.peek(Direction), 0x26);
-    EXPECT_EQ(direction.readBack, "byte 0x26");
-    EXPECT_EQ(direction.result, "written, reads back otherwise");
-    for (std::size_t row : {0u, 1u, 3u, 4u})
+    EXPECT_EQ(direction.readBack, "Standard");
+    EXPECT_EQ(direction.result.toStdString(), c.result);
+    EXPECT_TRUE(memo3Lines().contains(QString::fromLatin1(c.logLine))) << memo3Lines().join('\n').toStdString();
+    for (std::size_t row : {0u, 1u})
         EXPECT_EQ(report.rows[row].result, "ok") << Table(report);
+    for (std::size_t row : {3u, 4u})
+        EXPECT_EQ(report.rows[row].result, "not written") << Table(report);
+    EXPECT_EQ(encoder.peek(Divider), 0x1A);
+    EXPECT_EQ(encoder.peekWord(IndexPosition), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, LineSetDirectionNotConfirmed,
+    ::testing::Values(UnconfirmedDirectionCase{"IgnoredByTheEncoder", true, "written, not kept",
+                                               "Not kept: 0x8052 reads 0x26 after writing 0x27"},
+                      UnconfirmedDirectionCase{"DriverFailsTheWrite", false, "write failed",
+                                               "Error: I/O error using SPI_WriteBytes"}),
+    [](const ::testing::TestParamInfo<UnconfirmedDirectionCase> &info) { return std::string(info.param.name); });
 
 TEST_F(LineSetTest, ACommitThatNeverEndsStopsTheApplyAndTheTableSaysWhatWasWrittenAndWhatNot)
 {

@@ -148,7 +148,7 @@ TEST_F(CommandLineTest, ApplyEndsWithOneWhenAParameterDoesNotReadBackAsWanted)
     const CommandLineResult result = run({"--cli", "apply", writeFile(SerialiseParameterSet(LineSet()))});
     EXPECT_EQ(result.exitCode, ExitFailed);
     EXPECT_TRUE(result.out.contains(
-        "Index length     180°el                       90°el                        write failed"))
+        "Index length     180°el                       90°el                        written, not kept"))
         << result.out.toStdString();
     EXPECT_TRUE(result.out.endsWith("Not applied: the rows that are not \"ok\" say what the encoder holds.\n"));
 }
