@@ -19,7 +19,7 @@ ProductionRecord NewProductionRecord()
     // Stored with milliseconds, so a record read back equals the one written.
     const QDateTime now = QDateTime::currentDateTimeUtc();
     record.timeUtc = QDateTime::fromMSecsSinceEpoch(now.toMSecsSinceEpoch(), Qt::UTC);
-    record.bench = QSysInfo::machineHostName();
+    record.workstation = QSysInfo::machineHostName();
     record.toolVersion = ToolVersionText();
     return record;
 }

@@ -27,9 +27,9 @@ constexpr const char *ResultPass = "PASS";
 constexpr const char *ResultFail = "FAIL";
 
 struct ProductionRecord {
-    QString recordId;          // unique across every bench (a UUID)
+    QString recordId;          // unique across every workstation (a UUID)
     QDateTime timeUtc;
-    QString bench;             // host name
+    QString workstation;       // host name (stored in the column `bench`)
     QString kitSerial;
     QString operatorName;      // optional
     QString batchId;

@@ -61,7 +61,7 @@ bool WriteRecordsCsv(const QList<ProductionRecord> &records, QIODevice &output, 
             break;
         QStringList fields = {record.recordId,
                               StoredTime(record.timeUtc),
-                              InertText(record.bench),
+                              InertText(record.workstation),
                               InertText(record.kitSerial),
                               InertText(record.operatorName),
                               InertText(record.batchId),

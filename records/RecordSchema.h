@@ -1,5 +1,5 @@
 #pragma once
-// The records' tables, the same on the bench's SQLite file and on a plant's
+// The records' tables, the same on the workstation's SQLite file and on a plant's
 // PostgreSQL server, with a schema version and the steps that bring an older
 // database up to date.
 #include <QSqlDatabase>

@@ -1,7 +1,7 @@
 #pragma once
-// Which records server this bench uses: `--records URL` on the command line,
+// Which records server this workstation uses: `--records URL` on the command line,
 // otherwise the "records/server" entry of the settings file
-// (~/.config/encoder-setup/encoder-setup.conf), otherwise none (the bench's
+// (~/.config/encoder-setup/encoder-setup.conf), otherwise none (the workstation's
 // own file only).
 #include "records/ServerAddress.h"
 

@@ -57,7 +57,7 @@ bool RecordStore::open(QString *error)
     if (!local.isValid()) {
         local = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), localConnection);
         local.setDatabaseName(localPath);
-        // Two copies of the tool on one bench wait for each other instead of failing.
+        // Two copies of the tool on one workstation wait for each other instead of failing.
         local.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     }
     if (!local.open()) {
@@ -257,7 +257,7 @@ std::optional<bool> RecordStore::passedBefore(const QString &serialNumber, QStri
         return std::nullopt;
     if (!here->isEmpty() || !server)
         return !here->isEmpty();
-    // Another bench may have set this encoder up.
+    // Another workstation may have set this encoder up.
     if (!serverReady())
         return false;
     const std::optional<QList<ProductionRecord>> elsewhere = ReadRecords(remote, filter, 1, RecordOrder::NewestFirst, error);

@@ -1,5 +1,5 @@
 #pragma once
-// The production records of this bench: always written to a local SQLite
+// The production records of this workstation: always written to a local SQLite
 // file first, in one transaction per record, and with a shared server
 // configured, queued there in an outbox and sent to the server in order, each
 // record in one transaction that inserts it only if it is not there yet. A
@@ -45,7 +45,7 @@ public:
     QString serverProblem() const { return lastServerProblem; }
     QString serverText() const { return server ? server->displayText : QString(); }
 
-    // Reads come from the server while it answers (it holds every bench's
+    // Reads come from the server while it answers (it holds every workstation's
     // records), otherwise from the local file.
     std::optional<QList<ProductionRecord>> latest(const RecordFilter &filter, int limit, QString *error);
     // Whether this serial has a PASS record (server first, local file otherwise).

@@ -32,7 +32,7 @@ ProductionRecord RecordFromRow(const QSqlQuery &query)
     ProductionRecord record;
     record.recordId = query.value(0).toString();
     record.timeUtc = QDateTime::fromString(query.value(1).toString(), Qt::ISODateWithMs).toUTC();
-    record.bench = query.value(2).toString();
+    record.workstation = query.value(2).toString();
     record.kitSerial = query.value(3).toString();
     record.operatorName = query.value(4).toString();
     record.batchId = query.value(5).toString();
@@ -86,7 +86,7 @@ std::optional<bool> InsertRecordIfAbsent(QSqlDatabase &database, const Productio
     // Insert-if-absent makes a resend after a lost acknowledgement harmless.
     query.prepare(QStringLiteral("INSERT INTO records (%1) VALUES (%2) ON CONFLICT (record_id) DO NOTHING")
                       .arg(RecordColumns, placeholders.join(QStringLiteral(", "))));
-    for (const QString &text : {record.recordId, StoredTime(record.timeUtc), record.bench, record.kitSerial,
+    for (const QString &text : {record.recordId, StoredTime(record.timeUtc), record.workstation, record.kitSerial,
                                 record.operatorName, record.batchId, record.encoderFamily, record.serialNumber,
                                 record.setName, record.setHash, record.result, record.reason})
         query.addBindValue(Text(text));

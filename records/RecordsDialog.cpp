@@ -20,7 +20,7 @@
 namespace {
 const QStringList Columns = {QStringLiteral("Time (UTC)"), QStringLiteral("Serial"),    QStringLiteral("Result"),
                              QStringLiteral("Reason"),     QStringLiteral("Set"),       QStringLiteral("Operator"),
-                             QStringLiteral("Bench"),      QStringLiteral("Batch")};
+                             QStringLiteral("Workstation"), QStringLiteral("Batch")};
 } // namespace
 
 RecordsDialog::RecordsDialog(RecordStore &store, QWidget *parent) : QDialog(parent), store(store)
@@ -98,14 +98,14 @@ void RecordsDialog::refresh()
                                    record.reason,
                                    record.setName,
                                    record.operatorName,
-                                   record.bench,
+                                   record.workstation,
                                    record.batchId};
         for (int column = 0; column < cells.size(); ++column)
             table->setItem(row, column, new QTableWidgetItem(cells[column]));
     }
     QString source = store.hasServer() && store.serverProblem().isEmpty() && store.pendingCount() == 0
-                         ? QStringLiteral("All benches' records on %1.").arg(store.serverText())
-                         : QStringLiteral("This bench's records.");
+                         ? QStringLiteral("All workstations' records on %1.").arg(store.serverText())
+                         : QStringLiteral("This workstation's records.");
     if (store.hasServer() && store.pendingCount() > 0)
         source += QStringLiteral(" %1 waiting for the server.").arg(store.pendingCount());
     if (!store.serverProblem().isEmpty())

@@ -39,7 +39,7 @@ bool UserPartHasPasswordField(const QString &text)
     return at >= 0 && authority.left(at).contains(QLatin1Char(':'));
 }
 
-// A server connection that hangs must not hold the bench for long.
+// A server connection that hangs must not hold the workstation for long.
 constexpr int DefaultConnectTimeoutSeconds = 5;
 } // namespace
 

@@ -188,7 +188,7 @@ void SeriesWindow::showState()
         if (!outcome->recordProblem.isEmpty())
             recordsLabel->setText(QStringLiteral("Record NOT stored: %1").arg(outcome->recordProblem));
         else if (store.hasServer() && store.pendingCount() > 0)
-            recordsLabel->setText(QStringLiteral("Record stored on this bench; %1 waiting for the server.").arg(store.pendingCount()));
+            recordsLabel->setText(QStringLiteral("Record stored on this workstation; %1 waiting for the server.").arg(store.pendingCount()));
         else
             recordsLabel->setText(QStringLiteral("Record stored."));
     } else {

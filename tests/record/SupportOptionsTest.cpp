@@ -61,13 +61,13 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"Replay", {"--replay", "kit.rec"}, false, true, DriverChoice::Auto, "", "kit.rec", ""},
         OptionCase{"UnknownDriver", {"--driver", "ftd2xx"}, false, false, DriverChoice::Auto, "", "",
                    "Unknown driver \"ftd2xx\": use libftdi, d2xx or auto."},
-        OptionCase{"RecordsServer", {"--records", "postgresql://bench@records.plant.local/production"}, false, true,
+        OptionCase{"RecordsServer", {"--records", "postgresql://station@records.plant.local/production"}, false, true,
                    DriverChoice::Auto, "", "", ""},
         OptionCase{"Series", {"--series"}, false, true, DriverChoice::Auto, "", "", ""},
         // Found by the options fuzz target: refused without a word before.
         OptionCase{"RecordsWithoutUrl", {"--records", ""}, false, false, DriverChoice::Auto, "", "",
                    "--records needs a server URL: postgresql://user@host:port/database or postgresql:///?service=NAME."},
-        OptionCase{"RecordsServerWithPassword", {"--records", "postgresql://bench:pw@records.plant.local/production"},
+        OptionCase{"RecordsServerWithPassword", {"--records", "postgresql://station:pw@records.plant.local/production"},
                    false, false, DriverChoice::Auto, "", "",
                    "The records URL carries a password. Passwords are never given on the command line or kept in the "
                    "settings: put it in PostgreSQL's password file (~/.pgpass, mode 0600) or service file "

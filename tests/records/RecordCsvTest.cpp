@@ -96,10 +96,10 @@ TEST_F(CsvExportTest, ADayOfOneBatchComesOutOldestFirstQuotedAndInert)
     filter.toUtc = filter.fromUtc.addDays(1);
     EXPECT_EQ(exported(filter),
               Header +
-                  "11111111-1111-1111-1111-111111111111,2026-12-17T08:00:00.250Z,bench-7,BENCH0001B,Anna,B1,"
+                  "11111111-1111-1111-1111-111111111111,2026-12-17T08:00:00.250Z,station-7,BENCH0001B,Anna,B1,"
                   "\"RK40, RK41\",100000001,RK40 1024 standard," + Hash + ",PASS,,"
                   "resolution=1024/1024/ok; direction=Standard/-/not read,8000,120,65530,31,131,12,250,1.0.0\r\n"
-                  "22222222-2222-2222-2222-222222222222,2026-12-17T08:30:00.250Z,bench-7,BENCH0001B,"
+                  "22222222-2222-2222-2222-222222222222,2026-12-17T08:30:00.250Z,station-7,BENCH0001B,"
                   "\"O'Brien, \"\"Pat\"\"\",B1,\"RK40, RK41\",'=cmd|' /C calc'!A0,RK40 1024 standard," + Hash +
                   ",FAIL,direction: not read,resolution=1024/1024/ok; direction=Standard/-/not read,,,,,,,,1.0.0\r\n");
 }

@@ -9,7 +9,7 @@ inline ProductionRecord SampleRecord(const QString &serial, const QString &resul
 {
     ProductionRecord record = NewProductionRecord();
     record.timeUtc = timeUtc;
-    record.bench = QStringLiteral("bench-7");
+    record.workstation = QStringLiteral("station-7");
     record.kitSerial = QStringLiteral("BENCH0001B");
     record.operatorName = QStringLiteral("Anna");
     record.batchId = batch;

@@ -32,14 +32,14 @@ TEST_F(RecordServerChoiceTest, WithNeitherTheRecordsStayOnTheBench)
 
 TEST_F(RecordServerChoiceTest, TheSettingsNameTheServerAndTheCommandLineOverridesThem)
 {
-    setSetting(QStringLiteral("postgresql://bench@records.plant.local/production"));
+    setSetting(QStringLiteral("postgresql://station@records.plant.local/production"));
     EXPECT_EQ(ChooseRecordServer({}).server->host, QStringLiteral("records.plant.local"));
-    EXPECT_EQ(ChooseRecordServer(QStringLiteral("postgresql://bench@other/production")).server->host, QStringLiteral("other"));
+    EXPECT_EQ(ChooseRecordServer(QStringLiteral("postgresql://station@other/production")).server->host, QStringLiteral("other"));
 }
 
 TEST_F(RecordServerChoiceTest, APasswordInTheSettingsIsRefused)
 {
-    setSetting(QStringLiteral("postgresql://bench:s3cret@records.plant.local/production"));
+    setSetting(QStringLiteral("postgresql://station:s3cret@records.plant.local/production"));
     const RecordServerChoice choice = ChooseRecordServer({});
     EXPECT_FALSE(choice.server);
     EXPECT_TRUE(choice.error.startsWith(QStringLiteral("The records URL carries a password."))) << choice.error.toStdString();

@@ -186,7 +186,7 @@ TEST_F(ServerStoreTest, ARecordSentAgainAfterALostConfirmationIsKeptOnce)
 {
     RecordStore &records = openStore(url());
     addSeries(records, {QStringLiteral("S1"), QStringLiteral("S2")}, 0);
-    // As if the bench had gone down between the server's commit and the
+    // As if the workstation had gone down between the server's commit and the
     // removal from the outbox: both records are queued again.
     {
         QSqlDatabase local = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("local"));
@@ -245,7 +245,7 @@ TEST_F(ServerStoreTest, WithoutThePasswordFileTheServerRefusesAndTheRecordsWaitL
         << records.serverProblem().toStdString();
     EXPECT_EQ(records.serverProblem().indexOf(cluster->password()), -1);
     QString error;
-    const auto listed = records.latest({}, 10, &error);   // from the bench's own file meanwhile
+    const auto listed = records.latest({}, 10, &error);   // from the workstation's own file meanwhile
     ASSERT_TRUE(listed);
     ASSERT_EQ(listed->size(), 1);
     EXPECT_EQ(listed->front().serialNumber, QStringLiteral("S1"));

@@ -1,4 +1,4 @@
-// The bench's own record file (SQLite): created on first use, one
+// The workstation's own record file (SQLite): created on first use, one
 // transaction per record, read back exactly as written.
 #include "records/RecordSchema.h"
 #include "records/RecordStore.h"

@@ -55,7 +55,7 @@ TEST_F(RecordsDialogTest, ListsTheLatestFirstAndFiltersBySerialAndResult)
     EXPECT_EQ(rows(dialog), (QStringList{QStringLiteral("B2 FAIL 2026-12-17 08:10:00"),
                                          QStringLiteral("A1 PASS 2026-12-17 08:05:00"),
                                          QStringLiteral("A1 FAIL 2026-12-17 08:00:00")}));
-    EXPECT_EQ(dialog.statusLine->text(), QStringLiteral("This bench's records."));
+    EXPECT_EQ(dialog.statusLine->text(), QStringLiteral("This workstation's records."));
 
     type(dialog.serialFilter, QStringLiteral("A1"));
     EXPECT_EQ(rows(dialog), (QStringList{QStringLiteral("A1 PASS 2026-12-17 08:05:00"),
