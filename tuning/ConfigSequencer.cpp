@@ -18,6 +18,7 @@ bool FirstPassRewrote = false;
 bool SecondPassMismatch = false;
 bool FirstPassUnread = false;
 bool ConfigStepFailed = false;
+bool RewritesPowerCycled = false;
 
 namespace {
 enum ConfigState : std::int32_t {
@@ -113,7 +114,8 @@ void TForm1::Button16Click(QObject *)
     if (ConfigStep != PromptState)
         return;
     Panel4->setVisible(false);
-    ++ConfigStep;
+    // The prompt after a rewrite leads to the second pass.
+    ConfigStep = RewritesPowerCycled ? PrepareSecondPassState : PrepareFirstPassState;
 }
 
 void TForm1::Timer3Timer(QObject *Sender)
@@ -124,6 +126,7 @@ void TForm1::Timer3Timer(QObject *Sender)
     case StartState: {
         ConfigStepFailed = false;
         FirstPassUnread = false;
+        RewritesPowerCycled = false;
         const bool dropped = ClearGpioBit2();
         SleepMilliseconds(1000);
         const bool raised = SetGpioBit2();
@@ -205,6 +208,16 @@ void TForm1::Timer3Timer(QObject *Sender)
         advance = ConfigCursor >= windowBase + ConfiguredRegisterEnd;
         break;
     case PrepareSecondPassState:
+        // Read now, a rewritten register shows only the working copy just
+        // written: one the encoder forgets at every power cycle would pass.
+        // The second pass reads what survives one more.
+        if (FirstPassRewrote && !ConfigStepFailed && !RewritesPowerCycled) {
+            RewritesPowerCycled = true;
+            AppendLog(QStringLiteral("Registri riscritti: spegnere e accendere di nuovo l'encoder "));
+            ConfigStep = PromptState;
+            advance = false;
+            break;
+        }
         SetProgress(0);
         AppendLog(QStringLiteral("Seconda verifica in corso "));
         ConfigCursor = windowBase + ConfiguredRegisterBegin;

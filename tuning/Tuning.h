@@ -25,6 +25,9 @@ extern bool SecondPassMismatch;
 extern bool FirstPassUnread;
 // A write, commit or control-line step of this run failed: it cannot end well.
 extern bool ConfigStepFailed;
+// The first pass rewrote registers and the prompt has asked for one more power
+// cycle: its "FATTO" leads to the second pass, which reads what the encoder keeps.
+extern bool RewritesPowerCycled;
 
 constexpr int CalibrationHistoryLength = 16;
 

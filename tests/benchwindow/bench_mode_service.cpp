@@ -49,8 +49,17 @@ protected:
         Form1->Button16Click(Form1->Button16);
         tickUntil(-1);
     }
+    // After a rewrite the prompt comes once more: answered on the bench too.
+    void answerTheSecondPromptAndFinish()
+    {
+        ASSERT_TRUE(IsShown(Form1->Panel4));
+        ASSERT_EQ(ConfigStep, PromptStep);
+        answerThePromptAndFinish(true);
+    }
     QStringList memo3() const { return Form1->Memo3->Lines(); }
 };
+
+const QString AskAgain = QStringLiteral("Registri riscritti: spegnere e accendere di nuovo l'encoder ");
 
 TEST_F(BenchModeServiceTest, ThePowerCycleOnTheBenchAnswersThePrompt)
 {
@@ -61,7 +70,7 @@ TEST_F(BenchModeServiceTest, ThePowerCycleOnTheBenchAnswersThePrompt)
     EXPECT_FALSE(IsShown(Form1->Panel4));
 }
 
-TEST_F(BenchModeServiceTest, ARegisterThatForgetsAtThePowerCycleIsFoundAndRewritten)
+TEST_F(BenchModeServiceTest, ARegisterThatForgetsAtEveryPowerCycleIsFoundRewrittenAndFoundAgain)
 {
     window().ignoredAddress->setValue(0x804A);
     const QString before = memoryValue("0x804A");
@@ -70,11 +79,15 @@ TEST_F(BenchModeServiceTest, ARegisterThatForgetsAtThePowerCycleIsFoundAndRewrit
     ASSERT_NE(memoryValue("0x804A"), before);
 
     answerThePromptAndFinish(true);
-
     EXPECT_EQ(memo3().at(3), "Verifica in corso ");
     EXPECT_EQ(memo3().at(4), "reg.0x804A -> " + before.mid(2));
-    EXPECT_EQ(memo3().back(), "Configurazione verificata... ok ");
+    EXPECT_EQ(memo3().back(), AskAgain);
+    // Rewritten: the working copy holds the set until the next power cycle.
     EXPECT_NE(memoryValue("0x804A"), before);
+
+    answerTheSecondPromptAndFinish();
+    EXPECT_THAT(memo3().mid(5), ElementsAre(AskAgain, "Seconda verifica in corso ", "reg.0x804A -> " + before.mid(2),
+                                            "Configurazione errata, ripetere l'operazione "));
 }
 
 TEST_F(BenchModeServiceTest, WithoutThePowerCycleTheForgetfulRegisterGoesUnnoticed)
@@ -93,10 +106,11 @@ TEST_F(BenchModeServiceTest, ARegisterThatIgnoresWritesCannotBeCorrected)
     window().ignoresWrites->click();
     configureUpToThePrompt();
     answerThePromptAndFinish(true);
+    answerTheSecondPromptAndFinish();
 
     const QString line = "reg.0x805B -> " + stuck.mid(2);
     EXPECT_THAT(memo3(), ElementsAre("Configurazione in corso ", "Attiva e salva... ok ", "Attiva e salva... ok ",
-                                     "Verifica in corso ", line, "Seconda verifica in corso ", line,
+                                     "Verifica in corso ", line, AskAgain, "Seconda verifica in corso ", line,
                                      "Configurazione errata, ripetere l'operazione "));
 }
 

@@ -46,18 +46,24 @@ protected:
         QApplication::sendEvent(window->serialEdit, &enter);
     }
 
-    // The page's timers tick; the series window polls in between.
-    void runConfiguration()
+    // The page's timers tick; the series window polls in between, and the
+    // operator answers each power-cycle prompt it shows. The number of prompts.
+    int runConfiguration()
     {
-        int ticks = 0;
-        while (Form1->Timer3->Enabled() && !IsShown(Form1->Panel4) && ticks++ < 400)
-            Form1->Timer3Timer(Form1->Timer3);
+        int prompts = 0;
+        for (int ticks = 0; Form1->Timer3->Enabled() && ticks < 800; ++ticks) {
+            if (!IsShown(Form1->Panel4)) {
+                Form1->Timer3Timer(Form1->Timer3);
+                continue;
+            }
+            window->run.poll();
+            EXPECT_EQ(window->stepLabel->text(), QStringLiteral("Switch the encoder off and on, then press Done."));
+            bench.powerCycleEncoders();
+            window->powerCycledButton->click();
+            ++prompts;
+        }
         window->run.poll();
-        ASSERT_EQ(window->stepLabel->text(), QStringLiteral("Switch the encoder off and on, then press Done."));
-        bench.powerCycleEncoders();
-        window->powerCycledButton->click();
-        tickConfigurationToEnd();
-        window->run.poll();
+        return prompts;
     }
 
     void runCalibration()
@@ -77,7 +83,7 @@ TEST_F(SeriesServiceTest, AnEncoderIsConfiguredCalibratedLoggedThenGetsTheSetAnd
 {
     createLogFile("");
     scan(QStringLiteral("12345678"));
-    runConfiguration();
+    EXPECT_EQ(runConfiguration(), 1);
     EXPECT_EQ(window->stepLabel->text(), QStringLiteral("Calibrating..."));
     runCalibration();
     EXPECT_EQ(window->verdictLabel->text(), QStringLiteral("PASS"));
@@ -101,7 +107,8 @@ TEST_F(SeriesServiceTest, AConfigurationThatDoesNotHoldFailsTheEncoderWithoutCal
     createLogFile("");
     lineEncoder->setWriteProtected(0x805B, true);   // a register that ignores every write
     scan(QStringLiteral("100000002"));
-    runConfiguration();
+    // The first pass rewrote the register: one more power cycle before the second.
+    EXPECT_EQ(runConfiguration(), 2);
     EXPECT_EQ(window->verdictLabel->text(), QStringLiteral("FAIL"));
     EXPECT_EQ(window->reasonLabel->text(),
               QStringLiteral("100000002: The interpolator's registers do not hold their values after the power cycle."));

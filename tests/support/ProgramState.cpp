@@ -105,6 +105,7 @@ void RememberProgramStartState()
     Remember(FirstPassRewrote);
     Remember(SecondPassMismatch);
     Remember(FirstPassUnread);
+    Remember(RewritesPowerCycled);
     Remember(ConfigStepFailed);
     Remember(CalibrationTracks);
     Remember(StableTicks);

@@ -43,7 +43,21 @@ std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> 
     return all;
 }
 
-class ConfigurationRun : public TuningFixture {};
+class ConfigurationRun : public TuningFixture {
+protected:
+    // Ticks on to the prompt, lets it show, then the power cycle and "FATTO".
+    void powerCycleAtThePrompt()
+    {
+        tickConfigurationUntil(4);
+        Form1->Timer3Timer(Form1->Timer3);
+        ASSERT_TRUE(IsShown(Form1->Panel4));
+        bench.powerCycleEncoders();
+        Form1->Button16Click(Form1->Button16);
+    }
+};
+
+const std::string FailureVerdict = "Configurazione errata, ripetere l'operazione ";
+const std::string AskAgain = "Registri riscritti: spegnere e accendere di nuovo l'encoder ";
 
 TEST_F(ConfigurationRun, CleanRunWritesTheSetCommitsTwiceVerifiesOnceAndStartsTheCalibration)
 {
@@ -107,29 +121,62 @@ TEST_F(ConfigurationRun, ErrorWordsThatWillNotClearAreSaidAtTheEnd)
     EXPECT_EQ(lineEncoder->peekWord(0x809A), 0x0001);
 }
 
-TEST_F(ConfigurationRun, ARegisterLostInThePowerCycleIsRewrittenCommittedAndCheckedAgain)
+// The rewrite and its commit, then the prompt for one more power cycle: read
+// at once, the second pass would see only the working copy just written.
+std::vector<std::string> FirstPassWithRewriteOf0x804A()
 {
-    TForm1 &form = startWithEncoder();
-    lineEncoder->setRevertOnPowerCycle(0x804A, 0x6D);
-    configureAndPowerCycle();
-    clearDecoded();
-    tickConfigurationToEnd();
-
     const std::vector<std::string> firstPass = VerificationReads(0x804A, 0x6D);
     const auto rewriteAt = firstPass.begin() + (0x804A - 0x8044) + 1;
     std::vector<std::string> expected(firstPass.begin(), rewriteAt);
     expected.push_back("W 0x804A=0x6C");
     expected.insert(expected.end(), Commit.begin(), Commit.end());
     expected.insert(expected.end(), rewriteAt, firstPass.end());
-    const std::vector<std::string> secondPass = VerificationReads();
-    expected.insert(expected.end(), secondPass.begin(), secondPass.end());
-    EXPECT_EQ(decoded(), expected);
+    return expected;
+}
 
-    EXPECT_THAT(memo3Text(),
-                ElementsAre("Configurazione in corso ", "Attiva e salva... ok ", "Attiva e salva... ok ",
-                            "Verifica in corso ", "reg.0x804A -> 6D", "Seconda verifica in corso ",
-                            "Configurazione verificata... ok ", "Taratura attivata"));
+TEST_F(ConfigurationRun, ARegisterLostInThePowerCycleIsRewrittenCommittedAndCheckedAfterAnotherOne)
+{
+    TForm1 &form = startWithEncoder();
+    lineEncoder->setRevertOnPowerCycle(0x804A, 0x6D);
+    configureAndPowerCycle();
+    // Lost once: from now on the encoder keeps what it stores.
+    lineEncoder->setRevertOnPowerCycle(0x804A, 0x6C);
+    clearDecoded();
+    tickConfigurationUntil(4);
+    form.Timer3Timer(form.Timer3);
+
+    // The prompt again, and nothing read after the rewrite until it is answered.
+    EXPECT_TRUE(IsShown(form.Panel4));
+    EXPECT_EQ(decoded(), FirstPassWithRewriteOf0x804A());
+    EXPECT_EQ(memo3Text().back(), AskAgain);
+    bench.powerCycleEncoders();
+    form.Button16Click(form.Button16);
+    clearDecoded();
+    tickConfigurationToEnd();
+
+    EXPECT_EQ(decoded(), VerificationReads());
+    EXPECT_THAT(memo3Text(), ElementsAre("Configurazione in corso ", "Attiva e salva... ok ", "Attiva e salva... ok ",
+                                          "Verifica in corso ", "reg.0x804A -> 6D", AskAgain,
+                                          "Seconda verifica in corso ", "Configurazione verificata... ok ",
+                                          "Taratura attivata"));
     EXPECT_TRUE(form.Timer2->Enabled());
+}
+
+TEST_F(ConfigurationRun, ARegisterForgottenAtEveryPowerCycleFailsTheSecondPass)
+{
+    TForm1 &form = startWithEncoder();
+    lineEncoder->setRevertOnPowerCycle(0x804A, 0x6D);
+    configureAndPowerCycle();
+    clearDecoded();
+    powerCycleAtThePrompt();
+    tickConfigurationToEnd();
+
+    EXPECT_EQ(decoded(), Joined({FirstPassWithRewriteOf0x804A(), VerificationReads(0x804A, 0x6D)}));
+    EXPECT_THAT(memo3Text(), ElementsAre("Configurazione in corso ", "Attiva e salva... ok ", "Attiva e salva... ok ",
+                                          "Verifica in corso ", "reg.0x804A -> 6D", AskAgain,
+                                          "Seconda verifica in corso ", "reg.0x804A -> 6D", FailureVerdict));
+    EXPECT_FALSE(form.Timer2->Enabled());
+    EXPECT_FALSE(form.Timer3->Enabled());
 }
 
 TEST_F(ConfigurationRun, ARegisterThatCannotBeCorrectedEndsTheRunWithNothingElse)
@@ -142,11 +189,12 @@ TEST_F(ConfigurationRun, ARegisterThatCannotBeCorrectedEndsTheRunWithNothingElse
     configureAndPowerCycle();
     clearDecoded();
     probe.changes.clear();
+    powerCycleAtThePrompt();
     tickConfigurationToEnd();
 
     const std::string line = Hex("reg.0x805B -> %02X", stuck);
     EXPECT_THAT(memo3Text(), ElementsAre("Configurazione in corso ", "Attiva e salva... ok ", "Attiva e salva... ok ",
-                                          "Verifica in corso ", line, "Seconda verifica in corso ", line,
+                                          "Verifica in corso ", line, AskAgain, "Seconda verifica in corso ", line,
                                           "Configurazione errata, ripetere l'operazione "));
     // The second pass is the last traffic: no calibration, no error clearing.
     EXPECT_EQ(decoded().back(), Hex("R 0x8067 -> 0x%02X", 0));
@@ -173,7 +221,6 @@ std::vector<std::string> UnreadLines()
     return lines;
 }
 
-const std::string FailureVerdict = "Configurazione errata, ripetere l'operazione ";
 
 TEST_F(ConfigurationRun, AFailedWriteEndsTheRunWithoutCommittingThePartialSet)
 {
@@ -330,8 +377,9 @@ TEST_F(ConfigurationRun, TheControlLineDropsForOneSecondBeforeTheFirstRegisterIs
 }
 
 // The bar after every tick of a whole run: state 0; the write pass; pause,
-// second commit, prompt; prepare; first pass; prepare; second pass; verdict; end.
-std::vector<int> ExpectedProgress(bool secondPassCounts)
+// second commit, prompt; prepare; first pass; after a rewrite the prompt for
+// one more power cycle; prepare; second pass; verdict; end.
+std::vector<int> ExpectedProgress(bool rewritten)
 {
     std::vector<int> pass;
     for (int i = 1; i <= 36; ++i)
@@ -340,8 +388,10 @@ std::vector<int> ExpectedProgress(bool secondPassCounts)
     expected.insert(expected.end(), pass.begin(), pass.end());
     expected.insert(expected.end(), {35, 35, 35, 0});
     expected.insert(expected.end(), pass.begin(), pass.end());
+    if (rewritten)
+        expected.insert(expected.end(), {35, 35});
     expected.push_back(0);
-    if (secondPassCounts)
+    if (rewritten)
         expected.insert(expected.end(), pass.begin(), pass.end());
     else
         expected.insert(expected.end(), 36, 0);

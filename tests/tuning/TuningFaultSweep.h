@@ -317,7 +317,7 @@ inline bool SetHeldByEncoder(const bench::LineEncoder &encoder)
     return true;
 }
 
-inline void CheckConfiguration(const SweepBench &desk, Findings &findings)
+inline void CheckConfiguration(SweepBench &desk, Findings &findings)
 {
     const std::vector<std::string> lines = Memo3();
     findings.require(!Form1->Timer3->Enabled(), "the sequencer did not end");
@@ -327,8 +327,12 @@ inline void CheckConfiguration(const SweepBench &desk, Findings &findings)
                            Contains(lines, "Configurazione verificata... ok ") ||
                            last == "Taratura non avviata: linea di controllo non commutata";
     findings.require(failed != succeeded, "the run ended without a clear verdict: \"" + last + "\"");
-    if (succeeded)
+    if (succeeded) {
         findings.require(SetHeldByEncoder(*desk.encoder), "success shown, but the encoder does not hold the set");
+        // Held means held once the encoder is switched off and on again.
+        desk.bench.powerCycleEncoders();
+        findings.require(SetHeldByEncoder(*desk.encoder), "success shown, but the encoder loses the set at a power cycle");
+    }
     if (failed)
         findings.require(!Form1->Timer2->Enabled(), "a failed configuration started the calibration");
     // Every register line shows what the encoder answered there.
