@@ -15,6 +15,9 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 using ::testing::Contains;
 using ::testing::Not;
@@ -196,4 +199,51 @@ TEST_F(SeriesTest, ASerialPassedBeforeIsSetUpAgainOnlyWhenConfirmed)
     EXPECT_THAT(decodedWrites(), Contains("W 0x8046=0x2000"));
     EXPECT_EQ(window->countersLabel->text(), QStringLiteral("Done 2   Passed 2   Failed 0"));
 }
+// A value the encoder was sent and committed but does not keep, and one whose
+// write never went through: the record and the verdict tell which.
+struct UnconfirmedCase {
+    const char *name;
+    std::function<void(bench::LineEncoder &)> fault;
+    const char *reason;
+    const char *failedParameter;
+    const char *failedResult;
+};
+
+class SeriesUnconfirmed : public SeriesTest, public ::testing::WithParamInterface<UnconfirmedCase> {};
+
+TEST_P(SeriesUnconfirmed, TheRecordSaysWhetherTheValueWasWritten)
+{
+    const UnconfirmedCase &c = GetParam();
+    ASSERT_TRUE(window->loadSet(setFile));
+    window->startButton->click();
+    c.fault(*lineEncoder);
+    scan(QStringLiteral("100000009"));
+
+    EXPECT_EQ(window->verdictLabel->text(), QStringLiteral("FAIL"));
+    EXPECT_EQ(window->reasonLabel->text().toStdString(), std::string("100000009: ") + c.reason);
+    EXPECT_EQ(window->countersLabel->text(), QStringLiteral("Done 1   Passed 0   Failed 1"));
+    QString error;
+    const QList<ProductionRecord> records = store.latest({}, 0, &error).value();
+    ASSERT_EQ(records.size(), 1);
+    const QList<ParameterOutcome> &parameters = records.front().parameters;
+    const auto failed = std::find_if(parameters.begin(), parameters.end(), [&c](const ParameterOutcome &p) {
+        return p.name == QString::fromLatin1(c.failedParameter);
+    });
+    ASSERT_NE(failed, parameters.end());
+    EXPECT_EQ(failed->result.toStdString(), c.failedResult);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, SeriesUnconfirmed,
+    ::testing::Values(
+        UnconfirmedCase{"DirectionIgnored",
+                        [](bench::LineEncoder &encoder) { encoder.setWriteProtected(DirectionAddress, true); },
+                        "Count direction: written, not kept; Max speed: not written; Index position: not written",
+                        "Count direction", "written, not kept"},
+        // The command byte never reads idle: the resolution word goes out, its commit never does.
+        UnconfirmedCase{"CommitNeverAnswered", [](bench::LineEncoder &encoder) { encoder.setStaysBusy(true); },
+                        "Resolution: write failed; Index length: not written; Count direction: not written; "
+                        "Max speed: not written; Index position: not written",
+                        "Resolution", "write failed"}),
+    [](const ::testing::TestParamInfo<UnconfirmedCase> &info) { return std::string(info.param.name); });
 } // namespace
