@@ -107,7 +107,11 @@ void ChainControlCode(std::uint8_t code);
 // the register reads back what was written (WireWriteBuffer).
 void ChainReadBackWritten(std::uint8_t reg);
 // After a register read-back: every register listed holds its last written byte.
-bool RegistersHoldWhatWasWritten(std::initializer_list<std::uint8_t> registers);
+// The first one read back otherwise is logged and marks `mark`'s change as not kept.
+bool RegistersHoldWhatWasWritten(TImage *mark, std::initializer_list<std::uint8_t> registers);
+// Logs that register `reg` reads `held` after `written`, and marks the row's
+// change as not kept.
+void ReportRegisterNotKept(TImage *mark, std::uint8_t reg, std::uint8_t held, std::uint8_t written);
 
 // Whether the last register read-back read `reg` and found `value` in it: how
 // the register family's changes learn that the encoder took what was written.

@@ -28,7 +28,7 @@ void TForm1::ComboBox5Change(QObject *Sender)
         SleepMilliseconds(300);
         if (WireStepOk) {
             ReadRegisterConfiguration(Sender);
-            if (RegistersHoldWhatWasWritten({OutputCircuitRegister}))
+            if (RegistersHoldWhatWasWritten(Image17, {OutputCircuitRegister}))
                 MarkOk(Image17);
         }
         Button4Click(Sender);

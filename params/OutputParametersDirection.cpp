@@ -53,7 +53,7 @@ void WriteRegisterDirection(QObject *Sender)
     if (WireStepOk) {
         ReadRegisterConfiguration(Sender);
         // The read-back shows whether the encoder took the bytes written.
-        if (RegistersHoldWhatWasWritten({DirectionRegister, ResolutionHighRegister}))
+        if (RegistersHoldWhatWasWritten(Form1->Image11, {DirectionRegister, ResolutionHighRegister}))
             MarkOk(Form1->Image11);
     }
 }
@@ -96,7 +96,7 @@ void WriteRegisterIndexLength(QObject *Sender)
     SleepMilliseconds(300);
     if (WireStepOk) {
         ReadRegisterConfiguration(Sender);
-        if (RegistersHoldWhatWasWritten({14}))
+        if (RegistersHoldWhatWasWritten(Form1->Image12, {14}))
             MarkOk(Form1->Image12);
     }
 }

@@ -115,11 +115,22 @@ void ChainReadBackWritten(std::uint8_t reg)
         WireStepOk = false;
 }
 
-bool RegistersHoldWhatWasWritten(std::initializer_list<std::uint8_t> registers)
+void ReportRegisterNotKept(TImage *mark, std::uint8_t reg, std::uint8_t held, std::uint8_t written)
+{
+    AppendLogLine(QStringLiteral("Not kept: register ") + QString::number(reg) + QStringLiteral(" reads 0x") +
+                  IntToHex(held, 2) + QStringLiteral(" after writing 0x") + IntToHex(written, 2));
+    MarkNotKept(mark);
+}
+
+bool RegistersHoldWhatWasWritten(TImage *mark, std::initializer_list<std::uint8_t> registers)
 {
     for (std::uint8_t reg : registers) {
-        if (!ReadBackRegisterHolds(reg, WireWriteBuffer[reg]))
-            return false;
+        if (ReadBackRegisterHolds(reg, WireWriteBuffer[reg]))
+            continue;
+        // Unread, it is not confirmed; read otherwise, it was not kept.
+        if (RegistersRead[reg])
+            ReportRegisterNotKept(mark, reg, WireReadBuffer[reg], WireWriteBuffer[reg]);
+        return false;
     }
     return true;
 }

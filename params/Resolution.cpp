@@ -89,7 +89,7 @@ void ApplyRegisterResolution(QObject *Sender)
     bool resolutionTaken = WireStepOk;
     if (resolutionTaken) {
         ReadRegisterConfiguration(Sender);
-        resolutionTaken = RegistersHoldWhatWasWritten({15, 16, 17, 14});
+        resolutionTaken = RegistersHoldWhatWasWritten(Form1->Image10, {15, 16, 17, 14});
         if (resolutionTaken)
             MarkOk(Form1->Image10);
     }

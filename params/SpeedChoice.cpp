@@ -33,9 +33,16 @@ void WriteRegisterSpeed()
     ChainControlCode(StoreSettingsCode);
     // Nothing else reads register 14 after this change: one read shows
     // whether the encoder took the speed bits.
-    ChainReadBackWritten(IndexAndSpeedRegister);
-    if (WireStepOk)
+    ChainReadRegister(IndexAndSpeedRegister);
+    if (!WireStepOk)
+        return;
+    if (WireReadBuffer[IndexAndSpeedRegister] == WireWriteBuffer[IndexAndSpeedRegister]) {
         MarkOk(Form1->Image18);
+    } else {
+        WireStepOk = false;
+        ReportRegisterNotKept(Form1->Image18, IndexAndSpeedRegister, WireReadBuffer[IndexAndSpeedRegister],
+                              WireWriteBuffer[IndexAndSpeedRegister]);
+    }
 }
 
 void WriteLineSpeed(QObject *Sender)

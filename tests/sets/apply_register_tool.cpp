@@ -145,4 +145,31 @@ TEST_F(RegisterSetTest, ARegisterThatForgetsItsValueReadsBackAsTheEncoderHoldsIt
     EXPECT_EQ(check.rows[0].result, "ok");
 }
 
+// The output circuit's byte goes out and the control code stores, but the
+// register keeps its old value: the row says so apart from a failed write,
+// the log names the register, and nothing after it is written.
+TEST_F(RegisterSetTest, ARegisterThatIgnoresItsWriteIsWrittenButNotKept)
+{
+    holdOwnSetUp();
+    startTool();
+    const ParameterSet set = savedSet();
+    swapInFactoryEncoder();
+    Form1->Memo3->Clear();
+    encoder.setWriteIgnored(22, true);
+
+    const SetApplyReport report = ApplyParameterSet(set, Form1);
+
+    EXPECT_FALSE(report.applied);
+    ASSERT_EQ(report.rows.size(), 5u);
+    EXPECT_EQ(report.rows[3].parameter, SetParameter::OutputCircuit);
+    EXPECT_EQ(report.rows[3].readBack, "5V (Line driver)");
+    EXPECT_EQ(report.rows[3].result, "written, not kept") << Table(report);
+    EXPECT_TRUE(Form1->Memo3->Lines().contains(QStringLiteral("Not kept: register 22 reads 0x00 after writing 0x01")))
+        << Form1->Memo3->Lines().join('\n').toStdString();
+    for (std::size_t row : {0u, 1u, 2u})
+        EXPECT_EQ(report.rows[row].result, "ok") << Table(report);
+    EXPECT_EQ(report.rows[4].result, "not written") << Table(report);
+    EXPECT_EQ(encoder.peek(22), 0x00);
+}
+
 } // namespace
