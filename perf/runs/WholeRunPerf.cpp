@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -60,6 +61,26 @@ bool ConnectAndPollAMinute(bench::Bench &bench)
     return true;
 }
 
+constexpr const char *kBenchSerial = "123456789"; // nine digits: recorded as typed
+
+// The calibration log is the bench operator's: the tool appends to it and never creates it.
+bool ProvideCalibrationLog()
+{
+    QFile log(QString::fromLatin1(CalibrationLogFileName));
+    return log.open(QIODevice::WriteOnly | QIODevice::Truncate) && log.flush();
+}
+
+int RecordsOfTheBenchSerial()
+{
+    QFile log(QString::fromLatin1(CalibrationLogFileName));
+    if (!log.open(QIODevice::ReadOnly))
+        return -1;
+    int records = 0;
+    for (const QByteArray &line : log.readAll().split('\n'))
+        records += line.contains(QByteArray(";") + kBenchSerial + ";") ? 1 : 0;
+    return records;
+}
+
 // The window exists; the service page: configuration with its power cycle and verification,
 // then calibration and the record under a serial number.
 bool ServiceRun(bench::Bench &bench)
@@ -81,10 +102,12 @@ bool ServiceRun(bench::Bench &bench)
         Tick(bench, Form1->Timer2, &TForm1::Timer2Timer);
     if (!Shown(Form1->Panel7))
         return false;
-    Form1->Edit5->setText(QStringLiteral("12345678"));
+    const int recordsBefore = RecordsOfTheBenchSerial();
+    Form1->Edit5->setText(QString::fromLatin1(kBenchSerial));
     Form1->Button17->click();
     Tick(bench, Form1->Timer2, &TForm1::Timer2Timer);
-    return !Form1->Timer2->Enabled();
+    // The run counts only if its record really reached the log file.
+    return !Form1->Timer2->Enabled() && RecordsOfTheBenchSerial() == recordsBefore + 1;
 }
 
 struct RunFigures {
@@ -138,8 +161,12 @@ int main(int argc, char **argv)
             repeat = std::atoi(argv[i + 1]);
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QTemporaryDir workDirectory; // the service run writes its record file in the working folder
+    // The service run appends its record to the calibration log in the working folder, which
+    // the bench operator provides, as at a technician's bench.
+    QTemporaryDir workDirectory;
     if (!workDirectory.isValid() || !QDir::setCurrent(workDirectory.path()))
+        return 2;
+    if (ServiceMode && !ProvideCalibrationLog())
         return 2;
     QApplication application(argc, argv);
     const char *what = ServiceMode ? "service run (line family)"
