@@ -16,8 +16,21 @@ constexpr Nanos kQueuePollRoundTrip = 125'000;
 } // namespace
 
 Bridge::Bridge(VirtualClock &clock, BridgeIdentity identity)
-    : clock_(clock), identity_(std::move(identity)), engine_(wires_, replies_)
+    : clock_(clock), identity_(std::move(identity)), engine_(wires_, replies_),
+      backlog_(std::make_shared<CommandBacklog>())
 {
+    backlog_->bridge = this;
+    wires_.setBacklog(backlog_);
+}
+
+Bridge::~Bridge()
+{
+    backlog_->bridge = nullptr;
+}
+
+void CommandBacklog::runAll() const
+{
+    bridge->settle();
 }
 
 Nanos Bridge::eventTime() const
@@ -27,6 +40,7 @@ Nanos Bridge::eventTime() const
 
 void Bridge::unplug()
 {
+    settle();
     plugged_ = false;
     opened_ = false;
     bitMode_ = usb::BitModeReset;
@@ -56,6 +70,7 @@ void Bridge::open()
 
 void Bridge::reset()
 {
+    settle();
     bitMode_ = usb::BitModeReset;
     replies_.clear();
     engine_.powerOn(clock_.now());
@@ -65,6 +80,7 @@ void Bridge::reset()
 
 std::uint32_t Bridge::bytesWaiting()
 {
+    settle();
     const std::size_t waiting = replies_.availableAt(clock_.now());
     if (waiting == 0 || waiting < replies_.size())
         clock_.advanceBy(kQueuePollRoundTrip);
@@ -73,6 +89,7 @@ std::uint32_t Bridge::bytesWaiting()
 
 std::uint32_t Bridge::read(std::uint8_t *out, std::uint32_t count, std::uint32_t limit)
 {
+    settle();
     if (count == 0)
         return 0;
     const Nanos timeout = readTimeoutMs_ == 0 ? kEndlessReadCap : readTimeoutMs_ * kNanosPerMilli;
@@ -95,25 +112,67 @@ void Bridge::write(const std::uint8_t *bytes, std::uint32_t count)
         ignoredBytes_ += count;
         return;
     }
-    if (trace_)
-        engine_.traceDevicesUntil(std::max(clock_.now(), engine_.busyUntil()));
-    engine_.execute(bytes, count, clock_.now());
+    const Nanos now = clock_.now();
+    std::size_t taken = 0;
+    if (queuedWrites_.empty()) {
+        // What begins at once runs from the caller's bytes; only the rest is kept.
+        if (trace_)
+            engine_.traceDevicesUntil(std::max(now, engine_.busyUntil()));
+        taken = engine_.execute(bytes, count, now, now);
+        if (taken == count)
+            return;
+    }
+    queuedBytes_.insert(queuedBytes_.end(), bytes + taken, bytes + count);
+    queuedWrites_.push_back({now, queuedBytes_.size()});
+}
+
+void Bridge::runQueued(Nanos startsBy)
+{
+    running_ = true;
+    while (runningWrite_ < queuedWrites_.size()) {
+        const QueuedWrite &write = queuedWrites_[runningWrite_];
+        if (trace_)
+            engine_.traceDevicesUntil(std::max(write.arrival, engine_.busyUntil()));
+        queuedRun_ += engine_.execute(queuedBytes_.data() + queuedRun_, write.end - queuedRun_, write.arrival, startsBy);
+        if (queuedRun_ < write.end) {
+            running_ = false;
+            return;
+        }
+        ++runningWrite_;
+    }
+    running_ = false;
+    dropQueued();
+}
+
+void Bridge::dropQueued()
+{
+    queuedBytes_.clear();
+    queuedWrites_.clear();
+    queuedRun_ = 0;
+    runningWrite_ = 0;
 }
 
 void Bridge::purge(std::uint32_t mask)
 {
-    if (mask & usb::PurgeRx)
-        replies_.dropAvailable(clock_.now());
+    const Nanos now = clock_.now();
+    // The commands that have begun by now run; on the transmit side the chip drops the rest.
+    if (!running_)
+        runQueued(now);
     if (mask & usb::PurgeTx) {
+        const bool dropped = !queuedWrites_.empty();
+        dropQueued();
         engine_.dropPartialCommand();
-        if (engine_.busyUntil() > clock_.now())
-            purgesCuttingStreams_.push_back(clock_.now());
+        if (dropped || engine_.busyUntil() > now)
+            purgesCuttingStreams_.push_back(now);
     }
+    if (mask & usb::PurgeRx)
+        replies_.dropAvailable(now);
 }
 
 void Bridge::setBitMode(std::uint8_t mask, std::uint8_t mode)
 {
     (void)mask; // in MPSSE mode the engine sets the directions itself
+    settle();
     bitMode_ = mode;
     engine_.powerOn(clock_.now());
     if (trace_)
@@ -141,6 +200,7 @@ PinLevels Bridge::levelsNow()
 
 bool Bridge::openTrace(const std::string &path)
 {
+    settle();
     closeTrace();
     closedTraceFailure_.clear();
     trace_ = PinTrace::create(path, eventTime(), levelsNow());
@@ -152,6 +212,7 @@ bool Bridge::flushTrace()
 {
     if (!trace_)
         return true;
+    settle();
     engine_.traceDevicesUntil(eventTime());
     return trace_->flush();
 }
@@ -160,6 +221,7 @@ bool Bridge::closeTrace()
 {
     if (!trace_)
         return closedTraceFailure_.empty();
+    settle();
     engine_.traceDevicesUntil(eventTime());
     engine_.setTrace(nullptr);
     const bool written = trace_->close();
@@ -175,6 +237,7 @@ std::string Bridge::traceFailure() const
 
 void Bridge::powerCycleEncoders()
 {
+    settle();
     const Nanos t = eventTime();
     if (trace_)
         engine_.traceDevicesUntil(t);

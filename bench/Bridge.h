@@ -6,10 +6,17 @@
 // Strict like the chip: bytes written outside MPSSE mode are not executed;
 // setting a bit mode restarts the engine; a reset returns it to its power-on
 // state and empties the receive queue; purging the receive side drops the
-// bytes that exist, purging the transmit side a command not yet complete.
-// The chip would also drop the commands still queued behind the one it is
-// executing; the engine here has already played them to the encoders, so
-// such a purge is recorded in purgesCuttingStreams() for tests to fail on.
+// bytes that exist, purging the transmit side the commands that have not
+// begun by then and a command not yet complete.
+//
+// Written commands wait in the bridge until something looks: a driver call
+// other than a write or a purge, a device or decoded log read from outside,
+// the wires, the engine or the receive queue. Looking runs them all, each at
+// its own moment on the bench clock (the engine may then be ahead of the
+// clock). A purge runs only those that begin by its moment; a transmit purge
+// drops the rest, as the chip would. One that drops commands or comes while
+// one is running is recorded in purgesCuttingStreams().
+#include "bench/CommandBacklog.h"
 #include "bench/MpsseEngine.h"
 #include "bench/PinTrace.h"
 #include "bench/ReadQueue.h"
@@ -35,12 +42,20 @@ struct BridgeIdentity {
 class Bridge {
 public:
     Bridge(VirtualClock &clock, BridgeIdentity identity);
+    ~Bridge();
     Bridge(const Bridge &) = delete;
     Bridge &operator=(const Bridge &) = delete;
 
     const BridgeIdentity &identity() const { return identity_; }
-    Wires &wires() { return wires_; }
-    MpsseEngine &engine() { return engine_; }
+    // Looking at the wires or the engine runs every command written so far.
+    Wires &wires() { settle(); return wires_; }
+    MpsseEngine &engine() { settle(); return engine_; }
+    // Runs every command written so far, each at its moment.
+    void settle()
+    {
+        if (!queuedWrites_.empty() && !running_)
+            runQueued(MpsseEngine::kNever);
+    }
 
     bool plugged() const { return plugged_; }
     // Counts the times the bridge was plugged in: a handle from an earlier
@@ -77,11 +92,11 @@ public:
     std::uint32_t writeTimeoutMs() const { return writeTimeoutMs_; }
     // Bytes written while the engine was not in MPSSE mode (not executed).
     std::uint64_t ignoredBytes() const { return ignoredBytes_; }
-    // Transmit purges that came while the engine still had commands to run
-    // (the times of the purges): on the chip those commands would be lost.
+    // Transmit purges that dropped written commands or came while one was
+    // running (the times of the purges).
     const std::vector<Nanos> &purgesCuttingStreams() const { return purgesCuttingStreams_; }
     // Bytes queued for reading, including those the engine will produce later.
-    std::size_t queuedReplies() const { return replies_.size(); }
+    std::size_t queuedReplies() { settle(); return replies_.size(); }
 
     // Faulty bridge: the next `count` bad opcodes get no 0xFA answer.
     void withholdBadCommandEchoes(std::uint32_t count) { engine_.withholdBadCommandEchoes(count); }
@@ -100,6 +115,14 @@ public:
     void powerCycleEncoders();
 
 private:
+    // A write not yet wholly run: when it arrived and where its bytes end in queuedBytes_.
+    struct QueuedWrite {
+        Nanos arrival;
+        std::size_t end;
+    };
+    // Runs the queued commands that begin by `startsBy`.
+    void runQueued(Nanos startsBy);
+    void dropQueued();
     PinLevels levelsNow();
     Nanos eventTime() const;
 
@@ -121,6 +144,12 @@ private:
     std::uint32_t usbOut_ = 4096;
     std::uint64_t ignoredBytes_ = 0;
     std::vector<Nanos> purgesCuttingStreams_;
+    std::vector<std::uint8_t> queuedBytes_;
+    std::vector<QueuedWrite> queuedWrites_;
+    std::size_t queuedRun_ = 0;   // bytes of queuedBytes_ already run
+    std::size_t runningWrite_ = 0; // the first write of queuedWrites_ not wholly run
+    bool running_ = false;         // a device looking at itself while the commands run changes nothing
+    CommandBacklogLink backlog_;
 };
 
 } // namespace bench

@@ -108,20 +108,26 @@ std::size_t MpsseEngine::RepeatsOfCommand(const std::uint8_t *bytes, std::size_t
     return same / kCommand;
 }
 
-void MpsseEngine::execute(const std::uint8_t *bytes, std::size_t count, Nanos now)
+std::size_t MpsseEngine::execute(const std::uint8_t *bytes, std::size_t count, Nanos now, Nanos startsBy)
 {
     busyThirds_ = std::max(busyThirds_, static_cast<Thirds>(now) * 3);
+    // The last third of a nanosecond in which a command may still begin.
+    const Thirds lastStart = startsBy == kNever ? ~Thirds{0} : static_cast<Thirds>(startsBy) * 3 + 2;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t byte = bytes[i];
         switch (stage_) {
         case Stage::Opcode:
+            if (busyThirds_ > lastStart)
+                return i;
             if (byte == kSetLowByte && count - i >= 3) {
                 // A whole low-byte command and the identical ones after it:
                 // one change of the pins at most, then only time passes.
                 setLowByte(bytes[i + 1], bytes[i + 2]);
                 const bool repeated = count - i >= 6 && bytes[i + 3] == byte && bytes[i + 4] == bytes[i + 1]
                                    && bytes[i + 5] == bytes[i + 2];
-                const std::size_t repeats = repeated ? RepeatsOfCommand(bytes + i, count - i) : 0;
+                std::size_t repeats = repeated ? RepeatsOfCommand(bytes + i, count - i) : 0;
+                if (repeats > 0 && busyThirds_ + (repeats - 1) * kCommandThirds > lastStart)
+                    repeats = busyThirds_ > lastStart ? 0 : (lastStart - busyThirds_) / kCommandThirds + 1;
                 busyThirds_ += repeats * kCommandThirds;
                 i += 3 * (1 + repeats) - 1;
                 break;
@@ -151,6 +157,7 @@ void MpsseEngine::execute(const std::uint8_t *bytes, std::size_t count, Nanos no
             break;
         }
     }
+    return count;
 }
 
 void MpsseEngine::startCommand(std::uint8_t opcode)

@@ -17,7 +17,9 @@
 // pull on that edge affects the next sample. Commands run one after another
 // from the moment a write arrives or the previous command ends, whichever is
 // later; the engine executes a stream at once and stamps every edge with its
-// time, so it may run ahead of the clock (busyUntil()).
+// time, so it may run ahead of the clock (busyUntil()). The bridge holds what
+// it was written and hands the engine the commands that have begun, so that a
+// transmit purge can still drop the rest.
 #include "bench/PinTrace.h"
 #include "bench/ReadQueue.h"
 #include "bench/VirtualClock.h"
@@ -30,14 +32,18 @@ namespace bench {
 
 class MpsseEngine {
 public:
+    static constexpr Nanos kNever = ~Nanos{0};
+
     MpsseEngine(Wires &wires, ReadQueue &replies) : wires_(wires), replies_(replies) {}
 
     // Power-on state: every pin released, divide-by-5 on, divisor 0, loop-back,
     // adaptive and three-phase clocking off, no partial command. Pins change at t
     // (or when the engine is done, if later).
     void powerOn(Nanos t);
-    // Runs the stream after whatever is queued, starting no earlier than `now`.
-    void execute(const std::uint8_t *bytes, std::size_t count, Nanos now);
+    // Runs the stream after whatever is queued, starting no earlier than `now`,
+    // up to the first command that would begin after `startsBy`; returns the
+    // bytes taken. A command once begun takes all of its bytes at hand.
+    std::size_t execute(const std::uint8_t *bytes, std::size_t count, Nanos now, Nanos startsBy = kNever);
     // Forgets a command whose bytes have not all arrived.
     void dropPartialCommand();
     // Bad opcodes swallowed without the 0xFA answer (a faulty bridge).

@@ -6,11 +6,13 @@
 // when the bridge drives it low or a device pulls it low. Devices never see the
 // bridge's command bytes, only levels over virtual time, so they decode what the
 // tool sends the way the real encoder would.
+#include "bench/CommandBacklog.h"
 #include "bench/VirtualClock.h"
 
 #include <bit>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace bench {
 
@@ -96,6 +98,20 @@ public:
 
     // The encoder lost and regained its supply (bench operator's power cycle).
     virtual void powerCycle(Nanos t) { (void)t; }
+
+    // Set by the wires when the device is attached (and cleared when it is
+    // detached): the bridge whose written commands the device must have seen
+    // before its state is read or changed from outside. A device that logs
+    // into a decoded log passes it on.
+    virtual void setBacklog(CommandBacklogLink link) { backlog_ = std::move(link); }
+    const CommandBacklogLink &backlog() const { return backlog_; }
+
+protected:
+    // Every public look at or change of the device's state from outside starts here.
+    void catchUp() const { CatchUp(backlog_); }
+
+private:
+    CommandBacklogLink backlog_;
 };
 
 } // namespace bench

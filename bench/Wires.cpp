@@ -8,6 +8,7 @@ namespace bench {
 void Wires::attach(WireDevice &device, Nanos t)
 {
     devices_.push_back(&device);
+    device.setBacklog(backlog_);
     t = std::max(t, lastEvent_);
     if (!lines_.clock || !lines_.data)
         device.bridgeChanged(t, lines_);
@@ -26,6 +27,8 @@ WireDevice &Wires::attach(std::unique_ptr<WireDevice> device, Nanos t)
 
 void Wires::detach(WireDevice &device)
 {
+    if (std::find(devices_.begin(), devices_.end(), &device) != devices_.end())
+        device.setBacklog(nullptr);
     devices_.erase(std::remove(devices_.begin(), devices_.end(), &device), devices_.end());
     owned_.erase(std::remove_if(owned_.begin(), owned_.end(),
                                 [&](const std::unique_ptr<WireDevice> &p) { return p.get() == &device; }),

@@ -38,6 +38,8 @@ public:
     // Takes the device off the wires (one the wires keep is destroyed).
     void detach(WireDevice &device);
     std::size_t deviceCount() const { return devices_.size(); }
+    // The backlog of the bridge these wires belong to; attached devices get it.
+    void setBacklog(CommandBacklogLink link) { backlog_ = std::move(link); }
 
     // The bridge side changed at time t (no-op when nothing changed);
     // `dataDrivenHigh` says whether the data pin drives the line high (rather
@@ -98,6 +100,7 @@ private:
     bool conflictSeen_ = false;
     Nanos checkedFrom_ = 0;
     std::vector<Nanos> conflicts_;
+    CommandBacklogLink backlog_;
 };
 
 } // namespace bench

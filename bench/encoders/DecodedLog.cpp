@@ -1,5 +1,6 @@
 #include "bench/encoders/DecodedLog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -77,6 +78,7 @@ std::string describeViolation(const DecodedEvent &event)
 
 std::vector<std::string> DecodedLog::violations() const
 {
+    catchUp();
     std::vector<std::string> result;
     for (const DecodedEvent &event : events_)
         if (event.kind == DecodedKind::BusViolation)
@@ -94,6 +96,7 @@ std::string describeLineFrame(const DecodedEvent &event)
 
 std::vector<std::string> DecodedLog::lines() const
 {
+    catchUp();
     std::vector<std::string> result;
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     std::size_t openBusLine = kNone; // the transaction that later bus tokens extend
@@ -141,6 +144,23 @@ std::string DecodedLog::text() const
         joined += line;
     }
     return joined;
+}
+
+} // namespace bench
+
+namespace bench {
+
+void DecodedLog::linkBacklog(const CommandBacklogLink &link)
+{
+    if (link)
+        backlogs_.push_back(link);
+}
+
+void DecodedLog::unlinkBacklog(const CommandBacklogLink &link)
+{
+    const auto found = std::find(backlogs_.begin(), backlogs_.end(), link);
+    if (link && found != backlogs_.end())
+        backlogs_.erase(found);
 }
 
 } // namespace bench

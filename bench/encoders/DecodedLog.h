@@ -3,6 +3,7 @@
 // understood it. Tests assert on this rather than on pin levels: it is the
 // encoder's own view of the traffic, so a tool-side fault shows as a missing,
 // wrong or extra entry.
+#include "bench/CommandBacklog.h"
 #include "bench/VirtualClock.h"
 
 #include <cstdint>
@@ -86,10 +87,15 @@ public:
     }
     void busViolation(Nanos t, BusViolationKind kind, Nanos measured = 0);
 
-    const std::vector<DecodedEvent> &events() const { return events_; }
-    bool empty() const { return events_.empty(); }
-    std::size_t size() const { return events_.size(); }
-    void clear() { events_.clear(); }
+    // Reading the log first has the bridges of the devices logging into it
+    // run what they were written.
+    const std::vector<DecodedEvent> &events() const { catchUp(); return events_; }
+    bool empty() const { catchUp(); return events_.empty(); }
+    std::size_t size() const { catchUp(); return events_.size(); }
+    void clear() { catchUp(); events_.clear(); }
+    // A device logging here was attached to wires with this backlog (or detached: unlinked).
+    void linkBacklog(const CommandBacklogLink &link);
+    void unlinkBacklog(const CommandBacklogLink &link);
 
     // One line per entry group: a line frame is "W 0x8046=0x1234" (byte
     // commands print two digits, word commands four) or "R 0x80B0 -> 0x00";
@@ -105,7 +111,14 @@ public:
     std::vector<std::string> violations() const;
 
 private:
+    void catchUp() const
+    {
+        for (const CommandBacklogLink &link : backlogs_)
+            CatchUp(link);
+    }
+
     std::vector<DecodedEvent> events_;
+    std::vector<CommandBacklogLink> backlogs_; // one entry per attached device
 };
 
 // The text of one bus violation as lines() prints it.

@@ -160,6 +160,7 @@ void LineEncoder::startReply(Nanos frameEnd, std::uint16_t bits)
 
 std::uint8_t LineEncoder::readByte(Nanos t, std::uint16_t address)
 {
+    catchUp();
     calibration_.advanceTo(t, memory_);
     if (address == line_address::kCommand)
         return commandByteRead(t);
@@ -172,6 +173,7 @@ std::uint8_t LineEncoder::readByte(Nanos t, std::uint16_t address)
 
 std::uint16_t LineEncoder::readWord(Nanos t, std::uint16_t address)
 {
+    catchUp();
     if (address == line_address::kPositionLow || address == line_address::kPositionHigh)
         return positionWord(t, address);
     const std::uint8_t low = readByte(t, address);
@@ -211,6 +213,7 @@ std::uint8_t LineEncoder::commandByteRead(Nanos t)
 
 void LineEncoder::writeByte(Nanos t, std::uint16_t address, std::uint8_t value)
 {
+    catchUp();
     calibration_.advanceTo(t, memory_);
     if (writeProtected_[address] || isPositionAddress(address))
         return;
@@ -233,6 +236,7 @@ void LineEncoder::writeByte(Nanos t, std::uint16_t address, std::uint8_t value)
 
 std::uint32_t LineEncoder::count(Nanos t) const
 {
+    catchUp();
     const AppliedSettings &applied = memory_.applied();
     const std::uint32_t counts = applied.countsPerRevolution();
     std::int64_t raw = std::int64_t(std::floor(shaft_.revolutionsAt(t) * counts));
@@ -244,6 +248,7 @@ std::uint32_t LineEncoder::count(Nanos t) const
 
 void LineEncoder::setErrorWords(std::uint16_t sp, std::uint16_t ee)
 {
+    catchUp();
     memory_.setWord(line_address::kSpErrors, sp);
     memory_.setWord(line_address::kEeErrors, ee);
     for (std::uint16_t a : {line_address::kSpErrors, line_address::kEeErrors}) {
@@ -254,6 +259,7 @@ void LineEncoder::setErrorWords(std::uint16_t sp, std::uint16_t ee)
 
 void LineEncoder::setRevertOnPowerCycle(std::uint16_t address, std::uint8_t value)
 {
+    catchUp();
     for (auto &entry : revertOnPowerCycle_) {
         if (entry.first == address) {
             entry.second = value;

@@ -41,16 +41,23 @@ public:
     bool takeClockedBits(const ClockedByte &byte, int first, std::uint8_t &pulledLow) override;
     void controlLineChanged(Nanos t, bool high) override;
     void powerCycle(Nanos t) override;
+    // The log is read from outside too: it catches up with this device's bridge.
+    void setBacklog(CommandBacklogLink link) override
+    {
+        log_->unlinkBacklog(backlog());
+        log_->linkBacklog(link);
+        WireDevice::setBacklog(std::move(link));
+    }
 
-    DecodedLog &log() { return *log_; }
+    DecodedLog &log() { catchUp(); return *log_; }
 
     // --- Memory, for tests and the bench operator (no side effects) ---
-    MicrocontrollerMemory &memory() { return memory_; }
-    const MicrocontrollerMemory &memory() const { return memory_; }
-    std::uint8_t peek(std::uint16_t address) const { return memory_.byte(address); }
-    void poke(std::uint16_t address, std::uint8_t value) { memory_.setByte(address, value); }
-    std::uint16_t peekWord(std::uint16_t address) const { return memory_.word(address); }
-    void pokeWord(std::uint16_t address, std::uint16_t value) { memory_.setWord(address, value); }
+    MicrocontrollerMemory &memory() { catchUp(); return memory_; }
+    const MicrocontrollerMemory &memory() const { catchUp(); return memory_; }
+    std::uint8_t peek(std::uint16_t address) const { catchUp(); return memory_.byte(address); }
+    void poke(std::uint16_t address, std::uint8_t value) { catchUp(); memory_.setByte(address, value); }
+    std::uint16_t peekWord(std::uint16_t address) const { catchUp(); return memory_.word(address); }
+    void pokeWord(std::uint16_t address, std::uint16_t value) { catchUp(); memory_.setWord(address, value); }
     // What a line read at time t would answer (advances the calibration and
     // counts a poll of the command byte, as a real read does).
     std::uint8_t readByte(Nanos t, std::uint16_t address);
@@ -60,45 +67,45 @@ public:
 
     // The 32-bit position count at time t.
     std::uint32_t count(Nanos t) const;
-    Shaft &shaft() { return shaft_; }
-    InterpolatorCalibration &calibration() { return calibration_; }
-    bool controlLineHigh() const { return controlLineHigh_; }
+    Shaft &shaft() { catchUp(); return shaft_; }
+    InterpolatorCalibration &calibration() { catchUp(); return calibration_; }
+    bool controlLineHigh() const { catchUp(); return controlLineHigh_; }
 
     // --- Reply timing and faults ---
-    void setReplyTiming(const ReplyTiming &timing) { timing_ = timing; }
-    const ReplyTiming &replyTiming() const { return timing_; }
-    void setReplyFault(ReplyFault fault) { replyFault_ = fault; }
-    void setLateExtraSamples(int samples) { lateExtraSamples_ = samples; }
+    void setReplyTiming(const ReplyTiming &timing) { catchUp(); timing_ = timing; }
+    const ReplyTiming &replyTiming() const { catchUp(); return timing_; }
+    void setReplyFault(ReplyFault fault) { catchUp(); replyFault_ = fault; }
+    void setLateExtraSamples(int samples) { catchUp(); lateExtraSamples_ = samples; }
     static ReplyTiming distortedReplyTiming();
     // The oscillator runs this fraction slow (+) or fast (-): every bit time
     // of the reply, and its delay after the frame, is longer by this factor.
-    void setOscillatorDrift(double fraction) { drift_ = fraction; }
+    void setOscillatorDrift(double fraction) { catchUp(); drift_ = fraction; }
     double oscillatorDrift() const { return drift_; }
     double bitNanos() const { return ReplyTiming::kNominalBitNanos * (1.0 + drift_); }
 
     // --- Command byte ---
-    void setBusyTime(Nanos busy) { busyTime_ = busy; }
+    void setBusyTime(Nanos busy) { catchUp(); busyTime_ = busy; }
     // The command byte never reads 0 again.
-    void setStaysBusy(bool on) { staysBusy_ = on; }
+    void setStaysBusy(bool on) { catchUp(); staysBusy_ = on; }
     // The next `polls` reads of the command byte read busy, whatever the time.
-    void setBusyForPolls(int polls) { busyPollsLeft_ = polls; }
+    void setBusyForPolls(int polls) { catchUp(); busyPollsLeft_ = polls; }
 
     // --- Error words ---
     // Sets the SP and EE words as if the firmware had flagged them (working
     // and stored memory).
     void setErrorWords(std::uint16_t sp, std::uint16_t ee);
     // These bits come back in the word whenever it is written (cleared).
-    void setStickyErrors(std::uint16_t sp, std::uint16_t ee) { stickySp_ = sp; stickyEe_ = ee; }
+    void setStickyErrors(std::uint16_t sp, std::uint16_t ee) { catchUp(); stickySp_ = sp; stickyEe_ = ee; }
 
     // --- Registers that misbehave ---
     // Writes to this address are ignored.
-    void setWriteProtected(std::uint16_t address, bool on) { writeProtected_[address] = on; }
+    void setWriteProtected(std::uint16_t address, bool on) { catchUp(); writeProtected_[address] = on; }
     // After every power cycle this address reads `value`, whatever was stored.
     void setRevertOnPowerCycle(std::uint16_t address, std::uint8_t value);
 
-    unsigned rejectedFrames() const { return decoder_.rejectedFrames(); }
+    unsigned rejectedFrames() const { catchUp(); return decoder_.rejectedFrames(); }
     // Frames decoded so far, of any kind.
-    unsigned framesDecoded() const { return framesDecoded_; }
+    unsigned framesDecoded() const { catchUp(); return framesDecoded_; }
 
 private:
     void onFrame(Nanos t, const LineFrame &frame);

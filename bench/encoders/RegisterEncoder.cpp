@@ -40,6 +40,7 @@ RegisterEncoder::RegisterEncoder(DecodedLog *log)
 
 void RegisterEncoder::restoreFactory()
 {
+    catchUp();
     registers_.fill(0);
     for (int reg = 0; reg < 18; ++reg)
         registers_[reg] = withParity(kFactoryConfiguration[reg]);
@@ -51,6 +52,7 @@ void RegisterEncoder::restoreFactory()
 
 void RegisterEncoder::setRevertOnPowerCycle(std::uint8_t reg, std::uint8_t value)
 {
+    catchUp();
     for (auto &entry : revertOnPowerCycle_) {
         if (entry.first == reg) {
             entry.second = value;
@@ -418,6 +420,7 @@ std::uint32_t RegisterEncoder::countsPerRevolution() const
 
 std::uint32_t RegisterEncoder::position(Nanos t) const
 {
+    catchUp();
     // The count range of one revolution, scaled up by the largest power of
     // two that fits, sits centred in the 18-bit position range.
     const std::uint32_t counts = countsPerRevolution();

@@ -55,36 +55,43 @@ public:
     bool pullsDataLow(Nanos t) override;
     bool takeClockedBits(const ClockedByte &byte, int first, std::uint8_t &pulledLow) override;
     void powerCycle(Nanos t) override;
+    // The log is read from outside too: it catches up with this device's bridge.
+    void setBacklog(CommandBacklogLink link) override
+    {
+        log_->unlinkBacklog(backlog());
+        log_->linkBacklog(link);
+        WireDevice::setBacklog(std::move(link));
+    }
 
-    DecodedLog &log() { return *log_; }
+    DecodedLog &log() { catchUp(); return *log_; }
 
     // Registers as they stand (no side effects); poke sets any register,
     // including the status ones 18, 23, 24, 25.
-    std::uint8_t peek(std::uint8_t reg) const { return registers_.at(reg); }
-    void poke(std::uint8_t reg, std::uint8_t value) { registers_.at(reg) = value; }
-    std::uint8_t storedRegister(std::uint8_t reg) const { return stored_.at(reg); }
+    std::uint8_t peek(std::uint8_t reg) const { catchUp(); return registers_.at(reg); }
+    void poke(std::uint8_t reg, std::uint8_t value) { catchUp(); registers_.at(reg) = value; }
+    std::uint8_t storedRegister(std::uint8_t reg) const { catchUp(); return stored_.at(reg); }
     // All registers and the stored copy as delivered.
     void restoreFactory();
 
     // The 18-bit position (binary, before Gray coding) at time t.
     std::uint32_t position(Nanos t) const;
-    bool positionOutputRunning() const { return registers_[wire_register::kControl] == 2; }
-    Shaft &shaft() { return shaft_; }
+    bool positionOutputRunning() const { catchUp(); return registers_[wire_register::kControl] == 2; }
+    Shaft &shaft() { catchUp(); return shaft_; }
 
     // The shortest start hold, stop set-up, clock low and clock high seen;
     // anything below the fast-mode minima is also logged as a violation.
-    const BusTimingMinima &timingMinima() const { return minima_; }
+    const BusTimingMinima &timingMinima() const { catchUp(); return minima_; }
 
     // --- Faults ---
     // Not on the bus at all: never pulls, decodes nothing.
-    void setAbsent(bool on) { absent_ = on; }
+    void setAbsent(bool on) { catchUp(); absent_ = on; }
     // Decodes (and logs) the traffic but never acknowledges or answers, and
     // takes no write.
-    void setSilent(bool on) { silent_ = on; }
+    void setSilent(bool on) { catchUp(); silent_ = on; }
     // After every power cycle this register reads `value`.
     void setRevertOnPowerCycle(std::uint8_t reg, std::uint8_t value);
     // Writes to this register are acknowledged but change nothing.
-    void setWriteIgnored(std::uint8_t reg, bool on) { writeIgnored_.at(reg) = on; }
+    void setWriteIgnored(std::uint8_t reg, bool on) { catchUp(); writeIgnored_.at(reg) = on; }
 
 private:
     enum class State : std::uint8_t {

@@ -112,10 +112,16 @@ inline std::uint32_t OpenInMpsseMode(bench::Bench &bench, std::size_t kit = 0)
     return handle;
 }
 
+// Writes, then has every kit run what it holds: the tests look at their
+// recording devices straight after, and those do not ask the kit to catch up.
 inline bench::UsbStatus Write(bench::Bench &bench, std::uint32_t handle, std::vector<std::uint8_t> bytes)
 {
     std::uint32_t written = 0;
-    return bench.usb().write(handle, bytes.data(), static_cast<std::uint32_t>(bytes.size()), written);
+    const bench::UsbStatus status =
+        bench.usb().write(handle, bytes.data(), static_cast<std::uint32_t>(bytes.size()), written);
+    for (std::size_t kit = 0; kit < bench.kitCount(); ++kit)
+        bench.kit(kit).settle();
+    return status;
 }
 
 inline std::vector<std::uint8_t> Read(bench::Bench &bench, std::uint32_t handle, std::uint32_t count,

@@ -119,17 +119,30 @@ TEST_F(BridgeTest, PurgeReceiveDropsOnlyBytesThatExist)
     EXPECT_EQ(bench.now(), 161000u);
 }
 
-TEST_F(BridgeTest, TransmitPurgeWhileCommandsAreQueuedIsRecorded)
+TEST_F(BridgeTest, TransmitPurgeDropsTheCommandsNotBegunAndIsRecorded)
 {
-    // The chip drops what it has not executed yet; the engine here has
-    // already played it to the devices, so the purge is recorded instead.
+    // Three shifts of 80 us and a control line command, in two writes; the
+    // purge at 100 us finds the second shift running and the rest waiting.
     handle = OpenInMpsseMode(bench);
-    ASSERT_EQ(Write(bench, handle, {0x8A, 0x86, 0x2B, 0x01, 0x11, 0x00, 0x00, 0x55}), Ok);  // 80 us
-    bench.clock().advanceTo(40'000);
+    ASSERT_EQ(Write(bench, handle, {0x8A, 0x86, 0x2B, 0x01, 0x80, 0x03, 0x0B}), Ok);
+    const std::vector<std::uint8_t> first = {0x11, 0x00, 0x00, 0x55, 0x11, 0x00, 0x00, 0x0F};
+    const std::vector<std::uint8_t> second = {0x11, 0x00, 0x00, 0xAA, 0x82, 0x00, 0x04};
+    std::uint32_t written = 0;
+    ASSERT_EQ(bench.usb().write(handle, first.data(), 8, written), Ok);
+    ASSERT_EQ(bench.usb().write(handle, second.data(), 7, written), Ok);
+    bench.clock().advanceTo(100'000);
     ASSERT_EQ(bench.usb().purge(handle, bench::usb::PurgeRx), Ok);
     EXPECT_TRUE(bench.kit(0).purgesCuttingStreams().empty()) << "the receive side alone cuts nothing";
     ASSERT_EQ(bench.usb().purge(handle, bench::usb::PurgeRx | bench::usb::PurgeTx), Ok);
-    EXPECT_EQ(bench.kit(0).purgesCuttingStreams(), std::vector<Nanos>{40'000});
+    EXPECT_EQ(bench.kit(0).purgesCuttingStreams(), std::vector<Nanos>{100'000});
+    EXPECT_EQ(bench.kit(0).engine().busyUntil(), 600u + 160'000u) << "the running shift ends";
+    EXPECT_EQ(recorder.bytesClockedOut, (std::vector<std::uint8_t>{0x55, 0x0F}));
+    EXPECT_TRUE(recorder.controlChanges.empty()) << "the control line command was dropped";
+
+    // What comes after the purge runs once the running shift has ended.
+    ASSERT_EQ(Write(bench, handle, {0x11, 0x00, 0x00, 0x3C}), Ok);
+    EXPECT_EQ(recorder.bytesClockedOut, (std::vector<std::uint8_t>{0x55, 0x0F, 0x3C}));
+    EXPECT_EQ(bench.kit(0).engine().busyUntil(), 600u + 240'000u);
     bench.clock().advanceTo(bench.kit(0).engine().busyUntil());
     ASSERT_EQ(bench.usb().purge(handle, bench::usb::PurgeRx | bench::usb::PurgeTx), Ok);
     EXPECT_EQ(bench.kit(0).purgesCuttingStreams().size(), 1u) << "nothing was left to run";

@@ -90,6 +90,11 @@ protected:
     }
     void busWrite(const Bytes &bytes, bool withStop)
     {
+        write(busWriteStream(bytes, withStop));
+        write({0x80, 0x00, 0x00});
+    }
+    Bytes busWriteStream(const Bytes &bytes, bool withStop)
+    {
         const unsigned n = GetParam();
         Bytes stream = {0x80, 0x03, 0x0B};
         pinState(stream, 0x03, 0x0B, n / 12);
@@ -108,8 +113,7 @@ protected:
             pinState(stream, 0x03, 0x00, 1);
         }
         pinState(stream, 0x00, 0x01, n);
-        write(stream);
-        write({0x80, 0x00, 0x00});
+        return stream;
     }
     std::uint8_t busReadRegister(std::uint8_t reg)
     {
@@ -219,6 +223,36 @@ TEST_P(BridgeRoundTrip, RegisterWritesAndReads)
     EXPECT_EQ(encoder.log().lines(),
               (std::vector<std::string>{"S A0+ 11+ 55+", "Sr A0+ 20+ 01+ P", "S A0+ 19+", "Sr A1+ r30-",
                                         "Sr A0+ 11+", "Sr A1+ r55-"}));
+}
+
+// The chip drops on a transmit purge every command it has not begun: a write
+// stream cut after its second data byte leaves the third and the stop unsent.
+TEST_P(BridgeRoundTrip, TransmitPurgeDropsTheCommandsNotBegunByItsMoment)
+{
+    RegisterEncoder encoder;
+    bench.wires().attach(encoder, bench.now());
+    const Bytes stream = busWriteStream({0xA0, 0x11, 0x55, 0x66}, true);
+    // Where the bytes fall: the whole stream once, unpurged.
+    const Nanos firstStart = bench.now();
+    write(stream);
+    ASSERT_EQ(encoder.log().lines(), (std::vector<std::string>{"S A0+ 11+ 55+ 66+ P"}));
+    const Nanos secondByteOffset = encoder.log().events()[3].time - firstStart;
+    bench.clock().advanceTo(bench.kit(0).engine().busyUntil() + kNanosPerMilli);
+    encoder.log().clear();
+    encoder.poke(0x11, 0x00);
+    encoder.poke(0x12, 0x00);
+
+    const Nanos secondStart = bench.now();
+    write(stream);
+    bench.clock().advanceTo(secondStart + secondByteOffset);
+    ASSERT_EQ(bench.usb().purge(handle, usb::PurgeTx), usb::Ok);
+    write({0x80, 0x00, 0x00});
+    bench.clock().advanceBy(kNanosPerMilli);
+
+    EXPECT_EQ(encoder.log().lines(), (std::vector<std::string>{"S A0+ 11+ 55+"}));
+    EXPECT_EQ(encoder.peek(0x11), 0x55);
+    EXPECT_EQ(encoder.peek(0x12), 0x00) << "the third data byte never reached the wires";
+    EXPECT_EQ(bench.kit(0).purgesCuttingStreams(), std::vector<Nanos>{secondStart + secondByteOffset});
 }
 
 TEST_P(BridgeRoundTrip, AbsentRegisterDeviceReadsAllOnes)
