@@ -6,8 +6,11 @@
 //   perf_whole_run_service    configure, power cycle, verify, calibrate, record (line family)
 // Timers are ticked by hand after their interval has passed on the bench's
 // clock, as the event loop would. Printed: bench time, the process's CPU time
-// from its start (user + system), and their ratio; with --repeat N the run is
-// made N more times in the same process (windows after the first).
+// from its start (user + system), split into what came before the application
+// was made, the application's creation, the first window's and the rest, and
+// the ratio counted from the process's start and from just before the
+// application; with --repeat N the run is made N more times in the same
+// process (windows after the first).
 #include "app/BuildSettings.h"
 #include "app/Form1.h"
 #include "bench/Bench.h"
@@ -140,14 +143,20 @@ RunFigures OneRun(double cpuAtStart)
     return figures;
 }
 
-bool Report(const char *what, const RunFigures &figures, double beforeRun)
+double Ratio(double benchSeconds, double cpuSeconds) { return cpuSeconds > 0 ? benchSeconds / cpuSeconds : 0.0; }
+
+// `beforeApplication` is the CPU time the process had used before the application was made
+// (the libraries' loading and the program's start), `beforeRun` when the run began.
+bool Report(const char *what, const RunFigures &figures, double beforeApplication, double beforeRun)
 {
-    const double ratio = figures.cpuSeconds > 0 ? figures.benchSeconds / figures.cpuSeconds : 0.0;
-    return std::printf("%s: %s, bench %.3f s, CPU %.3f s (before the run %.3f, window %.3f, the rest %.3f), "
-                       "%.0fx real time\n",
+    const double fromApplication = figures.cpuSeconds - beforeApplication;
+    return std::printf("%s: %s, bench %.3f s, CPU %.3f s (before the application %.3f, the application %.3f, "
+                       "window %.3f, the rest %.3f), %.0fx real time from the process's start, "
+                       "%.0fx from the application's creation\n",
                        what, figures.completed ? "completed" : "NOT COMPLETED", figures.benchSeconds,
-                       figures.cpuSeconds, beforeRun, figures.windowCpuSeconds,
-                       figures.cpuSeconds - beforeRun - figures.windowCpuSeconds, ratio)
+                       figures.cpuSeconds, beforeApplication, beforeRun - beforeApplication,
+                       figures.windowCpuSeconds, figures.cpuSeconds - beforeRun - figures.windowCpuSeconds,
+                       Ratio(figures.benchSeconds, figures.cpuSeconds), Ratio(figures.benchSeconds, fromApplication))
         > 0;
 }
 
@@ -168,6 +177,7 @@ int main(int argc, char **argv)
         return 2;
     if (ServiceMode && !ProvideCalibrationLog())
         return 2;
+    const double beforeApplication = ProcessCpuSeconds();
     QApplication application(argc, argv);
     const char *what = ServiceMode ? "service run (line family)"
                                    : ToolVariant ? "connection and a minute of polling (register family)"
@@ -176,10 +186,10 @@ int main(int argc, char **argv)
     // (The process's start, the libraries' loading and the application's creation are "before the run".)
     const double beforeRun = ProcessCpuSeconds();
     const RunFigures first = OneRun(0.0);
-    bool ok = Report(what, first, beforeRun) && first.completed;
+    bool ok = Report(what, first, beforeApplication, beforeRun) && first.completed;
     for (int i = 0; i < repeat; ++i) {
         const RunFigures again = OneRun(ProcessCpuSeconds());
-        ok = Report("  again in the same process", again, 0.0) && again.completed && ok;
+        ok = Report("  again in the same process", again, 0.0, 0.0) && again.completed && ok;
     }
     return std::fflush(stdout) == 0 && ok ? 0 : 1;
 }
