@@ -9,6 +9,8 @@ constexpr int CellBytes = 3;      // high third, data third, low third
 constexpr std::uint8_t High = 0xFF;
 constexpr std::uint8_t Low = 0x00;
 constexpr std::uint8_t ReadFlag = 0x40;
+// A write frame is the longest: command, address and data cells plus the end marker.
+static_assert(LeadInBytes + CellBytes * (8 + 16 + 16) + 1 <= LineFrameSize);
 
 int AppendBits(int position, std::uint32_t value, int bitCount)
 {
