@@ -58,6 +58,12 @@ constexpr std::uint8_t InterpolatorStatusRegister = 18;
 constexpr std::uint8_t PositionHighRegister = 19;       // Gray-coded position in 19 to 21
 constexpr std::uint8_t PositionMiddleRegister = 20;
 constexpr std::uint8_t PositionLowRegister = 21;
+// The position's 18 bits: register 19 holds bits 10 to 17, register 20 bits 2
+// to 9, register 21 bits 0 and 1 in its top two bits.
+constexpr int PositionHighShift = 10;
+constexpr int PositionMiddleShift = 2;
+constexpr int PositionLowBitsAt = 6;
+constexpr std::uint32_t PositionRange = 262144;  // 2 to the 18th
 constexpr std::uint8_t OutputCircuitRegister = 22;      // whole byte, no parity bit
 constexpr std::uint8_t ControllerErrorRegister = 23;
 constexpr std::uint8_t ControllerStatusRegister = 24;

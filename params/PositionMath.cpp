@@ -1,5 +1,6 @@
 // The position display's arithmetic, apart from the window.
 #include "app/Runtime.h"
+#include "link/EncoderMap.h"
 #include "params/Params.h"
 
 std::uint32_t GrayToBinary(std::uint32_t x)
@@ -39,7 +40,8 @@ QString PositionWordText(std::uint32_t position)
 
 std::uint32_t RegisterGrayPosition(std::uint8_t register19, std::uint8_t register20, std::uint8_t register21)
 {
-    return (std::uint32_t{register19} * 1024) | (std::uint32_t{register20} * 4) | (std::uint32_t{register21} >> 6);
+    return (std::uint32_t{register19} << PositionHighShift) | (std::uint32_t{register20} << PositionMiddleShift) |
+           (std::uint32_t{register21} >> PositionLowBitsAt);
 }
 
 std::uint32_t ScaleRegisterPosition(std::uint32_t position, std::uint32_t offset, std::int32_t shift)

@@ -65,7 +65,6 @@ std::int32_t RegisterResolutionOf(std::uint8_t register15, std::uint8_t register
 
 void ComputeRegisterPositionScale(std::uint32_t count)
 {
-    constexpr std::uint32_t PositionRange = 262144;
     // No count range to place (the resolution decoded to 0): keep the scale.
     if (count == 0 || count > PositionRange)
         return;
