@@ -3,6 +3,7 @@
 // gone instead of showing those bytes, and an encoder that really holds 0xFF
 // somewhere is asked for its identification and then taken at its word.
 #include "params/Params.h"
+#include "tests/support/QStringPrinting.h"
 #include "tests/support/ToolFixture.h"
 
 #include <gmock/gmock.h>
@@ -11,9 +12,6 @@
 #include <algorithm>
 #include <functional>
 #include <string>
-
-// Readable failure messages for the window's texts.
-static void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
 using ::testing::HasSubstr;
 

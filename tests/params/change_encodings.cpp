@@ -108,29 +108,29 @@ TEST(LimitMarginTest, TruncatesTenPercentMore)
 
 // --- count direction, index length, index position, output circuit ---------
 
-struct DirectionCase {
+struct DirectionEncodingCase {
     std::uint16_t indexLength;
     bool standard;
     std::uint8_t code;
 };
 
-void PrintTo(const DirectionCase &c, std::ostream *out)
+void PrintTo(const DirectionEncodingCase &c, std::ostream *out)
 {
     *out << "index length " << c.indexLength << ", " << (c.standard ? "Standard" : "Inverted");
 }
 
-class LineDirectionEncoding : public ::testing::TestWithParam<DirectionCase> {};
+class LineDirectionEncoding : public ::testing::TestWithParam<DirectionEncodingCase> {};
 
 TEST_P(LineDirectionEncoding, DependsOnTheIndexLength)
 {
-    const DirectionCase &c = GetParam();
+    const DirectionEncodingCase &c = GetParam();
     EXPECT_EQ(LineDirectionCode(c.indexLength, c.standard), c.code);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, LineDirectionEncoding,
-                         ::testing::Values(DirectionCase{0, true, 0x26}, DirectionCase{0, false, 0x27},
-                                           DirectionCase{1, true, 0x23}, DirectionCase{1, false, 0x27},
-                                           DirectionCase{0x80, true, 0x23}));
+                         ::testing::Values(DirectionEncodingCase{0, true, 0x26}, DirectionEncodingCase{0, false, 0x27},
+                                           DirectionEncodingCase{1, true, 0x23}, DirectionEncodingCase{1, false, 0x27},
+                                           DirectionEncodingCase{0x80, true, 0x23}));
 
 TEST(RegisterOutputEncoding, DirectionTakesBit5AndClearsBit4)
 {
@@ -154,7 +154,7 @@ TEST(RegisterOutputEncoding, OutputCircuitIsAWholeByte)
     EXPECT_EQ(OutputCircuitByte(-1), 0);
 }
 
-struct IndexCase {
+struct IndexMathsCase {
     std::uint32_t position;
     std::uint32_t heldResolution;
     std::uint32_t resolution;
@@ -162,16 +162,16 @@ struct IndexCase {
     std::uint16_t offset;
 };
 
-void PrintTo(const IndexCase &c, std::ostream *out)
+void PrintTo(const IndexMathsCase &c, std::ostream *out)
 {
     *out << "position " << c.position << " at " << c.resolution << " counts, " << c.heldResolution << " held";
 }
 
-class IndexPositionMaths : public ::testing::TestWithParam<IndexCase> {};
+class IndexPositionMaths : public ::testing::TestWithParam<IndexMathsCase> {};
 
 TEST_P(IndexPositionMaths, MapsTheCountOntoOneRevolution)
 {
-    const IndexCase &c = GetParam();
+    const IndexMathsCase &c = GetParam();
     const std::uint32_t within = PositionWithinRevolution(c.position, c.heldResolution, c.resolution);
     EXPECT_EQ(within, c.withinRevolution);
     EXPECT_EQ(IndexOffsetFor(within, c.resolution), c.offset);
@@ -179,13 +179,13 @@ TEST_P(IndexPositionMaths, MapsTheCountOntoOneRevolution)
 
 INSTANTIATE_TEST_SUITE_P(
     Positions, IndexPositionMaths,
-    ::testing::Values(IndexCase{74565, 4096, 4096, 837, 3348}, IndexCase{0xFFFFFFFF, 4096, 4096, 4095, 16380},
+    ::testing::Values(IndexMathsCase{74565, 4096, 4096, 837, 3348}, IndexMathsCase{0xFFFFFFFF, 4096, 4096, 4095, 16380},
                       // -1 at 1000 counts: 2^32 mod 1000 = 296 brings it onto 999.
-                      IndexCase{0xFFFFFFFF, 1000, 1000, 999, 16367},
+                      IndexMathsCase{0xFFFFFFFF, 1000, 1000, 999, 16367},
                       // The correction uses the resolution held before the fresh read.
-                      IndexCase{0xFFFFFFFF, 1000, 4096, (0xFFFFFFFFu - 296u) % 4096u, 16380 - 296 * 4},
-                      IndexCase{0, 65536, 65536, 0, 0}, IndexCase{65535, 65536, 65536, 65535, 16383},
-                      IndexCase{0x12345, 65536, 65536, 0x2345, 0x2345 / 4}));
+                      IndexMathsCase{0xFFFFFFFF, 1000, 4096, (0xFFFFFFFFu - 296u) % 4096u, 16380 - 296 * 4},
+                      IndexMathsCase{0, 65536, 65536, 0, 0}, IndexMathsCase{65535, 65536, 65536, 65535, 16383},
+                      IndexMathsCase{0x12345, 65536, 65536, 0x2345, 0x2345 / 4}));
 
 // --- maximum speed ----------------------------------------------------------
 

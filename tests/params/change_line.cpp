@@ -70,20 +70,20 @@ protected:
 
 // --- resolution -------------------------------------------------------------
 
-struct ResolutionCase {
+struct ResolutionChangeCase {
     const char *typed;
     const char *shown;
     const char *wordWritten;
     std::uint32_t lineResolution;
 };
 
-void PrintTo(const ResolutionCase &c, std::ostream *out) { *out << "typed " << c.typed; }
+void PrintTo(const ResolutionChangeCase &c, std::ostream *out) { *out << "typed " << c.typed; }
 
-class LineResolutionChange : public LineChangeTest, public ::testing::WithParamInterface<ResolutionCase> {};
+class LineResolutionChange : public LineChangeTest, public ::testing::WithParamInterface<ResolutionChangeCase> {};
 
 TEST_P(LineResolutionChange, WritesFourTimesThePulsesWithinOneWord)
 {
-    const ResolutionCase &c = GetParam();
+    const ResolutionChangeCase &c = GetParam();
     connect();
     enterResolution(QString::fromLatin1(c.typed));
 
@@ -97,11 +97,11 @@ TEST_P(LineResolutionChange, WritesFourTimesThePulsesWithinOneWord)
 }
 
 INSTANTIATE_TEST_SUITE_P(Typed, LineResolutionChange,
-                         ::testing::Values(ResolutionCase{"0", "1", "W 0x8046=0x0004", 4},
-                                           ResolutionCase{"-5", "1", "W 0x8046=0x0004", 4},
-                                           ResolutionCase{"1024", "1024", "W 0x8046=0x1000", 4096},
-                                           ResolutionCase{"16384", "16384", "W 0x8046=0x0000", 65536},
-                                           ResolutionCase{"20000", "16384", "W 0x8046=0x0000", 65536}));
+                         ::testing::Values(ResolutionChangeCase{"0", "1", "W 0x8046=0x0004", 4},
+                                           ResolutionChangeCase{"-5", "1", "W 0x8046=0x0004", 4},
+                                           ResolutionChangeCase{"1024", "1024", "W 0x8046=0x1000", 4096},
+                                           ResolutionChangeCase{"16384", "16384", "W 0x8046=0x0000", 65536},
+                                           ResolutionChangeCase{"20000", "16384", "W 0x8046=0x0000", 65536}));
 
 TEST_F(LineChangeTest, ResolutionChangeWritesTheFastestDividerThenCommitsAndReadsBack)
 {
@@ -269,7 +269,7 @@ TEST_F(LineChangeTest, ResolutionChangeRestartsTheDisplayItStopped)
 
 // --- count direction and index length ---------------------------------------
 
-struct DirectionCase {
+struct DirectionChangeCase {
     std::uint8_t indexLength;
     std::uint8_t directionBefore;
     int chosen;
@@ -277,16 +277,16 @@ struct DirectionCase {
     const char *readBack;  // the byte read after the commit
 };
 
-void PrintTo(const DirectionCase &c, std::ostream *out)
+void PrintTo(const DirectionChangeCase &c, std::ostream *out)
 {
     *out << "index length " << int(c.indexLength) << ", " << (c.chosen == 0 ? "Standard" : "Inverted") << " chosen";
 }
 
-class LineDirectionChange : public LineChangeTest, public ::testing::WithParamInterface<DirectionCase> {};
+class LineDirectionChange : public LineChangeTest, public ::testing::WithParamInterface<DirectionChangeCase> {};
 
 TEST_P(LineDirectionChange, WritesTheCodeForTheIndexLength)
 {
-    const DirectionCase &c = GetParam();
+    const DirectionChangeCase &c = GetParam();
     encoder.poke(addr::kIndexLength, c.indexLength);
     encoder.poke(addr::kDirection, c.directionBefore);
     encoder.memory().store();
@@ -303,10 +303,10 @@ TEST_P(LineDirectionChange, WritesTheCodeForTheIndexLength)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, LineDirectionChange,
-                         ::testing::Values(DirectionCase{0, 0x27, 0, "W 0x8052=0x26", "R 0x8052 -> 0x26"},
-                                           DirectionCase{1, 0x27, 0, "W 0x8052=0x23", "R 0x8052 -> 0x23"},
-                                           DirectionCase{0, 0x26, 1, "W 0x8052=0x27", "R 0x8052 -> 0x27"},
-                                           DirectionCase{1, 0x23, 1, "W 0x8052=0x27", "R 0x8052 -> 0x27"}));
+                         ::testing::Values(DirectionChangeCase{0, 0x27, 0, "W 0x8052=0x26", "R 0x8052 -> 0x26"},
+                                           DirectionChangeCase{1, 0x27, 0, "W 0x8052=0x23", "R 0x8052 -> 0x23"},
+                                           DirectionChangeCase{0, 0x26, 1, "W 0x8052=0x27", "R 0x8052 -> 0x27"},
+                                           DirectionChangeCase{1, 0x23, 1, "W 0x8052=0x27", "R 0x8052 -> 0x27"}));
 
 TEST_F(LineChangeTest, IndexLengthWritesTheDirectionAgainAndShowsOnlyItsOwnMark)
 {
@@ -370,24 +370,24 @@ TEST_F(LineChangeTest, NothingIsWrittenWhileAReadBackFillsTheControls)
 
 // --- index position -----------------------------------------------------------
 
-struct IndexCase {
+struct IndexChangeCase {
     std::uint16_t resolutionWord;
     double revolutions;
     const char *offsetWritten;
 };
 
-void PrintTo(const IndexCase &c, std::ostream *out)
+void PrintTo(const IndexChangeCase &c, std::ostream *out)
 {
     // Turns as counts: a word of 0 stands for 65536.
     const double counts = c.revolutions * (c.resolutionWord == 0 ? 65536.0 : c.resolutionWord);
     *out << "resolution word " << c.resolutionWord << ", shaft at count " << std::lround(counts);
 }
 
-class LineIndexPosition : public LineChangeTest, public ::testing::WithParamInterface<IndexCase> {};
+class LineIndexPosition : public LineChangeTest, public ::testing::WithParamInterface<IndexChangeCase> {};
 
 TEST_P(LineIndexPosition, MakesTheCurrentPositionTheIndex)
 {
-    const IndexCase &c = GetParam();
+    const IndexChangeCase &c = GetParam();
     encoder.pokeWord(addr::kResolution, c.resolutionWord);
     encoder.memory().store();
     encoder.memory().apply();
@@ -407,10 +407,10 @@ TEST_P(LineIndexPosition, MakesTheCurrentPositionTheIndex)
 
 INSTANTIATE_TEST_SUITE_P(
     Positions, LineIndexPosition,
-    ::testing::Values(IndexCase{4096, 74565.0 / 4096, "W 0x804E=0x0D14"},  // 837 of 4096: 3348
-                      IndexCase{4096, -1.0 / 4096, "W 0x804E=0x3FFC"},     // all 32 bits set: 16380
+    ::testing::Values(IndexChangeCase{4096, 74565.0 / 4096, "W 0x804E=0x0D14"},  // 837 of 4096: 3348
+                      IndexChangeCase{4096, -1.0 / 4096, "W 0x804E=0x3FFC"},     // all 32 bits set: 16380
                       // A resolution word of 0 stands for 65536 counts.
-                      IndexCase{0, 1.5, "W 0x804E=0x2000"}));
+                      IndexChangeCase{0, 1.5, "W 0x804E=0x2000"}));
 
 TEST_F(LineChangeTest, IndexPositionReadsTheFourthPositionAfterClearingTheOffset)
 {

@@ -61,7 +61,7 @@ protected:
 
 // --- resolution -------------------------------------------------------------
 
-struct ResolutionCase {
+struct RegisterResolutionChangeCase {
     const char *typed;
     const char *shown;
     std::uint8_t reg15, reg16, reg17, reg14;  // as kept after the change
@@ -69,14 +69,14 @@ struct ResolutionCase {
     int speedEntry;
 };
 
-void PrintTo(const ResolutionCase &c, std::ostream *out) { *out << "typed " << c.typed; }
+void PrintTo(const RegisterResolutionChangeCase &c, std::ostream *out) { *out << "typed " << c.typed; }
 
 class RegisterResolutionChange : public RegisterChangeTest,
-                                 public ::testing::WithParamInterface<ResolutionCase> {};
+                                 public ::testing::WithParamInterface<RegisterResolutionChangeCase> {};
 
 TEST_P(RegisterResolutionChange, StoresFourTimesThePulsesLessOneIn18Bits)
 {
-    const ResolutionCase &c = GetParam();
+    const RegisterResolutionChangeCase &c = GetParam();
     connect();
     enterResolution(QString::fromLatin1(c.typed));
 
@@ -94,13 +94,13 @@ INSTANTIATE_TEST_SUITE_P(
     Typed, RegisterResolutionChange,
     ::testing::Values(
         // n = 3999: 0x1F and 0x1F with their parity bits; bit 4 of 17 kept; speed bits 0x40.
-        ResolutionCase{"1000", "1000", 0x9F, 0x9F, 0x90, 0x50, "2250|4500|9000", 2},
-        ResolutionCase{"4096", "4096", 0xFF, 0xFF, 0x90, 0x50, "2250|4500|9000", 2},
-        ResolutionCase{"16384", "16384", 0xFF, 0xFF, 0x93, 0x50, "2250|2746|2746", 2},
-        ResolutionCase{"65536", "65536", 0xFF, 0xFF, 0x9F, 0x90, "686", 0},
+        RegisterResolutionChangeCase{"1000", "1000", 0x9F, 0x9F, 0x90, 0x50, "2250|4500|9000", 2},
+        RegisterResolutionChangeCase{"4096", "4096", 0xFF, 0xFF, 0x90, 0x50, "2250|4500|9000", 2},
+        RegisterResolutionChangeCase{"16384", "16384", 0xFF, 0xFF, 0x93, 0x50, "2250|2746|2746", 2},
+        RegisterResolutionChangeCase{"65536", "65536", 0xFF, 0xFF, 0x9F, 0x90, "686", 0},
         // n = 262143 and speed bits 0.
-        ResolutionCase{"70000", "65536", 0xFF, 0xFF, 0x9F, 0x90, "686", 0},
-        ResolutionCase{"0", "1", 0x03, 0x00, 0x90, 0x50, "2250|4500|9000", 2}));
+        RegisterResolutionChangeCase{"70000", "65536", 0xFF, 0xFF, 0x9F, 0x90, "686", 0},
+        RegisterResolutionChangeCase{"0", "1", 0x03, 0x00, 0x90, 0x50, "2250|4500|9000", 2}));
 
 TEST_F(RegisterChangeTest, ResolutionHoldsBit5Of17AroundTheResolutionAndBit4AroundRegister14)
 {

@@ -39,30 +39,30 @@ INSTANTIATE_TEST_SUITE_P(
                       SpeedEntryCase{2, 24, 390000, 1},
                       SpeedEntryCase{0, 26, 0, -1}, SpeedEntryCase{4, 26, 0, -1}));
 
-struct DirectionCase {
+struct DirectionDecodingCase {
     std::uint16_t indexLength;
     std::uint16_t code;
     int index;
 };
 
-void PrintTo(const DirectionCase &c, std::ostream *out)
+void PrintTo(const DirectionDecodingCase &c, std::ostream *out)
 {
     *out << "index length " << c.indexLength << ", code " << c.code;
 }
 
-class LineDirectionTest : public ::testing::TestWithParam<DirectionCase> {};
+class LineDirectionTest : public ::testing::TestWithParam<DirectionDecodingCase> {};
 
 TEST_P(LineDirectionTest, DecodesTheDirectionByteUnderItsIndexLength)
 {
-    const DirectionCase &c = GetParam();
+    const DirectionDecodingCase &c = GetParam();
     EXPECT_EQ(LineDirectionIndex(c.indexLength, c.code), c.index);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, LineDirectionTest,
-                         ::testing::Values(DirectionCase{0, 0x26, 0}, DirectionCase{0, 0x27, 1},
-                                           DirectionCase{1, 0x23, 0}, DirectionCase{1, 0x27, 1},
-                                           DirectionCase{0, 0x23, -1}, DirectionCase{1, 0x26, -1},
-                                           DirectionCase{2, 0x27, -1}, DirectionCase{0, 0x00, -1}));
+                         ::testing::Values(DirectionDecodingCase{0, 0x26, 0}, DirectionDecodingCase{0, 0x27, 1},
+                                           DirectionDecodingCase{1, 0x23, 0}, DirectionDecodingCase{1, 0x27, 1},
+                                           DirectionDecodingCase{0, 0x23, -1}, DirectionDecodingCase{1, 0x26, -1},
+                                           DirectionDecodingCase{2, 0x27, -1}, DirectionDecodingCase{0, 0x00, -1}));
 
 struct RegisterResolutionCase {
     std::uint8_t r15, r16, r17;

@@ -33,7 +33,7 @@ protected:
     }
 };
 
-struct ResolutionCase {
+struct ResolutionReadBackCase {
     std::uint16_t word;
     std::uint8_t divider;
     const char *pulses;
@@ -43,16 +43,16 @@ struct ResolutionCase {
     std::int32_t limit;
 };
 
-void PrintTo(const ResolutionCase &c, std::ostream *out)
+void PrintTo(const ResolutionReadBackCase &c, std::ostream *out)
 {
     *out << "word " << c.word << " divider " << int(c.divider);
 }
 
-class ReadBackLineResolutionTest : public ReadBackLineTest, public ::testing::WithParamInterface<ResolutionCase> {};
+class ReadBackLineResolutionTest : public ReadBackLineTest, public ::testing::WithParamInterface<ResolutionReadBackCase> {};
 
 TEST_P(ReadBackLineResolutionTest, ShowsPulsesAndTheSpeedEntryOfTheDivider)
 {
-    const ResolutionCase &c = GetParam();
+    const ResolutionReadBackCase &c = GetParam();
     TForm1 &form = connectTo(c.word, c.divider);
 
     EXPECT_EQ(form.Edit2->text(), c.pulses);
@@ -71,16 +71,16 @@ INSTANTIATE_TEST_SUITE_P(
     Words, ReadBackLineResolutionTest,
     ::testing::Values(
         // A word of 0 stands for 65536 counts.
-        ResolutionCase{0x0000, 10, "16384", 65536, Speeds16384, 2, 550000},
-        ResolutionCase{0x1000, 55, "1024", 4096, Speeds1024, 0, 225280},   // 111607 Hz
-        ResolutionCase{0x1000, 26, "1024", 4096, Speeds1024, 1, 225280},   // 231481 Hz
-        ResolutionCase{0x4000, 18, "4096", 16384, Speeds4096, 1, 550000},  // 328947 Hz
-        ResolutionCase{0x4000, 10, "4096", 16384, Speeds4096, 2, 550000},  // 568181 Hz
+        ResolutionReadBackCase{0x0000, 10, "16384", 65536, Speeds16384, 2, 550000},
+        ResolutionReadBackCase{0x1000, 55, "1024", 4096, Speeds1024, 0, 225280},   // 111607 Hz
+        ResolutionReadBackCase{0x1000, 26, "1024", 4096, Speeds1024, 1, 225280},   // 231481 Hz
+        ResolutionReadBackCase{0x4000, 18, "4096", 16384, Speeds4096, 1, 550000},  // 328947 Hz
+        ResolutionReadBackCase{0x4000, 10, "4096", 16384, Speeds4096, 2, 550000},  // 568181 Hz
         // Only the low seven bits of the divider byte count.
-        ResolutionCase{0x4000, 0x80 | 10, "4096", 16384, Speeds4096, 2, 550000},
-        ResolutionCase{0x0640, 0, "400", 1600, {"12000rpm (80KHz)"}, 0, 88000}));
+        ResolutionReadBackCase{0x4000, 0x80 | 10, "4096", 16384, Speeds4096, 2, 550000},
+        ResolutionReadBackCase{0x0640, 0, "400", 1600, {"12000rpm (80KHz)"}, 0, 88000}));
 
-struct DirectionCase {
+struct DirectionReadBackCase {
     std::uint8_t indexLength;
     std::uint8_t direction;
     int directionIndex;
@@ -88,16 +88,16 @@ struct DirectionCase {
     int indexLengthIndex;
 };
 
-void PrintTo(const DirectionCase &c, std::ostream *out)
+void PrintTo(const DirectionReadBackCase &c, std::ostream *out)
 {
     *out << "index length " << int(c.indexLength) << " direction " << int(c.direction);
 }
 
-class ReadBackLineDirectionTest : public ReadBackLineTest, public ::testing::WithParamInterface<DirectionCase> {};
+class ReadBackLineDirectionTest : public ReadBackLineTest, public ::testing::WithParamInterface<DirectionReadBackCase> {};
 
 TEST_P(ReadBackLineDirectionTest, DecodesTheDirectionUnderTheIndexLength)
 {
-    const DirectionCase &c = GetParam();
+    const DirectionReadBackCase &c = GetParam();
     attachLineEncoder();
     startTool();
     // Set the page the other way first, so an unchanged control shows.
@@ -116,14 +116,14 @@ TEST_P(ReadBackLineDirectionTest, DecodesTheDirectionUnderTheIndexLength)
 
 INSTANTIATE_TEST_SUITE_P(
     Bytes, ReadBackLineDirectionTest,
-    ::testing::Values(DirectionCase{0, 0x26, 0, true, 0}, DirectionCase{0, 0x27, 1, false, 0},
-                      DirectionCase{1, 0x23, 0, true, 1}, DirectionCase{1, 0x27, 1, false, 1},
+    ::testing::Values(DirectionReadBackCase{0, 0x26, 0, true, 0}, DirectionReadBackCase{0, 0x27, 1, false, 0},
+                      DirectionReadBackCase{1, 0x23, 0, true, 1}, DirectionReadBackCase{1, 0x27, 1, false, 1},
                       // Parity-like top bits are masked off.
-                      DirectionCase{0x81, 0xA3, 0, true, 1},
+                      DirectionReadBackCase{0x81, 0xA3, 0, true, 1},
                       // A pair outside the table changes neither the list nor the flag's reset.
-                      DirectionCase{0, 0x23, 1, true, 0},
+                      DirectionReadBackCase{0, 0x23, 1, true, 0},
                       // An index length beyond the list leaves its selection.
-                      DirectionCase{5, 0x26, 1, true, 0}));
+                      DirectionReadBackCase{5, 0x26, 1, true, 0}));
 
 TEST_F(ReadBackLineTest, AFailedReadLeavesItsControlAndTheNextReadIsStillMade)
 {

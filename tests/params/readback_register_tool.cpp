@@ -29,22 +29,22 @@ protected:
     }
 };
 
-struct ResolutionCase {
+struct RegisterResolutionReadBackCase {
     std::uint8_t r15, r16, r17;
     const char *pulses;
     std::int32_t shift;
     std::uint32_t offset;
     QStringList speeds;
 
-    friend void PrintTo(const ResolutionCase &c, std::ostream *out) { *out << c.pulses << " pulses"; }
+    friend void PrintTo(const RegisterResolutionReadBackCase &c, std::ostream *out) { *out << c.pulses << " pulses"; }
 };
 
 class ReadBackRegisterResolutionTest : public ReadBackRegisterTest,
-                                       public ::testing::WithParamInterface<ResolutionCase> {};
+                                       public ::testing::WithParamInterface<RegisterResolutionReadBackCase> {};
 
 TEST_P(ReadBackRegisterResolutionTest, DecodesPulsesScaleAndSpeeds)
 {
-    const ResolutionCase &c = GetParam();
+    const RegisterResolutionReadBackCase &c = GetParam();
     encoder().poke(15, c.r15);
     encoder().poke(16, c.r16);
     encoder().poke(17, c.r17);
@@ -59,10 +59,10 @@ TEST_P(ReadBackRegisterResolutionTest, DecodesPulsesScaleAndSpeeds)
 
 // Bit 7 of each register is its parity bit, masked off.
 INSTANTIATE_TEST_SUITE_P(Registers, ReadBackRegisterResolutionTest,
-                         ::testing::Values(ResolutionCase{0x7F, 0x7F, 0x0F, "65536", 0, 0, {"686"}},
-                                           ResolutionCase{0x9F, 0x1F, 0x80, "1000", 6, 3072, {"2250", "4500", "9000"}},
-                                           ResolutionCase{0x7F, 0x1F, 0x00, "1024", 6, 0, {"2250", "4500", "9000"}},
-                                           ResolutionCase{0xFF, 0xFF, 0x03, "16384", 2, 0, {"2250", "2746", "2746"}}));
+                         ::testing::Values(RegisterResolutionReadBackCase{0x7F, 0x7F, 0x0F, "65536", 0, 0, {"686"}},
+                                           RegisterResolutionReadBackCase{0x9F, 0x1F, 0x80, "1000", 6, 3072, {"2250", "4500", "9000"}},
+                                           RegisterResolutionReadBackCase{0x7F, 0x1F, 0x00, "1024", 6, 0, {"2250", "4500", "9000"}},
+                                           RegisterResolutionReadBackCase{0xFF, 0xFF, 0x03, "16384", 2, 0, {"2250", "2746", "2746"}}));
 
 TEST_F(ReadBackRegisterTest, AResolutionOfZeroGivesNoSpeedsAndKeepsTheScale)
 {

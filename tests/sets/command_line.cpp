@@ -153,15 +153,15 @@ TEST_F(CommandLineTest, ApplyEndsWithOneWhenAParameterDoesNotReadBackAsWanted)
     EXPECT_TRUE(result.out.endsWith("Not applied: the rows that are not \"ok\" say what the encoder holds.\n"));
 }
 
-struct BadFileCase {
+struct BadApplyFileCase {
     const char *what;
     const char *text;
     const char *message;
 };
 
-void PrintTo(const BadFileCase &c, std::ostream *out) { *out << c.what; }
+void PrintTo(const BadApplyFileCase &c, std::ostream *out) { *out << c.what; }
 
-class ApplyBadFile : public CommandLineTest, public ::testing::WithParamInterface<BadFileCase> {};
+class ApplyBadFile : public CommandLineTest, public ::testing::WithParamInterface<BadApplyFileCase> {};
 
 TEST_P(ApplyBadFile, EndsWithTwoBeforeTheKitIsTouched)
 {
@@ -177,14 +177,14 @@ TEST_P(ApplyBadFile, EndsWithTwoBeforeTheKitIsTouched)
 INSTANTIATE_TEST_SUITE_P(
     Files, ApplyBadFile,
     ::testing::Values(
-        BadFileCase{"register set in the kit build",
+        BadApplyFileCase{"register set in the kit build",
                     R"({"kind": "encoder-setup parameter set", "formatVersion": 1, "family": "register",
                         "resolution": 1024, "direction": "standard", "indexLength": 90, "outputCircuit": "5V",
                         "maxSpeedEntry": 0})",
                     "family: \"register\" is not allowed; allowed: \"line\""},
-        BadFileCase{"newer format", R"({"kind": "encoder-setup parameter set", "formatVersion": 7})",
+        BadApplyFileCase{"newer format", R"({"kind": "encoder-setup parameter set", "formatVersion": 7})",
                     "formatVersion: 7 is newer than this tool reads; allowed: 1"},
-        BadFileCase{"not a set", R"({"resolution": 1024})",
+        BadApplyFileCase{"not a set", R"({"resolution": 1024})",
                     "Not a parameter set: kind must be \"encoder-setup parameter set\"."}));
 
 TEST_F(CommandLineTest, StatusDecodesTheErrorBitsAndEndsWithOneWhileTheEncoderReportsErrors)

@@ -8,7 +8,7 @@
 
 namespace {
 
-ParameterSet LineSet()
+ParameterSet TabledLineSet()
 {
     ParameterSet set;
     set.resolution = 1024;            // word 0x1000, list of two entries
@@ -30,7 +30,7 @@ EncoderReading LineHolding()
     return reading;
 }
 
-ParameterSet RegisterSet()
+ParameterSet TabledRegisterSet()
 {
     ParameterSet set;
     set.family = SetFamily::Register;
@@ -73,7 +73,7 @@ const SetTableRow &RowOf(const std::vector<SetTableRow> &rows, SetParameter para
 
 TEST(SetTableTest, AnEncoderHoldingTheLineSetGivesOneOkRowPerParameterInWritingOrder)
 {
-    const auto rows = CompareWithReading(LineSet(), LineHolding(), AllWritten(SetFamily::Line));
+    const auto rows = CompareWithReading(TabledLineSet(), LineHolding(), AllWritten(SetFamily::Line));
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_TRUE(AllRowsOk(rows));
     EXPECT_EQ(TableLines(rows).join('\n').toStdString(),
@@ -87,7 +87,7 @@ TEST(SetTableTest, AnEncoderHoldingTheLineSetGivesOneOkRowPerParameterInWritingO
 
 TEST(SetTableTest, AnEncoderHoldingTheRegisterSetGivesOkRows)
 {
-    const auto rows = CompareWithReading(RegisterSet(), RegisterHolding(), AllWritten(SetFamily::Register));
+    const auto rows = CompareWithReading(TabledRegisterSet(), RegisterHolding(), AllWritten(SetFamily::Register));
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_TRUE(AllRowsOk(rows));
     EXPECT_EQ(RowOf(rows, SetParameter::MaxSpeed).readBack, "entry 2: 9000");
@@ -112,7 +112,7 @@ TEST_P(HeldOtherwise, TheRowSaysWhatTheEncoderHoldsAndTheSetIsNotApplied)
     const MismatchCase &c = GetParam();
     EncoderReading reading = c.family == SetFamily::Line ? LineHolding() : RegisterHolding();
     c.change(reading);
-    const ParameterSet set = c.family == SetFamily::Line ? LineSet() : RegisterSet();
+    const ParameterSet set = c.family == SetFamily::Line ? TabledLineSet() : TabledRegisterSet();
     const auto rows = CompareWithReading(set, reading, AllWritten(c.family));
     const SetTableRow &row = RowOf(rows, c.parameter);
     EXPECT_EQ(row.readBack.toStdString(), c.readBack);
@@ -156,7 +156,7 @@ TEST(SetTableTest, AFailedStepAndTheStepsNotTakenSayWhatTheEncoderHolds)
 {
     EncoderReading reading = LineHolding();
     reading.directionByte = 0x27;
-    const auto rows = CompareWithReading(LineSet(), reading,
+    const auto rows = CompareWithReading(TabledLineSet(), reading,
                                          {{SetParameter::Resolution, WriteStep::Written},
                                           {SetParameter::IndexLength, WriteStep::Written},
                                           {SetParameter::Direction, WriteStep::WriteFailed},
@@ -175,7 +175,7 @@ TEST(SetTableTest, ACheckWithoutWritingSaysOkOrDiffers)
 {
     EncoderReading reading = LineHolding();
     reading.indexPositionWord = 0;
-    const auto rows = CompareWithReading(LineSet(), reading, {});
+    const auto rows = CompareWithReading(TabledLineSet(), reading, {});
     EXPECT_EQ(RowOf(rows, SetParameter::Resolution).result, "ok");
     EXPECT_EQ(RowOf(rows, SetParameter::IndexPosition).result, "differs");
 }
@@ -184,10 +184,10 @@ TEST(SetTableTest, AReadingMakesTheSetTheEncoderHolds)
 {
     const SetFromReadingResult line = SetFromReading(LineHolding());
     ASSERT_TRUE(line.set) << line.error.toStdString();
-    EXPECT_EQ(*line.set, LineSet());
+    EXPECT_EQ(*line.set, TabledLineSet());
     const SetFromReadingResult reg = SetFromReading(RegisterHolding());
     ASSERT_TRUE(reg.set) << reg.error.toStdString();
-    EXPECT_EQ(*reg.set, RegisterSet());
+    EXPECT_EQ(*reg.set, TabledRegisterSet());
 }
 
 TEST(SetTableTest, AReadingWithAFailedReadOrAByteOfNoChoiceMakesNoSet)
