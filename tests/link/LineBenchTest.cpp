@@ -238,8 +238,6 @@ TEST_F(LineOnBench, ReadAndWriteTakeTheirBusClocksWithinTwoPercent)
     EXPECT_NEAR(writeMs, 1304 * clockMs, 0.02 * 1304 * clockMs);
 }
 
-} // namespace
-
 TEST_F(LineOnBench, AReadWhoseSamplesWereNotFetchedLeavesNothingForTheNextRead)
 {
     lineEncoder->pokeWord(0x8046, 0x1111);
@@ -252,3 +250,5 @@ TEST_F(LineOnBench, AReadWhoseSamplesWereNotFetchedLeavesNothingForTheNextRead)
     ASSERT_TRUE(LineRead(ReadByte, 0x8046));
     EXPECT_EQ(LineReply, 0x0011);
 }
+
+} // namespace
