@@ -12,6 +12,9 @@ ToolFixture::~ToolFixture()
     // The window closes its kit devices through the bench's driver, so it goes first.
     if (Form1 != nullptr)
         DestroyForm1();
+    // Commands the kits still hold run now, while the log the encoders write into is alive.
+    for (std::size_t index = 0; index < bench.kitCount(); ++index)
+        bench.kit(index).settle();
     // Every run of the tool keeps the bus timing a real target needs, unless
     // the test cut a transaction short on purpose or provokes violations.
     if (busHygieneChecked() && !busViolationsExpected) {
