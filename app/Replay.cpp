@@ -35,7 +35,7 @@ ReplayOutcome NotUnderstood(std::size_t number, const std::string &why = std::st
 }
 
 // The fields of each operation, status last: n a decimal number, h hex bytes
-// ("-" for none), t a text (kit/README.md lists them).
+// ("-" for none), t a text (kit/RecordingFormat.h lists them).
 const std::map<std::string, std::string> &OperationFields()
 {
     static const std::map<std::string, std::string> fields = {

@@ -1,7 +1,11 @@
 #pragma once
 // Support: a driver recording made on a real kit (--record) replayed through
 // the virtual bench's MPSSE engine into a pin trace for PulseView
-// (--replay FILE --trace OUT.vcd), without the window.
+// (--replay FILE --trace OUT.vcd), without the window. The trace shows what the
+// bridge drove: no encoder is attached, its answers are in the recording's R
+// lines. Successful opens, closes, resets, purges, bit modes, time-outs and
+// writes run at their recorded times, so the recorded gaps separate the streams
+// and the strict engine ignores bytes sent before MPSSE mode as the chip does.
 #include <cstdint>
 #include <istream>
 #include <string>

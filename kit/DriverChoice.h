@@ -1,6 +1,10 @@
 #pragma once
 // Which back-end serves a real kit: libftdi1, FTDI's D2XX library, or the
-// first of the two that finds a kit (--driver libftdi|d2xx|auto).
+// first of the two that finds a kit (--driver libftdi|d2xx|auto; with --bench
+// the bench serves and the choice is not used). libftdi1 comes first: it needs
+// nothing beyond what the tool ships with and is the back-end tested at the USB
+// level; D2XX is the way out where libftdi cannot see the kit (FTDI's driver
+// bound to the bridge on Windows, or only FTDI's library having access).
 #include "kit/Driver.h"
 #include "kit/DriverD2xx.h"
 

@@ -119,6 +119,8 @@ bool OpenKitDevice(int slot)
     DriverStatus = Driver().OpenEx(serial, ft::OpenBySerialNumber, &handle);
     if (DriverStatus != ft::Ok) {
         ReportDriverStatus(DriverStatus, "FT_OpenEx");
+        // The advice goes to the kit mark's tooltip and stderr, not the message
+        // log, which keeps one line per failed step.
         ShowKitOpenAdvice(Driver().OpenFailureHint());
         return false;
     }

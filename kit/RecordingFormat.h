@@ -6,8 +6,27 @@
 //
 // the time in milliseconds since the recording began (to the nanosecond), the
 // operation, its fields, and the status last. Texts are quoted with C-style
-// escapes; bytes are upper-case hex pairs, "-" for none. Lines starting with
-// '#' are comments. kit/README.md lists the operations and their fields.
+// escapes (\" \\ \xNN) when they hold blanks, quotes, backslashes or control
+// bytes; bytes are upper-case hex pairs without blanks, "-" for none; numbers
+// are decimal, status 0 is success; handles are the tool's handle numbers.
+// Lines starting with '#' are comments. The operations and their fields:
+//
+//     <ms> list <count> <status>                       create device list
+//     <ms> getlist <room> <filled> <status>            get device list, followed by
+//     <ms> entry <index> <flags> <type> <id> <location> <handle> <serial> <description>
+//                                                      one line per record, no status
+//     <ms> open <serial> <flags> <handle> <status>     handle 0 when it failed
+//     <ms> close <handle> <status>
+//     <ms> reset <handle> <status>
+//     <ms> queue <handle> <bytes waiting> <status>     query receive queue
+//     <ms> R <handle> <count asked> <hex bytes got> <status>
+//     <ms> W <handle> <hex bytes sent> <count written> <status>
+//     <ms> purge <handle> <mask> <status>
+//     <ms> chars <handle> <event> <enable> <error> <enable> <status>
+//     <ms> usb <handle> <in> <out> <status>            USB transfer sizes
+//     <ms> timeouts <handle> <read ms> <write ms> <status>
+//     <ms> latency <handle> <ms> <status>
+//     <ms> bitmode <handle> <mask> <mode> <status>
 #include <cstdint>
 #include <optional>
 #include <string>
