@@ -172,12 +172,14 @@ void MpsseEngine::startCommand(std::uint8_t opcode)
         stage_ = Stage::Arguments;
         argumentCount_ = 0;
         return;
+    // Loop-back: clock-ins read the data-out pin instead of the wire.
     case kLoopBackOn: loopBack_ = true; break;
     case kLoopBackOff: loopBack_ = false; break;
     case kDivideByFiveOff: divideByFive_ = false; break;
     case kDivideByFiveOn: divideByFive_ = true; break;
     case kThreePhaseOn: threePhase_ = true; break;
     case kThreePhaseOff: threePhase_ = false; break;
+    // Adaptive clocking is only recorded: no device returns a clock to wait for.
     case kAdaptiveOn: adaptive_ = true; break;
     case kAdaptiveOff: adaptive_ = false; break;
     case kSendImmediate: break;

@@ -9,6 +9,7 @@ void Wires::attach(WireDevice &device, Nanos t)
 {
     devices_.push_back(&device);
     device.setBacklog(backlog_);
+    // An operator's act comes no earlier than what the devices have already seen.
     t = std::max(t, lastEvent_);
     if (!lines_.clock || !lines_.data)
         device.bridgeChanged(t, lines_);
