@@ -28,6 +28,9 @@ enum class ReplyFault : std::uint8_t {
 
 class LineEncoder final : public WireDevice {
 public:
+    // A non-zero code written to the command byte reads back for this long,
+    // then 0. Code 2 applies the working values, code 4 applies and stores
+    // them; other writes change the working memory at once.
     static constexpr Nanos kDefaultBusyTime = 150 * kNanosPerMilli;
 
     // Logs into `log` when given (so several devices can share one), else

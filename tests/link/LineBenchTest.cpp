@@ -122,7 +122,11 @@ TEST_F(LineOnBench, ReadIsOnePurgeOneFrameStreamOneReleasingSamplingStreamAndOne
 // to the encoder alone. The frame runs 920 bit times (28.7 ms) on the bus
 // after its write returns, so a stall shorter than that costs nothing; beyond
 // it the end marker stays driven while the encoder answers, and the start
-// run leaves 3.75 bit times (117 us) before the reply is missed.
+// run leaves 3.75 bit times (117 us) before the reply is missed. Drift: the
+// reply decodes up to +3.1 % (beyond, the start run begins after the first
+// sample); down to -3.0 % the encoder leaves the end marker alone (beyond, it
+// pulls while the marker still drives the line, though the reply still decodes
+// at -20 %).
 struct ToleranceCase {
     const char *name;
     double drift;
