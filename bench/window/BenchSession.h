@@ -70,7 +70,7 @@ public:
     void setShaftRpm(double rpm);
     double shaftRpm();
 
-    // --- pin trace of the first kit ---
+    // --- pin trace of the first kit (it ends when that kit goes or is replaced) ---
     bool startTrace(const std::string &path);
     // False when the trace could not be written in full (traceFailure() says why).
     bool stopTrace();
