@@ -86,6 +86,7 @@ void TLang::SetLang(const QString &code)
         retext(checkBox);
     for (TEdit *edit : owner_->findChildren<TEdit *>())
         retext(edit);
+    // List items change without a change event and keep their selection.
     for (TComboBox *comboBox : owner_->findChildren<TComboBox *>()) {
         for (int i = 0; i < comboBox->count(); ++i)
             comboBox->SetItemText(i, translate(comboBox->itemText(i)));
