@@ -11,6 +11,9 @@ extern bool FamilyLineRotary;  // family list index 0, pulse-width line
 extern bool FamilyRegister;    // family list index 1, two-wire bus
 extern bool EncoderAnswered;
 
+// Set while a read-back fills the page: it sets the combo boxes by code, which
+// raises their change events, and every parameter handler returns at once
+// while it is set, so a read-back never writes to the encoder.
 extern bool ReadBackActive;
 extern std::uint32_t LineResolution;  // 4 x pulses; a word of 0 stands for 65536
 extern std::uint16_t IndexLengthByte;
