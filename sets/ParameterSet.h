@@ -24,7 +24,10 @@ struct ParameterSet {
     std::int32_t resolution = 0;     // pulses per revolution
     bool directionStandard = true;   // "Standard" (else "Inverted")
     int indexLengthDegrees = 90;     // 90 or 180 electrical degrees
-    // Line family only: the index in 1/16384 of a revolution.
+    // Line family only: the index in 1/16384 of a revolution, written as this
+    // number with the "set" button's own write and commit (the button itself
+    // takes the shaft's position). The register family finds its index at the
+    // shaft's position and holds nothing the bus can read, so its sets carry none.
     std::optional<std::uint16_t> indexPosition;
     // Register family only: 0 "5V (Line driver)", 1 "5-30V (PP/LD)".
     std::optional<int> outputCircuit;
