@@ -5,7 +5,9 @@
 // interface, whose traffic drives a bench::Bridge (one per interface, each
 // with its own MPSSE engine and wires). Bulk IN data come back as the chip
 // sends them: every packet of up to 512 bytes starts with two modem-status
-// bytes, and a packet goes out when it is full or the latency timer expires.
+// bytes, and a packet goes out when it is full or the latency timer expires
+// (virtual time). A short packet ends the transfer, so with nothing to send a
+// read gets a status-only packet.
 #include "bench/Bench.h"
 #include "tests/usb/standin/LibusbAbi.h"
 
