@@ -41,15 +41,15 @@ void FaultPlan::clear()
     writePause_.reset();
 }
 
-std::optional<Nanos> FaultPlan::takePlannedWritePause()
+Nanos FaultPlan::takePlannedWritePause()
 {
     if (!writePause_)
-        return std::nullopt;
+        return 0;
     if (writesBeforePause_ > 0) {
         --writesBeforePause_;
-        return std::nullopt;
+        return 0;
     }
-    const std::optional<Nanos> pause = writePause_;
+    const Nanos pause = *writePause_;
     writePause_.reset();
     return pause;
 }

@@ -38,13 +38,15 @@ public:
     std::optional<UsbStatus> takeFailure(DriverOp op) { return planned_ ? takePlannedFailure(op) : std::nullopt; }
     // Consulted once per read: the byte limit, if this read is short.
     std::optional<std::uint32_t> takeReadLimit() { return planned_ ? takePlannedReadLimit() : std::nullopt; }
-    // Consulted once per write: how long the host stalls before it, if at all.
-    std::optional<Nanos> takeWritePause() { return planned_ ? takePlannedWritePause() : std::nullopt; }
+    // Consulted once per write: how long the host stalls before it (0: not at
+    // all). A plain number: an optional built and read back at once stalls
+    // every write.
+    Nanos takeWritePause() { return planned_ ? takePlannedWritePause() : 0; }
 
 private:
     std::optional<UsbStatus> takePlannedFailure(DriverOp op);
     std::optional<std::uint32_t> takePlannedReadLimit();
-    std::optional<Nanos> takePlannedWritePause();
+    Nanos takePlannedWritePause();
 
     bool planned_ = false; // anything asked for since the last clear()
     struct Failure {

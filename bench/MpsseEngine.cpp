@@ -63,7 +63,10 @@ void MpsseEngine::setTrace(PinTrace *trace)
 
 // How many whole 3-byte commands right after the one at `bytes` repeat it,
 // within `count` bytes: the stream equals itself shifted by three over that
-// length. Compared eight bytes at a time, since waveforms wait in long runs.
+// length. Most runs are a few dozen commands, so the first bytes are compared
+// sixteen at a time; a run still going after them is a long wait, which the
+// library's memcmp passes over in wide steps before the block where it ends
+// is searched.
 std::size_t MpsseEngine::RepeatsOfCommand(const std::uint8_t *bytes, std::size_t count)
 {
     constexpr std::size_t kCommand = 3;
@@ -71,25 +74,42 @@ std::size_t MpsseEngine::RepeatsOfCommand(const std::uint8_t *bytes, std::size_t
         return 0;
     const std::size_t span = count - kCommand; // bytes that can be compared with their predecessor
     std::size_t same = 0;
-    // Long waits are most of a stream's bytes: past the first 48 bytes the
-    // library's memcmp passes over them in wide steps, and only the block
-    // where the run ends is searched byte by byte.
-    constexpr std::size_t kShort = 48, kBlock = 256;
-    if (span >= kShort + kBlock && std::memcmp(bytes + kCommand, bytes, kShort) == 0) {
-        same = kShort;
-        while (same + kBlock <= span && std::memcmp(bytes + kCommand + same, bytes + same, kBlock) == 0)
-            same += kBlock;
-    }
 #if defined(__SSE2__)
-    while (same + 16 <= span) {
-        const __m128i ahead = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + kCommand + same));
-        const __m128i behind = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + same));
-        const unsigned equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(ahead, behind)));
-        if (equal != 0xFFFFu) {
-            same += static_cast<std::size_t>(std::countr_one(equal));
+    // The first byte within `length` (16 or 32) bytes from `from` that differs
+    // from the one three before it, if any.
+    const auto differsAt = [bytes](std::size_t from, std::size_t length, std::size_t &at) {
+        const auto equalMask = [bytes](std::size_t k) {
+            const __m128i ahead = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + kCommand + k));
+            const __m128i behind = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + k));
+            return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(ahead, behind)));
+        };
+        std::uint32_t equal = equalMask(from);
+        equal |= length == 32 ? equalMask(from + 16) << 16 : 0xFFFF0000u;
+        if (equal == 0xFFFFFFFFu)
+            return false;
+        at = from + static_cast<std::size_t>(std::countr_one(equal));
+        return true;
+    };
+    constexpr std::size_t kShort = 128, kBlock = 256;
+    while (same + 32 <= span) {
+        if (differsAt(same, 32, same))
             return same / kCommand;
+        same += 32;
+        if (same == kShort) {
+            while (same + kBlock <= span && std::memcmp(bytes + kCommand + same, bytes + same, kBlock) == 0)
+                same += kBlock;
         }
-        same += 16;
+    }
+    // The last bytes: sixteen at a time, the last sixteen ending at the end
+    // of the span (bytes before `same` are known to be equal).
+    if (span >= 16) {
+        while (same < span) {
+            const std::size_t from = std::min(same, span - 16);
+            if (differsAt(from, 16, same))
+                return same / kCommand;
+            same = from + 16;
+        }
+        return span / kCommand;
     }
 #endif
     while (same + 8 <= span) {
@@ -108,11 +128,34 @@ std::size_t MpsseEngine::RepeatsOfCommand(const std::uint8_t *bytes, std::size_t
     return same / kCommand;
 }
 
+const std::uint32_t *MpsseEngine::RunsOfKnownStream(const std::uint8_t *bytes, std::size_t count, bool whole)
+{
+    if (count < kStreamWorthKnowing || stage_ != Stage::Opcode)
+        return nullptr;
+    for (KnownStream &known : knownStreams_)
+        if (known.bytes.size() == count && std::memcmp(known.bytes.data(), bytes, count) == 0)
+            return known.runs.data();
+    if (whole) {
+        // Learnt as it runs; an older stream makes room.
+        KnownStream &known = knownStreams_[nextKnownStream_];
+        nextKnownStream_ = (nextKnownStream_ + 1) % knownStreams_.size();
+        known.bytes.assign(bytes, bytes + count);
+        known.runs.clear();
+        learning_ = &known.runs;
+    }
+    return nullptr;
+}
+
 std::size_t MpsseEngine::execute(const std::uint8_t *bytes, std::size_t count, Nanos now, Nanos startsBy)
 {
     busyThirds_ = std::max(busyThirds_, static_cast<Thirds>(now) * 3);
     // The last third of a nanosecond in which a command may still begin.
     const Thirds lastStart = startsBy == kNever ? ~Thirds{0} : static_cast<Thirds>(startsBy) * 3 + 2;
+    // The tool sends the same streams again and again: the lengths of their
+    // runs of pin commands are looked up rather than searched for again. A
+    // stream begun in the middle of a command, or cut short, is not learnt.
+    learning_ = nullptr;
+    const std::uint32_t *knownRuns = RunsOfKnownStream(bytes, count, startsBy == kNever);
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t byte = bytes[i];
         switch (stage_) {
@@ -123,11 +166,19 @@ std::size_t MpsseEngine::execute(const std::uint8_t *bytes, std::size_t count, N
                 // A whole low-byte command and the identical ones after it:
                 // one change of the pins at most, then only time passes.
                 setLowByte(bytes[i + 1], bytes[i + 2]);
-                const bool repeated = count - i >= 6 && bytes[i + 3] == byte && bytes[i + 4] == bytes[i + 1]
-                                   && bytes[i + 5] == bytes[i + 2];
-                std::size_t repeats = repeated ? RepeatsOfCommand(bytes + i, count - i) : 0;
-                if (repeats > 0 && busyThirds_ + (repeats - 1) * kCommandThirds > lastStart)
-                    repeats = busyThirds_ > lastStart ? 0 : (lastStart - busyThirds_) / kCommandThirds + 1;
+                // When no further command may begin, the run is not even looked at.
+                std::size_t repeats = 0;
+                if (knownRuns != nullptr) {
+                    repeats = *knownRuns++;
+                } else if (busyThirds_ <= lastStart) {
+                    repeats = RepeatsOfCommand(bytes + i, count - i);
+                    if (learning_ != nullptr)
+                        learning_->push_back(static_cast<std::uint32_t>(repeats));
+                }
+                if (busyThirds_ <= lastStart) {
+                    if (repeats > 0 && busyThirds_ + (repeats - 1) * kCommandThirds > lastStart)
+                        repeats = (lastStart - busyThirds_) / kCommandThirds + 1;
+                }
                 busyThirds_ += repeats * kCommandThirds;
                 i += 3 * (1 + repeats) - 1;
                 break;
@@ -308,18 +359,17 @@ void MpsseEngine::shiftIn()
     replies_.push(byte, busyThirds_ / 3);
 }
 
-void MpsseEngine::setLowPins(Thirds at)
+// Inline: it runs for every change of the pins.
+inline void MpsseEngine::setLowPins(Thirds at)
 {
     const Nanos t = at / 3;
     const BridgeLines lines = BridgeLines::Of(PinLevel(lowValue_, lowDirection_, 0), PinLevel(lowValue_, lowDirection_, 1));
     const bool dataDrivenHigh = (lowDirection_ & lowValue_ & kDataOutPin) != 0;
-    if (!trace_) {
-        wires_.drive(t, lines, dataDrivenHigh);
-        return;
-    }
-    traceDevicesUntil(t);
+    if (trace_)
+        traceDevicesUntil(t);
     wires_.drive(t, lines, dataDrivenHigh);
-    trace_->record(t, levels(t));
+    if (trace_)
+        trace_->record(t, levels(t));
 }
 
 void MpsseEngine::setHighPins(Thirds at)

@@ -25,8 +25,10 @@
 #include "bench/VirtualClock.h"
 #include "bench/Wires.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace bench {
 
@@ -88,6 +90,10 @@ private:
     void finishArguments();
     void setLowByte(std::uint8_t value, std::uint8_t direction);
     static std::size_t RepeatsOfCommand(const std::uint8_t *bytes, std::size_t count);
+    // The repeats of each run of pin commands, in order, when this stream ran
+    // whole before (the engine between commands); otherwise nullptr, and a
+    // stream about to run whole (`whole`) is learnt.
+    const std::uint32_t *RunsOfKnownStream(const std::uint8_t *bytes, std::size_t count, bool whole);
     // The next byte shift's bit timing, starting now.
     ClockedByte clocking() const;
     void shiftOut(std::uint8_t byte);
@@ -97,8 +103,20 @@ private:
     void pinsChanged(Nanos t);
     PinLevels levels(Nanos t);
 
+    // A stream the engine ran whole, and the repeats of each of its runs of
+    // pin commands in the order they came.
+    struct KnownStream {
+        std::vector<std::uint8_t> bytes;
+        std::vector<std::uint32_t> runs;
+    };
+    // Shorter streams are searched as fast as they are compared.
+    static constexpr std::size_t kStreamWorthKnowing = 48;
+
     Wires &wires_;
     ReadQueue &replies_;
+    std::array<KnownStream, 4> knownStreams_;
+    std::size_t nextKnownStream_ = 0;
+    std::vector<std::uint32_t> *learning_ = nullptr;
     PinTrace *trace_ = nullptr;
 
     Thirds busyThirds_ = 0;

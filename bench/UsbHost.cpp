@@ -193,8 +193,8 @@ UsbStatus UsbHost::write(std::uint32_t handle, const std::uint8_t *bytes, std::u
     return onOpenHandle(begin(DriverOp::Write, handle, {count}), [&](Bridge &bridge, DriverCall &call) {
         if (log_.enabled())
             call.bytes.assign(bytes, bytes + count);
-        if (const std::optional<Nanos> pause = faults_.takeWritePause())
-            bench_.clock().advanceBy(*pause);
+        if (const Nanos pause = faults_.takeWritePause(); pause > 0)
+            bench_.clock().advanceBy(pause);
         bridge.write(bytes, count);
         written = count;
     });

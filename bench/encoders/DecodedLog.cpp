@@ -29,34 +29,31 @@ std::string busByteText(const DecodedEvent &event)
 
 void DecodedLog::lineRead(Nanos t, std::uint8_t command, std::uint16_t address, std::uint16_t reply)
 {
-    DecodedEvent event;
+    DecodedEvent &event = events_.emplace_back();
     event.time = t;
     event.kind = DecodedKind::LineRead;
     event.command = command;
     event.address = address;
     event.value = reply;
-    events_.push_back(event);
 }
 
 void DecodedLog::lineWrite(Nanos t, std::uint8_t command, std::uint16_t address, std::uint16_t data)
 {
-    DecodedEvent event;
+    DecodedEvent &event = events_.emplace_back();
     event.time = t;
     event.kind = DecodedKind::LineWrite;
     event.command = command;
     event.address = address;
     event.value = data;
-    events_.push_back(event);
 }
 
 void DecodedLog::busViolation(Nanos t, BusViolationKind kind, Nanos measured)
 {
-    DecodedEvent event;
+    DecodedEvent &event = events_.emplace_back();
     event.time = t;
     event.kind = DecodedKind::BusViolation;
     event.violation = kind;
     event.measured = measured;
-    events_.push_back(event);
 }
 
 std::string describeViolation(const DecodedEvent &event)

@@ -60,30 +60,29 @@ public:
 
     void lineRead(Nanos t, std::uint8_t command, std::uint16_t address, std::uint16_t reply);
     void lineWrite(Nanos t, std::uint8_t command, std::uint16_t address, std::uint16_t data);
-    // Inline: the two-wire target adds one per byte it decodes.
+    // Inline: the two-wire target adds one per byte it decodes. Entries are
+    // filled where they lie: one built aside, field by field, and copied in
+    // whole stalls on reading back what was just written.
     void busStart(Nanos t, bool repeated)
     {
-        DecodedEvent event;
+        DecodedEvent &event = events_.emplace_back();
         event.time = t;
         event.kind = repeated ? DecodedKind::BusRepeatedStart : DecodedKind::BusStart;
-        events_.push_back(event);
     }
     void busByte(Nanos t, std::uint8_t byte, bool acknowledged, bool sentByTarget)
     {
-        DecodedEvent event;
+        DecodedEvent &event = events_.emplace_back();
         event.time = t;
         event.kind = DecodedKind::BusByte;
         event.byte = byte;
         event.acknowledged = acknowledged;
         event.sentByTarget = sentByTarget;
-        events_.push_back(event);
     }
     void busStop(Nanos t)
     {
-        DecodedEvent event;
+        DecodedEvent &event = events_.emplace_back();
         event.time = t;
         event.kind = DecodedKind::BusStop;
-        events_.push_back(event);
     }
     void busViolation(Nanos t, BusViolationKind kind, Nanos measured = 0);
 

@@ -127,6 +127,78 @@ TEST_F(MpsseEngineTest, PurgingTransmitDropsAPartialCommand)
     EXPECT_EQ(Read(bench, handle, 2), (std::vector<std::uint8_t>{0xFA, 0x0B}));
 }
 
+// A wait of `commands` identical pin commands with the clock low, one
+// command raising the clock at `pulseAt` (none when past the end).
+std::vector<std::uint8_t> ClockLowWait(std::size_t commands, std::size_t pulseAt)
+{
+    std::vector<std::uint8_t> stream;
+    for (std::size_t k = 0; k < commands; ++k)
+        stream.insert(stream.end(), {0x80, static_cast<std::uint8_t>(k == pulseAt ? 0x01 : 0x00), 0x0B});
+    return stream;
+}
+
+TEST_F(MpsseEngineTest, AStreamTheLengthOfOneRunBeforeGoesByItsOwnBytes)
+{
+    // The tool sends the same waits again and again; one that differs in a
+    // single command must still show that command on the pins.
+    const std::vector<std::uint8_t> plain = ClockLowWait(60, 60);
+    ASSERT_EQ(Write(bench, handle, plain), Ok);
+    ASSERT_EQ(Write(bench, handle, plain), Ok);
+    EXPECT_EQ(recorder.events, (std::vector<LineEvent>{{0, false, false}}));
+    EXPECT_EQ(bench.kit(0).engine().busyUntil(), 2 * 60 * 200u);
+
+    ASSERT_EQ(Write(bench, handle, ClockLowWait(60, 37)), Ok);
+    const Nanos pulse = 2 * 60 * 200 + 37 * 200;
+    EXPECT_EQ(recorder.events,
+              (std::vector<LineEvent>{{0, false, false}, {pulse, true, false}, {pulse + 200, false, false}}));
+    ASSERT_EQ(Write(bench, handle, plain), Ok);
+    EXPECT_EQ(recorder.events.size(), 3u);
+    EXPECT_EQ(bench.kit(0).engine().busyUntil(), 4 * 60 * 200u);
+}
+
+TEST_F(MpsseEngineTest, AStreamRunBeforeIsCutByAPurgeWhereItsCommandsBegin)
+{
+    // 30 commands clock low, 30 clock high, 30 low: run whole once, then
+    // written again and purged while its second run is under way.
+    std::vector<std::uint8_t> stream = ClockLowWait(30, 30);
+    for (std::size_t k = 0; k < 30; ++k)
+        stream.insert(stream.end(), {0x80, 0x01, 0x0B});
+    const std::vector<std::uint8_t> low = ClockLowWait(30, 30);
+    stream.insert(stream.end(), low.begin(), low.end());
+    ASSERT_EQ(Write(bench, handle, stream), Ok);
+    const Nanos second = bench.kit(0).engine().busyUntil();
+    ASSERT_EQ(second, 90 * 200u);
+    bench.clock().advanceTo(second);
+    std::uint32_t written = 0;
+    ASSERT_EQ(bench.usb().write(handle, stream.data(), static_cast<std::uint32_t>(stream.size()), written), Ok);
+    bench.clock().advanceBy(45 * 200 + 50); // the 46th command began 50 ns ago
+    ASSERT_EQ(bench.usb().purge(handle, bench::usb::PurgeTx), Ok);
+    EXPECT_EQ(bench.kit(0).engine().busyUntil(), second + 46 * 200);
+    EXPECT_EQ(recorder.events, (std::vector<LineEvent>{{0, false, false},
+                                                      {30 * 200, true, false},
+                                                      {60 * 200, false, false},
+                                                      {second + 30 * 200, true, false}}))
+        << "the clock stays high: the commands lowering it were dropped";
+    EXPECT_EQ(bench.kit(0).purgesCuttingStreams(), std::vector<Nanos>{second + 45 * 200 + 50});
+}
+
+TEST_F(MpsseEngineTest, AStreamRunBeforeGoesByCommandsWhenItArrivesInsideOne)
+{
+    // Run whole as pin commands; arriving after a lone opcode, its first two
+    // bytes are that command's arguments and its third a bad opcode.
+    const std::vector<std::uint8_t> wait = ClockLowWait(20, 20);
+    ASSERT_EQ(Write(bench, handle, wait), Ok);
+    ASSERT_EQ(Write(bench, handle, wait), Ok);
+    std::uint32_t written = 0;
+    const std::uint8_t opcode = 0x80;
+    ASSERT_EQ(bench.usb().write(handle, &opcode, 1, written), Ok);
+    ASSERT_EQ(bench.usb().write(handle, wait.data(), static_cast<std::uint32_t>(wait.size()), written), Ok);
+    EXPECT_EQ(Read(bench, handle, 2), (std::vector<std::uint8_t>{0xFA, 0x0B}));
+    EXPECT_EQ(recorder.events, (std::vector<LineEvent>{{0, false, false}, {8000, true, true}, {8400, false, false}}))
+        << "value 0x80 with every pin released, the bad opcode, then the rest of the wait";
+    EXPECT_EQ(bench.kit(0).engine().busyUntil(), 8400u + 19 * 200);
+}
+
 TEST_F(MpsseEngineTest, ClockInSamplesTheDataLineAtRisingEdges)
 {
     ShiftReplier replier({0x3C, 0xC5});
