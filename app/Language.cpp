@@ -6,6 +6,7 @@
 #include "app/forms/Controls.h"
 #include "app/forms/TLang.h"
 
+#include <QHash>
 #include <QLocale>
 
 namespace {
@@ -23,22 +24,39 @@ const QStringList *FindTable(const std::map<QString, QStringList> &tables, const
     }
     return nullptr;
 }
+
+// One table looked up both ways, the first row winning where keys or
+// translations repeat. The pass looks up every text of the window; row by
+// row that was about a tenth of the window's creation.
+class RowIndex {
+public:
+    explicit RowIndex(const QStringList &rows)
+    {
+        keyOfTranslation_.reserve(rows.size());
+        translationOfKey_.reserve(rows.size());
+        for (const QString &row : rows) {
+            const QString key = RowKey(row);
+            const QString translation = RowTranslation(row);
+            if (!keyOfTranslation_.contains(translation))
+                keyOfTranslation_.insert(translation, key);
+            if (!translationOfKey_.contains(key))
+                translationOfKey_.insert(key, translation);
+        }
+    }
+    // Back to the key: the first row whose translation is the text (the text itself if none).
+    QString KeyOf(const QString &text) const { return keyOfTranslation_.value(text, text); }
+    // Forward: the first row with that key (the key itself if none).
+    QString TranslationOf(const QString &key) const { return translationOfKey_.value(key, key); }
+
+private:
+    QHash<QString, QString> keyOfTranslation_;
+    QHash<QString, QString> translationOfKey_;
+};
 } // namespace
 
 QString TranslateText(const QString &text, const QStringList &rowsInForce, const QStringList &newRows)
 {
-    QString key = text;
-    for (const QString &row : rowsInForce) {
-        if (RowTranslation(row) == text) {
-            key = RowKey(row);
-            break;
-        }
-    }
-    for (const QString &row : newRows) {
-        if (RowKey(row) == key)
-            return RowTranslation(row);
-    }
-    return key;
+    return RowIndex(newRows).TranslationOf(RowIndex(rowsInForce).KeyOf(text));
 }
 
 QString SystemLanguageCode()
@@ -69,7 +87,9 @@ void TLang::SetLang(const QString &code)
     const QStringList *rowsInForce = tableInForce_.isEmpty() ? &noRows : FindTable(Tables, tableInForce_, &ignored);
     if (rowsInForce == nullptr)
         rowsInForce = &noRows;
-    auto translate = [&](const QString &text) { return TranslateText(text, *rowsInForce, *newRows); };
+    const RowIndex back(*rowsInForce);
+    const RowIndex forward(*newRows);
+    auto translate = [&](const QString &text) { return forward.TranslationOf(back.KeyOf(text)); };
     // Only changed texts are set, so an edit being typed in keeps its cursor.
     auto retext = [&](auto *control) {
         const QString text = translate(control->text());
