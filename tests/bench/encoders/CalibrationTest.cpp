@@ -9,7 +9,7 @@
 namespace bench {
 namespace {
 
-constexpr Nanos kMs = kNanosPerMilli;
+using test::kMs;
 
 std::uint16_t result(LineEncoder &encoder, Nanos t, int i)
 {

@@ -11,6 +11,9 @@
 
 namespace bench::test {
 
+// A millisecond of bench time, for the encoders' waits.
+constexpr Nanos kMs = kNanosPerMilli;
+
 class LevelDriver {
 public:
     static constexpr Nanos kPinStateNanos = 200;

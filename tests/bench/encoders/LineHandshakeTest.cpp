@@ -10,7 +10,7 @@ namespace {
 
 using test::LevelDriver;
 
-constexpr Nanos kMs = kNanosPerMilli;
+using test::kMs;
 
 std::uint8_t readCommandByte(LevelDriver &bridge)
 {
