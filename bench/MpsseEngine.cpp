@@ -167,15 +167,16 @@ std::size_t MpsseEngine::execute(const std::uint8_t *bytes, std::size_t count, N
                 // one change of the pins at most, then only time passes.
                 setLowByte(bytes[i + 1], bytes[i + 2]);
                 // When no further command may begin, the run is not even looked at.
+                const std::uint32_t knownRepeats = knownRuns != nullptr ? *knownRuns++ : 0;
                 std::size_t repeats = 0;
-                if (knownRuns != nullptr) {
-                    repeats = *knownRuns++;
-                } else if (busyThirds_ <= lastStart) {
-                    repeats = RepeatsOfCommand(bytes + i, count - i);
-                    if (learning_ != nullptr)
-                        learning_->push_back(static_cast<std::uint32_t>(repeats));
-                }
                 if (busyThirds_ <= lastStart) {
+                    if (knownRuns != nullptr) {
+                        repeats = knownRepeats;
+                    } else {
+                        repeats = RepeatsOfCommand(bytes + i, count - i);
+                        if (learning_ != nullptr)
+                            learning_->push_back(static_cast<std::uint32_t>(repeats));
+                    }
                     if (repeats > 0 && busyThirds_ + (repeats - 1) * kCommandThirds > lastStart)
                         repeats = (lastStart - busyThirds_) / kCommandThirds + 1;
                 }

@@ -156,30 +156,42 @@ TEST_F(MpsseEngineTest, AStreamTheLengthOfOneRunBeforeGoesByItsOwnBytes)
     EXPECT_EQ(bench.kit(0).engine().busyUntil(), 4 * 60 * 200u);
 }
 
-TEST_F(MpsseEngineTest, AStreamRunBeforeIsCutByAPurgeWhereItsCommandsBegin)
+TEST(MpsseEngineKnownStreamTest, AStreamRunBeforeIsCutByAPurgeWhereItsCommandsBegin)
 {
     // 30 commands clock low, 30 clock high, 30 low: run whole once, then
-    // written again and purged while its second run is under way.
+    // written again and purged while its second run is under way, or just as
+    // that run's first command begins.
     std::vector<std::uint8_t> stream = ClockLowWait(30, 30);
     for (std::size_t k = 0; k < 30; ++k)
         stream.insert(stream.end(), {0x80, 0x01, 0x0B});
     const std::vector<std::uint8_t> low = ClockLowWait(30, 30);
     stream.insert(stream.end(), low.begin(), low.end());
-    ASSERT_EQ(Write(bench, handle, stream), Ok);
-    const Nanos second = bench.kit(0).engine().busyUntil();
-    ASSERT_EQ(second, 90 * 200u);
-    bench.clock().advanceTo(second);
-    std::uint32_t written = 0;
-    ASSERT_EQ(bench.usb().write(handle, stream.data(), static_cast<std::uint32_t>(stream.size()), written), Ok);
-    bench.clock().advanceBy(45 * 200 + 50); // the 46th command began 50 ns ago
-    ASSERT_EQ(bench.usb().purge(handle, bench::usb::PurgeTx), Ok);
-    EXPECT_EQ(bench.kit(0).engine().busyUntil(), second + 46 * 200);
-    EXPECT_EQ(recorder.events, (std::vector<LineEvent>{{0, false, false},
-                                                      {30 * 200, true, false},
-                                                      {60 * 200, false, false},
-                                                      {second + 30 * 200, true, false}}))
-        << "the clock stays high: the commands lowering it were dropped";
-    EXPECT_EQ(bench.kit(0).purgesCuttingStreams(), std::vector<Nanos>{second + 45 * 200 + 50});
+    struct Case {
+        Nanos purgeAfter;   // from the second writing
+        Nanos commandsRun;  // of the second writing
+    };
+    for (const Case c : {Case{45 * 200 + 50, 46}, Case{30 * 200, 31}, Case{30 * 200 - 1, 30}}) {
+        SCOPED_TRACE(c.purgeAfter);
+        bench::Bench bench;
+        bench.addKit();
+        WireRecorder recorder;
+        bench.wires().attach(recorder, bench.now());
+        const std::uint32_t handle = OpenInMpsseMode(bench);
+        ASSERT_EQ(Write(bench, handle, stream), Ok);
+        const Nanos second = bench.kit(0).engine().busyUntil();
+        ASSERT_EQ(second, 90 * 200u);
+        bench.clock().advanceTo(second);
+        std::uint32_t written = 0;
+        ASSERT_EQ(bench.usb().write(handle, stream.data(), static_cast<std::uint32_t>(stream.size()), written), Ok);
+        bench.clock().advanceBy(c.purgeAfter);
+        ASSERT_EQ(bench.usb().purge(handle, bench::usb::PurgeTx), Ok);
+        EXPECT_EQ(bench.kit(0).engine().busyUntil(), second + c.commandsRun * 200);
+        std::vector<LineEvent> expected = {{0, false, false}, {30 * 200, true, false}, {60 * 200, false, false}};
+        if (c.commandsRun > 30)
+            expected.push_back({second + 30 * 200, true, false}); // and it stays high: the rest was dropped
+        EXPECT_EQ(recorder.events, expected);
+        EXPECT_EQ(bench.kit(0).purgesCuttingStreams(), std::vector<Nanos>{second + c.purgeAfter});
+    }
 }
 
 TEST_F(MpsseEngineTest, AStreamRunBeforeGoesByCommandsWhenItArrivesInsideOne)
