@@ -1,4 +1,5 @@
 #include "app/ErrorDialog.h"
+#include "app/Language.h"
 
 #include "app/Form1.h"
 
@@ -9,16 +10,11 @@
 namespace {
 QPointer<QMessageBox> openDialog;
 
-bool Italian()
-{
-    return Form1 != nullptr && Form1->Lang1->Lang().compare(QLatin1String("IT"), Qt::CaseInsensitive) == 0;
-}
-
 QString MessageOf(const std::exception *error)
 {
     if (const auto *conversion = dynamic_cast<const EConvertError *>(error)) {
         const QString quoted = QLatin1Char('\'') + conversion->Text() + QLatin1Char('\'');
-        return Italian() ? quoted + QStringLiteral(" non è un valore intero valido") : QString::fromUtf8(error->what());
+        return ItalianSelected() ? quoted + QStringLiteral(" non è un valore intero valido") : QString::fromUtf8(error->what());
     }
     return error != nullptr ? QString::fromUtf8(error->what()) : QString();
 }
@@ -27,7 +23,7 @@ void Present(const QString &message)
 {
     if (Form1 == nullptr)
         return;
-    const QString title = Italian() ? QStringLiteral("Errore") : QStringLiteral("Error");
+    const QString title = ItalianSelected() ? QStringLiteral("Errore") : QStringLiteral("Error");
     if (openDialog == nullptr) {
         // Modeless, so nothing waits on it; a dialog of the window, so it
         // stays over it and goes with it.

@@ -3,6 +3,8 @@
 // copied from the hidden text stores follow a later change of language too.
 #include "app/Language.h"
 
+#include "app/Form1.h"
+
 #include "app/forms/Controls.h"
 #include "app/forms/TLang.h"
 
@@ -117,4 +119,9 @@ void TLang::SetLang(const QString &code)
 void TLang::Loaded()
 {
     SetLang(SystemLanguageCode());
+}
+
+bool ItalianSelected()
+{
+    return Form1 != nullptr && Form1->Lang1->Lang().compare(QLatin1String("IT"), Qt::CaseInsensitive) == 0;
 }

@@ -15,3 +15,6 @@ QString TranslateText(const QString &text, const QStringList &rowsInForce, const
 
 // The lower-case ISO 639 code of the system's language ("en" when there is none).
 QString SystemLanguageCode();
+
+// Whether the window shows Italian (false before the window exists).
+bool ItalianSelected();

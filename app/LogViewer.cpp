@@ -1,4 +1,5 @@
 #include "app/LogViewer.h"
+#include "app/Language.h"
 
 #include "app/Form1.h"
 #include "app/MessageLog.h"
@@ -18,14 +19,9 @@ namespace {
 QPointer<QAction> showAction;
 QPointer<QDialog> viewer;
 
-bool Italian()
-{
-    return Form1 != nullptr && Form1->Lang1->Lang().compare(QLatin1String("IT"), Qt::CaseInsensitive) == 0;
-}
-
 QString Text(const char *english, const char *italian)
 {
-    return QString::fromUtf8(Italian() ? italian : english);
+    return QString::fromUtf8(ItalianSelected() ? italian : english);
 }
 
 void SaveFromViewer()

@@ -1,6 +1,7 @@
 #include "app/StatusLine.h"
 
 #include "app/Form1.h"
+#include "app/Language.h"
 #include "kit/Kit.h"
 
 #include <cstring>
@@ -9,11 +10,6 @@ namespace {
 KitState kitState = KitState::NotTried;
 EncoderState encoderState = EncoderState::NotConnected;
 QString kitAdvice;
-
-bool ItalianSelected()
-{
-    return Form1 != nullptr && Form1->Lang1->Lang().compare(QLatin1String("IT"), Qt::CaseInsensitive) == 0;
-}
 
 // The driver's advice comes in English and at length (it stays whole in the
 // tooltip); the line says what it is about in a few words.
