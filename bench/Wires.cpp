@@ -65,8 +65,10 @@ void Wires::checkConflictsUntil(Nanos t)
     checkedFrom_ = t;
 }
 
-std::uint8_t Wires::clockByte(const ClockedByte &byte)
+std::uint8_t Wires::clockByte(ClockedByte byte)
 {
+    if (!dataOutDirect_)
+        byte.drivenHigh = 0;  // through the series resistor: never a hard high
     std::uint8_t sampled = 0;
     const bool oneDevice = devices_.size() <= 1;
     if (oneDevice && !lines_.clock && clockBitsInOneStep(byte, 0, sampled))

@@ -1,15 +1,24 @@
 #pragma once
-// The kit's two open-drain wires with their pull-ups, the kit control line,
-// and the encoders attached to them.
+// The kit's two wires with their pull-ups, the kit control line, and the
+// encoders attached to them.
 //
-// The bridge reports its side (drive(), driveControl()); every change reaches
-// each attached device in time order. A wire is low when the bridge drives it
-// low or a device pulls it low; the bridge never fights a device. Only the
-// data line can be pulled by a device.
+// How the kit reaches the data line, as single-wire kits of this kind are
+// built: the bridge's data-out pin (low byte, pin 1) through a series
+// resistor, data-in (pin 2) straight on the line, so the kit can talk and
+// listen on one wire. An encoder answers by pulling the line low with its
+// open-drain output, which overrides data-out through the resistor: the line
+// frame's end marker leaves data-out driven high while the encoder replies,
+// and the kit reads the reply on data-in. Pin 3 does not reach the line (it
+// is the kit's own output, high after the set-up). The clock pin drives the
+// clock line directly; no encoder drives it.
 //
-// Conflicts: a data pin driving the line high while a device pulls it low
-// is a short circuit on the real kit; the wire shows low (the device wins
-// here) and the moment is recorded in conflicts().
+// A wire is low when the bridge drives it low or a device pulls it low.
+//
+// Conflicts are two hard drivers at once: a device pulling the data line low
+// while the bridge drives it high with nothing in between. On the kit as
+// built that cannot happen; a kit wired with data-out straight on the line
+// (setDataOutDirect) records the moment in conflicts(), and the wire shows low
+// (the device wins here).
 //
 // Time order: the engine runs ahead of the virtual clock (a written stream is
 // executed at once, its edges stamped with the moments they happen), so the
@@ -46,6 +55,7 @@ public:
     // than leaving it to the pull-up). Inline: it runs for every clock edge.
     void drive(Nanos t, BridgeLines lines, bool dataDrivenHigh = false)
     {
+        dataDrivenHigh = dataDrivenHigh && dataOutDirect_;
         if (drivingHigh_)
             checkConflictsUntil(t);
         if (lines.clock != lines_.clock || lines.data != lines_.data) {
@@ -64,13 +74,17 @@ public:
     // sampled at the rising edges. Bit 0 goes edge by edge, bits 1 to 7 in one
     // step when the only device takes them, otherwise edge by edge too; with
     // the clock low before the byte, bit 0 may go in that step as well.
-    std::uint8_t clockByte(const ClockedByte &byte);
+    std::uint8_t clockByte(ClockedByte byte);
     // Looks for device pulls from the last change up to t while the data pin
     // drives high (the tests' last look before they end).
     void checkConflictsUntil(Nanos t);
     // The moments at which a device began pulling against the driven data
     // pin, one per stretch of driving.
     const std::vector<Nanos> &conflicts() const { return conflicts_; }
+    // Data-out straight on the data line, without the kit's series resistor:
+    // driving it high is then a hard driver that a device's pull fights.
+    void setDataOutDirect(bool direct) { dataOutDirect_ = direct; }
+    bool dataOutDirect() const { return dataOutDirect_; }
     void clearConflicts() { conflicts_.clear(); }
     void driveControl(Nanos t, bool high);
 
@@ -96,6 +110,7 @@ private:
     BridgeLines lines_{};
     bool control_ = true;
     Nanos lastEvent_ = 0;
+    bool dataOutDirect_ = false;
     bool drivingHigh_ = false;
     bool conflictSeen_ = false;
     Nanos checkedFrom_ = 0;

@@ -3,7 +3,6 @@
 #include "kit/Kit.h"
 #include "kit/Mpsse.h"
 #include "kit/Sleep.h"
-#include "kit/MpsseStream.h"
 #include "link/Line.h"
 
 #include <cstring>
@@ -57,11 +56,9 @@ bool LineRead(std::uint8_t command, std::uint16_t address)
 
 bool LineReceive(std::uint8_t command)
 {
-    // The frame leaves the data pin driving the line high (its end marker),
-    // and the encoder answers by pulling the line low: the sampling stream
-    // first lets go of every pin (ShiftInBytes sends what is already queued
-    // in the command buffer ahead of its clock-ins, in the same write).
-    AppendPinState(0x00, 0x00, 1);
+    // The lines stay as the frame left them: its end marker keeps data-out
+    // high, and the encoder answers by pulling the line against it (the kit
+    // feeds data-out to the line through a resistor and samples on data-in).
     DriverStatus = ShiftInBytes(ActiveKitHandle(), ReplySampleBytes, false, false);
     if (DriverStatus != ft::Ok || SampleCount != ReplySampleBytes) {
         // A short read without a driver error is logged too, as "No error".

@@ -85,10 +85,9 @@ bool WireWriteStop(std::uint8_t reg, std::uint8_t value)
 
 bool SendControlCode(std::uint8_t code)
 {
-    constexpr std::uint32_t ControlCodeHoldMs = 300;
     if (!WireWriteStop(ControlRegister, code))
         return false;
-    SleepMilliseconds(ControlCodeHoldMs);
+    SleepMilliseconds(ControlCodeSettleMs);
     return WireWriteStop(ControlRegister, 0);
 }
 

@@ -11,6 +11,11 @@ constexpr std::uint8_t WireDeviceRead = 0xA1;
 // never samples the acknowledge, so a silent or absent device reads this.
 constexpr std::uint8_t ReleasedLineByte = 0xFF;
 
+// After a write to register 32 (a control code, its closing 0, the position
+// output on or off) the encoder stores or settles: nothing goes on the bus
+// for this long.
+constexpr std::uint32_t ControlCodeSettleMs = 300;
+
 extern std::uint8_t WireReadBuffer[WireBufferSize];
 extern std::uint8_t WireWriteBuffer[WireBufferSize];
 extern bool WireStepOk;  // success of the running chain of two-wire steps

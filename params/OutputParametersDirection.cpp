@@ -20,13 +20,15 @@ void WriteLineDirection(QObject *Sender)
         DirectionCode = LineDirectionCode(IndexLengthByte, standard);
         if (LineWrite(WriteByte, DirectionAddress, DirectionCode)) {
             SleepMilliseconds(100);
+            const bool committed = CommitLineChanges();
+            SleepMilliseconds(300);
             // A byte the microcontroller did not take still commits: only
-            // reading it back shows whether the encoder holds it.
-            if (CommitLineChanges() && LineValueHolds(Form1->Image11, ReadByte, DirectionAddress, DirectionCode)) {
+            // reading it back, once the store is over, shows whether the
+            // encoder holds it.
+            if (committed && LineValueHolds(Form1->Image11, ReadByte, DirectionAddress, DirectionCode)) {
                 MarkOk(Form1->Image11);
                 DirectionStandard = standard;
             }
-            SleepMilliseconds(300);
         }
     }
     Form1->Button4Click(Sender);

@@ -79,8 +79,10 @@ bool LineValueHolds(TImage *mark, std::uint8_t command, std::uint16_t address, s
                           QStringLiteral(" after writing 0x") + IntToHex(value, digits));
         return false;
     }
+    // Bytes are compared as the connection's read-back reads them: bits 0 to 6.
+    const std::uint16_t mask = command == ReadWord ? 0xFFFF : 0x7F;
     const std::uint16_t held = command == ReadWord ? LineReply : static_cast<std::uint16_t>(LineReply & 0xFF);
-    if (held == value)
+    if ((held & mask) == (value & mask))
         return true;
     ReportNotKept(mark, address, held, value, digits);
     return false;

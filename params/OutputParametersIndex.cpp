@@ -88,13 +88,11 @@ void SetRegisterIndexPosition()
         return;
     WireStepOk = SendControlCode(StoreSettingsCode);
     SleepMilliseconds(300);
-    // The encoder keeps the index where no register shows it; the control
-    // register reading back the 0 just written shows that the encoder is
-    // there and took the codes.
-    if (WireStepOk) {
-        WireWriteBuffer[ControlRegister] = 0;
-        ChainReadBackWritten(ControlRegister);
-    }
+    // The encoder keeps the index where no register shows it: its
+    // identification read after the store shows at least that it is there
+    // and was through the codes (the bus never samples an acknowledge).
+    if (WireStepOk)
+        WireStepOk = RegisterEncoderAnswers();
     if (WireStepOk)
         MarkOk(Form1->Image13);
 }

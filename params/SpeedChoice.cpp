@@ -31,8 +31,11 @@ void WriteRegisterSpeed()
     ChainReadBackWritten(ResolutionHighRegister);
     ChainWrite(ResolutionHighRegister, SetParityBit(WireReadBuffer[ResolutionHighRegister] | SpeedHoldBit));
     ChainControlCode(StoreSettingsCode);
-    // Nothing else reads register 14 after this change: one read shows
-    // whether the encoder took the speed bits.
+    if (!WireStepOk)
+        return;
+    // Nothing else reads register 14 after this change: one read, once the
+    // encoder has stored, shows whether it took the speed bits.
+    SleepMilliseconds(ControlCodeSettleMs);
     ChainReadRegister(IndexAndSpeedRegister);
     if (!WireStepOk)
         return;
@@ -55,12 +58,14 @@ void WriteLineSpeed(QObject *Sender)
         MaxSpeedCode = SpeedCodeForLimit(MaxFrequencyLimit);
         if (LineWrite(WriteByte, DividerAddress, static_cast<std::uint16_t>(MaxSpeedCode))) {
             SleepMilliseconds(100);
-            // The commit takes a byte the microcontroller ignored as well:
-            // one read shows whether the divider is in force.
-            if (CommitLineChanges() && LineValueHolds(Form1->Image18, ReadByte, DividerAddress,
-                                                         static_cast<std::uint16_t>(MaxSpeedCode)))
-                MarkOk(Form1->Image18);
+            const bool committed = CommitLineChanges();
             SleepMilliseconds(300);
+            // The commit takes a byte the microcontroller ignored as well:
+            // one read, once the store is over, shows whether the divider is
+            // in force.
+            if (committed && LineValueHolds(Form1->Image18, ReadByte, DividerAddress,
+                                            static_cast<std::uint16_t>(MaxSpeedCode)))
+                MarkOk(Form1->Image18);
         }
     }
     Form1->Button4Click(Sender);

@@ -47,6 +47,15 @@ void DecodedLog::lineWrite(Nanos t, std::uint8_t command, std::uint16_t address,
     event.value = data;
 }
 
+void DecodedLog::lineFrameNotTaken(Nanos t, std::uint8_t command, std::uint16_t address, std::uint16_t data)
+{
+    if ((command & 0x40) != 0)
+        lineRead(t, command, address, 0);
+    else
+        lineWrite(t, command, address, data);
+    events_.back().notTaken = true;
+}
+
 void DecodedLog::busViolation(Nanos t, BusViolationKind kind, Nanos measured)
 {
     DecodedEvent &event = events_.emplace_back();
@@ -73,6 +82,65 @@ std::string describeViolation(const DecodedEvent &event)
     return "! ?";
 }
 
+Nanos quietWindowOf(QuietRule rule)
+{
+    switch (rule) {
+    case QuietRule::AfterLineWrite: return kQuietAfterLineWrite;
+    case QuietRule::AfterCommit: return kQuietAfterCommit;
+    case QuietRule::AfterControlRegisterWrite: return kQuietAfterControlRegisterWrite;
+    }
+    return 0;
+}
+
+void DecodedLog::quietViolation(Nanos t, QuietRule rule, Nanos gap)
+{
+    DecodedEvent &event = events_.emplace_back();
+    event.time = t;
+    event.kind = DecodedKind::QuietViolation;
+    event.quietRule = rule;
+    event.measured = gap;
+}
+
+void DecodedLog::quietViolationByFrame(Nanos t, QuietRule rule, Nanos gap, std::uint8_t command,
+                                       std::uint16_t address)
+{
+    quietViolation(t, rule, gap);
+    DecodedEvent &event = events_.back();
+    event.lineFrameBrokeQuiet = true;
+    event.command = command;
+    event.address = address;
+}
+
+std::string describeQuietViolation(const DecodedEvent &event)
+{
+    const auto milliseconds = [](Nanos ns) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.1f ms", double(ns) / double(kNanosPerMilli));
+        return std::string(buffer);
+    };
+    std::string what = "start";
+    if (event.lineFrameBrokeQuiet)
+        what = std::string((event.command & 0x40) != 0 ? "R " : "W ") + hex(event.address, 4);
+    const char *after = "";
+    switch (event.quietRule) {
+    case QuietRule::AfterLineWrite: after = "a line write"; break;
+    case QuietRule::AfterCommit: after = "a commit (code 4)"; break;
+    case QuietRule::AfterControlRegisterWrite: after = "a write to register 32"; break;
+    }
+    return "! " + what + " began " + milliseconds(event.measured) + " after " + after + " (quiet "
+         + milliseconds(quietWindowOf(event.quietRule)) + ")";
+}
+
+std::vector<std::string> DecodedLog::quietViolations() const
+{
+    catchUp();
+    std::vector<std::string> result;
+    for (const DecodedEvent &event : events_)
+        if (event.kind == DecodedKind::QuietViolation)
+            result.push_back(describeQuietViolation(event));
+    return result;
+}
+
 std::vector<std::string> DecodedLog::violations() const
 {
     catchUp();
@@ -86,6 +154,8 @@ std::vector<std::string> DecodedLog::violations() const
 std::string describeLineFrame(const DecodedEvent &event)
 {
     const int digits = isByteCommand(event.command) ? 2 : 4;
+    if (event.notTaken)
+        return (event.kind == DecodedKind::LineRead ? "R " : "W ") + hex(event.address, 4) + " not taken (storing)";
     if (event.kind == DecodedKind::LineRead)
         return "R " + hex(event.address, 4) + " -> " + hex(event.value, digits);
     return "W " + hex(event.address, 4) + "=" + hex(event.value, digits);
@@ -113,6 +183,8 @@ std::vector<std::string> DecodedLog::lines() const
             // A line of its own; the transaction it interrupted goes on in its line.
             result.push_back(describeViolation(event));
             break;
+        case DecodedKind::QuietViolation:
+            break; // about time, not traffic: quietViolations()
         case DecodedKind::BusByte:
         case DecodedKind::BusStop: {
             const std::string token = event.kind == DecodedKind::BusByte ? busByteText(event)

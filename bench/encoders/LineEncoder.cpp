@@ -15,6 +15,11 @@ bool isPositionAddress(std::uint16_t address)
     return address >= line_address::kPositionLow && address < line_address::kPositionHigh + 2;
 }
 
+bool isCommitCode(const LineFrame &frame)
+{
+    return frame.command == kWriteByte && frame.address == line_address::kCommand && (frame.data & 0xFF) == kStoreCode;
+}
+
 } // namespace
 
 LineEncoder::LineEncoder(DecodedLog *log)
@@ -97,6 +102,7 @@ void LineEncoder::powerCycle(Nanos t)
         memory_.setByte(address, value);
     memory_.apply();
     busyUntil_ = 0;
+    storingUntil_ = 0;  // the supply's return ends any store
     busyPollsLeft_ = 0;
     lastCode_ = 0;
     memory_.setByte(line_address::kCommand, 0);
@@ -105,10 +111,40 @@ void LineEncoder::powerCycle(Nanos t)
     decoder_.reset();
 }
 
+void LineEncoder::checkQuietWindows(const LineFrame &frame)
+{
+    // The commit writes code 4 twice, 200 ms apart: the second is part of it.
+    if (lastCommitStart_ && frame.start - *lastCommitStart_ + kQuietTolerance < kQuietAfterCommit && !isCommitCode(frame)) {
+        log_->quietViolationByFrame(frame.start, QuietRule::AfterCommit, frame.start - *lastCommitStart_,
+                                    frame.command, frame.address);
+        return;
+    }
+    if (lastWriteStart_ && frame.start - *lastWriteStart_ + kQuietTolerance < kQuietAfterLineWrite)
+        log_->quietViolationByFrame(frame.start, QuietRule::AfterLineWrite, frame.start - *lastWriteStart_,
+                                    frame.command, frame.address);
+}
+
+bool LineEncoder::takesFrame(Nanos t, const LineFrame &frame) const
+{
+    return t >= storingUntil_ || isCommitCode(frame);
+}
+
 void LineEncoder::onFrame(Nanos t, const LineFrame &frame)
 {
     ++framesDecoded_;
     calibration_.advanceTo(t, memory_);
+    checkQuietWindows(frame);
+    const bool isWrite = frame.command == kWriteWord || frame.command == kWriteByte;
+    if (isWrite)
+        lastWriteStart_ = frame.start;
+    if (!takesFrame(t, frame)) {
+        ++framesLostWhileStoring_;
+        reply_.stop();
+        log_->lineFrameNotTaken(t, frame.command, frame.address, frame.data);
+        return;
+    }
+    if (isCommitCode(frame))
+        lastCommitStart_ = frame.start;
     switch (frame.command) {
     case kWriteWord:
         writeByte(t, frame.address, std::uint8_t(frame.data));
@@ -223,8 +259,11 @@ void LineEncoder::writeByte(Nanos t, std::uint16_t address, std::uint8_t value)
         busyUntil_ = value ? t + busyTime_ : t;
         if (value == kApplyCode || value == kStoreCode)
             memory_.apply();
-        if (value == kStoreCode)
+        if (value == kStoreCode) {
             memory_.store();
+            storingUntil_ = t + storeTime_;
+            busyUntil_ = storingUntil_;
+        }
         return;
     }
     if (address == line_address::kSpErrors || address == line_address::kSpErrors + 1)

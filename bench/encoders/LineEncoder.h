@@ -15,6 +15,7 @@
 #include <bitset>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace bench {
@@ -28,10 +29,23 @@ enum class ReplyFault : std::uint8_t {
 
 class LineEncoder final : public WireDevice {
 public:
-    // A non-zero code written to the command byte reads back for this long,
-    // then 0. Code 2 applies the working values, code 4 applies and stores
-    // them; other writes change the working memory at once.
+    // Code 2 written to the command byte applies the working values; the byte
+    // then reads 2 for the busy time, then 0, and frames are answered all the
+    // while. Code 4 applies and stores them: for the store time the
+    // microcontroller writes its non-volatile memory and takes no frame (a
+    // read gets no reply, a write is lost), except a repeated code 4, which
+    // starts the store again; then the byte reads 0. Other writes change the
+    // working memory at once.
     static constexpr Nanos kDefaultBusyTime = 150 * kNanosPerMilli;
+    static constexpr Nanos kDefaultStoreTime = 150 * kNanosPerMilli;
+    // An encoder as slow as the tool's polls and quiet windows allow: busy
+    // until the tenth poll of a series, storing until just before the window
+    // after the commit's second code 4 closes.
+    static constexpr Nanos kSlowBusyTime = 1300 * kNanosPerMilli;
+    static constexpr Nanos kSlowStoreTime = 330 * kNanosPerMilli;
+    // And one quicker than usual.
+    static constexpr Nanos kQuickBusyTime = 5 * kNanosPerMilli;
+    static constexpr Nanos kQuickStoreTime = 5 * kNanosPerMilli;
 
     // Logs into `log` when given (so several devices can share one), else
     // into a log of its own.
@@ -88,6 +102,9 @@ public:
 
     // --- Command byte ---
     void setBusyTime(Nanos busy) { catchUp(); busyTime_ = busy; }
+    void setStoreTime(Nanos store) { catchUp(); storeTime_ = store; }
+    // Frames that arrived while the microcontroller was storing (not taken).
+    unsigned framesLostWhileStoring() const { catchUp(); return framesLostWhileStoring_; }
     // The command byte never reads 0 again.
     void setStaysBusy(bool on) { catchUp(); staysBusy_ = on; }
     // The next `polls` reads of the command byte read busy, whatever the time.
@@ -112,6 +129,9 @@ public:
 
 private:
     void onFrame(Nanos t, const LineFrame &frame);
+    // Logs a frame that began inside a quiet window of the timing contract.
+    void checkQuietWindows(const LineFrame &frame);
+    bool takesFrame(Nanos t, const LineFrame &frame) const;
     void startReply(Nanos frameEnd, std::uint16_t bits);
     std::uint16_t positionWord(Nanos t, std::uint16_t address);
     std::uint8_t commandByteRead(Nanos t);
@@ -134,7 +154,13 @@ private:
     double drift_ = 0.0;
 
     Nanos busyTime_ = kDefaultBusyTime;
+    Nanos storeTime_ = kDefaultStoreTime;
     Nanos busyUntil_ = 0;
+    Nanos storingUntil_ = 0;
+    unsigned framesLostWhileStoring_ = 0;
+    // The starts of the last write frame and the last code-4 write (none yet: empty).
+    std::optional<Nanos> lastWriteStart_;
+    std::optional<Nanos> lastCommitStart_;
     bool staysBusy_ = false;
     int busyPollsLeft_ = 0;
     std::uint8_t lastCode_ = 0;

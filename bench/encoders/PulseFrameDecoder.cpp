@@ -99,6 +99,7 @@ void PulseFrameDecoder::startCandidate(Nanos riseTime, Nanos lowLength)
         return;
     inFrame_ = true;
     periodNanos_ = period;
+    frame_.start = riseTime - lowLength;
     cellStart_ = riseTime;
     bitsReceived_ = 0;
     bitsExpected_ = 0;

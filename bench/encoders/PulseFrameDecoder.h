@@ -16,6 +16,7 @@ struct LineFrame {
     std::uint16_t address = 0;
     std::uint16_t data = 0;       // writes only
     double busPeriodNanos = 0.0;  // the clock period measured over the frame
+    Nanos start = 0;              // when the lead-in's low began
 };
 
 class PulseFrameDecoder {

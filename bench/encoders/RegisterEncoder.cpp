@@ -252,6 +252,8 @@ void RegisterEncoder::dataChangedWhileClockHigh(Nanos t, bool high)
         log_->busViolation(t, BusViolationKind::StartOrStopInsideByte);
     pulling_ = false;
     if (!high) {
+        if (lastControlWriteStart_ && t - *lastControlWriteStart_ + kQuietTolerance < kQuietAfterControlRegisterWrite)
+            log_->quietViolation(t, QuietRule::AfterControlRegisterWrite, t - *lastControlWriteStart_);
         startAt_ = t;
         startHoldOpen_ = true;
         log_->busStart(t, transactionOpen_);
@@ -345,6 +347,10 @@ void RegisterEncoder::byteReceived(Nanos t)
     if (addressPhase_) {
         readDirection_ = (shift_ & 1) != 0;
         acknowledging_ = (shift_ & 0xFE) == kWriteAddress && !silent_;
+        if (acknowledging_ && t < storingUntil_) {
+            acknowledging_ = false;
+            ++addressesIgnoredWhileStoring_;
+        }
         pointerPending_ = !readDirection_;
     } else {
         acknowledging_ = !silent_;
@@ -395,6 +401,9 @@ void RegisterEncoder::writeRegister(Nanos t, std::uint8_t reg, std::uint8_t valu
         return;
     case kControl:
         registers_[reg] = value;
+        lastControlWriteStart_ = startAt_;
+        if (value == 1 || value == 4)
+            storingUntil_ = t + storeTime_;
         if (value == 1) {
             stored_ = registers_;
             storedIndexRevolutions_ = indexRevolutions_;
@@ -460,6 +469,7 @@ void RegisterEncoder::powerCycle(Nanos)
     for (const auto &[reg, value] : revertOnPowerCycle_)
         registers_.at(reg) = value;
     indexRevolutions_ = storedIndexRevolutions_;
+    storingUntil_ = 0;
     state_ = State::Idle;
     transactionOpen_ = false;
     pulling_ = false;

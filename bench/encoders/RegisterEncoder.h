@@ -47,6 +47,13 @@ struct BusTimingMinima {
 class RegisterEncoder final : public WireDevice {
 public:
     static constexpr std::uint8_t kWriteAddress = 0xA0;
+    // After control code 1 (store) or 4 (index here) the device writes its
+    // non-volatile memory for the store time and acknowledges no address
+    // meanwhile (it takes nothing and answers nothing).
+    static constexpr Nanos kDefaultStoreTime = 200 * kNanosPerMilli;
+    // As slow as the 300 ms before the closing 0 allows, and quicker than usual.
+    static constexpr Nanos kSlowStoreTime = 295 * kNanosPerMilli;
+    static constexpr Nanos kQuickStoreTime = 5 * kNanosPerMilli;
 
     explicit RegisterEncoder(DecodedLog *log = nullptr);
 
@@ -81,6 +88,10 @@ public:
     // The shortest start hold, stop set-up, clock low and clock high seen;
     // anything below the fast-mode minima is also logged as a violation.
     const BusTimingMinima &timingMinima() const { catchUp(); return minima_; }
+
+    void setStoreTime(Nanos store) { catchUp(); storeTime_ = store; }
+    // Addresses left unacknowledged because the device was storing.
+    unsigned addressesIgnoredWhileStoring() const { catchUp(); return addressesIgnoredWhileStoring_; }
 
     // --- Faults ---
     // Not on the bus at all: never pulls, decodes nothing.
@@ -148,6 +159,12 @@ private:
     Nanos startAt_ = 0;
     bool startHoldOpen_ = false;
     BusTimingMinima minima_;
+
+    Nanos storeTime_ = kDefaultStoreTime;
+    Nanos storingUntil_ = 0;
+    unsigned addressesIgnoredWhileStoring_ = 0;
+    // The start of the last transaction that wrote register 32 (none yet: empty).
+    std::optional<Nanos> lastControlWriteStart_;
 
     bool absent_ = false;
     bool silent_ = false;

@@ -4,6 +4,7 @@
 #include "app/MessageLog.h"
 #include "kit/Kit.h"
 #include "kit/Mpsse.h"
+#include "kit/Sleep.h"
 #include "link/Line.h"
 #include "link/Wire.h"
 #include "tests/d2xx/D2xxFixture.h"
@@ -63,6 +64,7 @@ TEST_F(D2xxEndToEndTest, LineWriteAndReadReachTheEncoder)
     openKit(2);
 
     ASSERT_TRUE(LineWrite(WriteWord, 0x8046, 0x1234));
+    SleepMilliseconds(100);  // as every caller waits after a line write
     ASSERT_TRUE(LineRead(ReadWord, 0x8046));
 
     EXPECT_EQ(LineReply, 0x1234);

@@ -1,6 +1,7 @@
 // The command-byte handshakes and the error-word clearing, as the line-family
 // microcontroller on the virtual bench decoded them.
 #include "app/MessageLog.h"
+#include "kit/Sleep.h"
 #include "link/Handshake.h"
 #include "link/Line.h"
 #include "tests/link/LinkBenchFixture.h"
@@ -56,8 +57,11 @@ TEST_F(HandshakeOnBench, CommittedValueSurvivesAPowerCycleAndAnUncommittedOneDoe
 {
     const std::uint16_t delivered = lineEncoder->peekWord(0x8046);
     ASSERT_TRUE(LineWrite(WriteWord, 0x8046, 0x0800));
+    SleepMilliseconds(100);
     ASSERT_TRUE(CommitLineChanges());
+    SleepMilliseconds(300);  // the store, as every caller waits it out
     ASSERT_TRUE(LineWrite(WriteWord, 0x804E, 0x1FFF));
+    SleepMilliseconds(100);
     bench.powerCycleEncoders();
     ASSERT_TRUE(LineRead(ReadWord, 0x8046));
     EXPECT_EQ(LineReply, 0x0800);

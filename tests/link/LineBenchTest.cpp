@@ -3,6 +3,7 @@
 #include "app/MessageLog.h"
 #include "kit/Kit.h"
 #include "kit/Mpsse.h"
+#include "kit/Sleep.h"
 #include "link/Line.h"
 #include "tests/link/LinkBenchFixture.h"
 #include "tests/support/HexText.h"
@@ -16,6 +17,9 @@
 using testing::ElementsAre;
 
 namespace {
+
+// What every caller waits after a line write before the next transaction.
+constexpr std::uint32_t AfterLineWriteMs = 100;
 
 class LineOnBench : public LinkBenchFixture {
 protected:
@@ -42,6 +46,7 @@ TEST_P(LineWordRoundTrip, ReachesTheMemoryAndComesBack)
     const WordCase &c = GetParam();
     ASSERT_TRUE(LineWrite(WriteWord, c.address, c.value));
     EXPECT_EQ(lineEncoder->peekWord(c.address), c.value);
+    SleepMilliseconds(AfterLineWriteMs);
     ASSERT_TRUE(LineRead(ReadWord, c.address));
     EXPECT_EQ(LineReply, c.value);
     EXPECT_THAT(decoded(), ElementsAre(c.written, c.read));
@@ -72,6 +77,7 @@ TEST_P(LineByteRoundTrip, ReachesTheMemoryAndComesBack)
     ASSERT_TRUE(LineWrite(WriteByte, c.address, c.value));
     EXPECT_EQ(lineEncoder->peek(c.address), c.value);
     EXPECT_EQ(lineEncoder->peek(c.address + 1), 0x5A);
+    SleepMilliseconds(AfterLineWriteMs);
     ASSERT_TRUE(LineRead(ReadByte, c.address));
     EXPECT_EQ(LineReply, c.value);
     EXPECT_THAT(decoded(), ElementsAre(c.written, c.read));
@@ -93,14 +99,14 @@ TEST_F(LineOnBench, ReadOfAWordTheEncoderHolds)
     EXPECT_EQ(LineReply, 0x0010);
 }
 
-TEST_F(LineOnBench, ReadIsOnePurgeOneFrameStreamOneReleasingSamplingStreamAndOneRead)
+TEST_F(LineOnBench, ReadIsOnePurgeOneFrameStreamOneSamplingStreamAndOneRead)
 {
     ASSERT_TRUE(LineRead(ReadByte, 0x80B0));
     const std::vector<std::string> calls = driverCalls();
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_THAT(calls[0], testing::StartsWith("Purge("));
     EXPECT_EQ(calls[1], "Write(463)");
-    EXPECT_EQ(calls[2], "Write(153)");
+    EXPECT_EQ(calls[2], "Write(150)");
     EXPECT_THAT(calls[3], testing::StartsWith("Read("));
 
     const std::vector<Bytes> sent = streams();
@@ -109,30 +115,26 @@ TEST_F(LineOnBench, ReadIsOnePurgeOneFrameStreamOneReleasingSamplingStreamAndOne
     for (int i = 0; i < 115; ++i)
         frameStream.insert(frameStream.end(), {0x11, 0x00, 0x00, LineFrame[i]});
     EXPECT_EQ(sent[0], frameStream);
-    // The frame's end marker leaves the data pin driving high: the sampling
-    // lets go of it before the encoder answers by pulling the line low.
-    Bytes samplingStream = {0x80, 0x00, 0x00};
+    // Clock-ins only: the lines stay as the frame's end marker left them.
+    Bytes samplingStream;
     for (int i = 0; i < 50; ++i)
         samplingStream.insert(samplingStream.end(), {0x20, 0x00, 0x00});
     EXPECT_EQ(sent[1], samplingStream);
 }
 
 // How far the encoder's own oscillator may drift, and how long the host may
-// stall before the sampling write, for a read to decode and leave the line
-// to the encoder alone. The frame runs 920 bit times (28.7 ms) on the bus
-// after its write returns, so a stall shorter than that costs nothing; beyond
-// it the end marker stays driven while the encoder answers, and the start
-// run leaves 3.75 bit times (117 us) before the reply is missed. Drift: the
-// reply decodes up to +3.1 % (beyond, the start run begins after the first
-// sample); down to -3.0 % the encoder leaves the end marker alone (beyond, it
-// pulls while the marker still drives the line, though the reply still decodes
-// at -20 %).
+// stall before the sampling write, for a read to decode. The frame runs 920
+// bit times (28.7 ms) on the bus after its write returns, so a stall shorter
+// than that costs nothing; beyond it the start run leaves 3.75 bit times
+// (117 us) before the reply is missed. Drift: the reply decodes up to +3.1 %
+// (beyond, the start run begins after the first sample) and still at -20 %.
+// The end marker keeps data-out high throughout, and the encoder pulls the
+// line against it through the kit's series resistor: never a conflict.
 struct ToleranceCase {
     const char *name;
     double drift;
     double pauseMs;  // before the sampling write
     bool decodes;
-    bool conflict;
 };
 
 void PrintTo(const ToleranceCase &c, std::ostream *out) { *out << c.name; }
@@ -142,7 +144,6 @@ class LineReadTolerance : public LineOnBench, public testing::WithParamInterface
 TEST_P(LineReadTolerance, DecodesWithinTheMarginsOnly)
 {
     const ToleranceCase &c = GetParam();
-    wiringFaultsExpected = c.conflict;
     lineEncoder->setOscillatorDrift(c.drift);
     lineEncoder->pokeWord(0x804E, 0xA5C3);
     if (c.pauseMs > 0)
@@ -153,20 +154,20 @@ TEST_P(LineReadTolerance, DecodesWithinTheMarginsOnly)
     }
     EXPECT_THAT(decoded(), ElementsAre("R 0x804E -> 0xA5C3")) << "the encoder understood the frame";
     kit().wires().checkConflictsUntil(now());
-    EXPECT_EQ(kit().wires().conflicts().empty(), !c.conflict);
+    EXPECT_TRUE(kit().wires().conflicts().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     DriftAndPause, LineReadTolerance,
-    testing::Values(ToleranceCase{"OnTime", 0.0, 0.0, true, false},
-                    ToleranceCase{"ThreePercentSlow", 0.03, 0.0, true, false},
-                    ToleranceCase{"ThreePercentFast", -0.03, 0.0, true, false},
-                    ToleranceCase{"ThreeAndAHalfPercentSlow", 0.035, 0.0, false, false},
-                    ToleranceCase{"ThreeAndAHalfPercentFastPullsOnTheEndMarker", -0.035, 0.0, true, true},
-                    ToleranceCase{"TwentyPercentFastStillDecodes", -0.20, 0.0, true, true},
-                    ToleranceCase{"PauseWithinTheFrame", 0.0, 28.7, true, false},
-                    ToleranceCase{"PauseOf28_8MsLeavesTheEndMarkerDriven", 0.0, 28.8, true, true},
-                    ToleranceCase{"PauseOf28_9MsMissesTheStartRun", 0.0, 28.9, false, true}),
+    testing::Values(ToleranceCase{"OnTime", 0.0, 0.0, true},
+                    ToleranceCase{"ThreePercentSlow", 0.03, 0.0, true},
+                    ToleranceCase{"ThreePercentFast", -0.03, 0.0, true},
+                    ToleranceCase{"ThreeAndAHalfPercentSlow", 0.035, 0.0, false},
+                    ToleranceCase{"ThreeAndAHalfPercentFast", -0.035, 0.0, true},
+                    ToleranceCase{"TwentyPercentFastStillDecodes", -0.20, 0.0, true},
+                    ToleranceCase{"PauseWithinTheFrame", 0.0, 28.7, true},
+                    ToleranceCase{"PauseOf28_8MsStillCatchesTheStartRun", 0.0, 28.8, true},
+                    ToleranceCase{"PauseOf28_9MsMissesTheStartRun", 0.0, 28.9, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(LineOnBench, WriteIsOnePurgeAndOneStreamOf655Bytes)

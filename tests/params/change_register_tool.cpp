@@ -195,10 +195,10 @@ TEST_F(RegisterChangeTest, IndexPositionSendsCodes4And1AndNoStatusRead)
     Form1->Button3->click();
 
     EXPECT_EQ(registerWrites(), Lines({"20=04", "20=00", "20=01", "20=00"}));
-    // No status read; only the control register is read back.
+    // No status read; only the identification is read, once the encoder has stored.
     EXPECT_EQ(decoded().size(), 6u);
-    EXPECT_EQ(decoded()[4], "S A0+ 20+");
-    EXPECT_EQ(decoded()[5], "Sr A1+ r00-");
+    EXPECT_EQ(decoded()[4], "S A0+ 19+");
+    EXPECT_EQ(decoded()[5], "Sr A1+ r30-");
     EXPECT_TRUE(showsOk(Form1->Image13));
 }
 

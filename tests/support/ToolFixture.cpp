@@ -20,6 +20,11 @@ ToolFixture::~ToolFixture()
     if (busHygieneChecked() && !busViolationsExpected) {
         EXPECT_EQ(decodedLog.violations(), std::vector<std::string>{}) << "two-wire timing violations";
     }
+    // Nor does it begin a transaction while the encoder stores or settles.
+    if (busHygieneChecked() && !quietViolationsExpected) {
+        EXPECT_EQ(decodedLog.quietViolations(), std::vector<std::string>{})
+            << "transactions inside the encoder's quiet windows";
+    }
     // The next test in this process starts with no kit and no encoder connected.
     KitConnected = false;
     FamilyLineRotary = false;

@@ -57,6 +57,9 @@ protected:
     // The fixture fails a test whose run left two-wire timing violations in
     // the decoded log, unless the test set this (it provokes them on purpose).
     bool busViolationsExpected = false;
+    // Likewise for transactions inside the encoder's quiet windows (after a
+    // line write, a commit or a write to register 32).
+    bool quietViolationsExpected = false;
     bench::LineEncoder *lineEncoder = nullptr;
     bench::RegisterEncoder *registerEncoder = nullptr;
 };

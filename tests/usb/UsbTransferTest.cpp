@@ -53,13 +53,13 @@ TEST_F(UsbTransferTest, ALineReadIsTwoUsbWritesAndItsReplyComesBackWhole)
     EXPECT_EQ(LineReply, 0x2BC4);
     EXPECT_THAT(decoded(), ElementsAre("R 0x8046 -> 0x2BC4"));
     // The purge of the receive side (the transmit side is left to whatever
-    // still runs), then the frame (463 bytes) and the sampling stream (the
-    // lines released, then 50 clock-ins: 153).
+    // still runs), then the frame (463 bytes) and the sampling stream (50
+    // clock-ins: 150).
     EXPECT_THAT(device(kit).controlLog(), ElementsAre("B purge unread"));
     EXPECT_EQ(traffic().bulkOutTransfers, 2u);
     ASSERT_EQ(traffic().writes.size(), 2u);
     EXPECT_EQ(traffic().writes[0].size(), 463u);
-    EXPECT_EQ(traffic().writes[1].size(), 153u);
+    EXPECT_EQ(traffic().writes[1].size(), 150u);
     EXPECT_EQ(traffic().bulkInDataBytes, 50u);
     EXPECT_EQ(traffic().bulkInStatusBytes, 2 * traffic().bulkInPackets);
     // With a 1 ms latency timer the 50 sampled bytes (12.5 ms of bus clock

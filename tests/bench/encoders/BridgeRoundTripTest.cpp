@@ -157,18 +157,26 @@ TEST_P(LineRoundTrip, LineReadsAndWrites)
     EXPECT_EQ(resolution.second, 0x00);
 
     lineWrite(0x80, 0x8046, 0x2000);
-    lineWrite(0xA0, 0x80B0, 4);
+    sleepMs(100);
+    lineWrite(0xA0, 0x80B0, 2);  // apply: busy, but listening
     const test::DecodedReply busy = lineRead(0xE0, 0x80B0);
     EXPECT_TRUE(busy.ok);
-    EXPECT_EQ(busy.second, 4);
+    EXPECT_EQ(busy.second, 2);
+    sleepMs(300);
+    lineWrite(0xA0, 0x80B0, 4);  // store: deaf until it is done
+    EXPECT_FALSE(lineRead(0xE0, 0x80B0).ok);
     sleepMs(300);
     const test::DecodedReply idle = lineRead(0xE0, 0x80B0);
     EXPECT_TRUE(idle.ok);
     EXPECT_EQ(idle.second, 0);
 
     EXPECT_EQ(encoder.log().lines(),
-              (std::vector<std::string>{"R 0x8046 -> 0x1000", "W 0x8046=0x2000", "W 0x80B0=0x04",
-                                        "R 0x80B0 -> 0x04", "R 0x80B0 -> 0x00"}));
+              (std::vector<std::string>{"R 0x8046 -> 0x1000", "W 0x8046=0x2000", "W 0x80B0=0x02",
+                                        "R 0x80B0 -> 0x02", "W 0x80B0=0x04", "R 0x80B0 not taken (storing)",
+                                        "R 0x80B0 -> 0x00"}));
+    EXPECT_EQ(encoder.log().quietViolations(),
+              (std::vector<std::string>{"! R 0x80B0 began 40.7 ms after a line write (quiet 100.0 ms)",
+                                        "! R 0x80B0 began 40.7 ms after a commit (code 4) (quiet 300.0 ms)"}));
     EXPECT_EQ(encoder.memory().storedWord(0x8046), 0x2000);
 }
 
@@ -217,12 +225,16 @@ TEST_P(BridgeRoundTrip, RegisterWritesAndReads)
     bench.wires().attach(encoder, bench.now());
     busWrite({0xA0, 0x11, 0x55}, false);
     busWrite({0xA0, 0x20, 0x01}, true);
+    // Storing: the device acknowledges no address and answers nothing.
+    EXPECT_EQ(busReadRegister(25), 0xFF);
+    sleepMs(300);
     EXPECT_EQ(busReadRegister(25), 0x30);
     EXPECT_EQ(busReadRegister(17), 0x55);
     EXPECT_EQ(encoder.storedRegister(17), 0x55);
     EXPECT_EQ(encoder.log().lines(),
-              (std::vector<std::string>{"S A0+ 11+ 55+", "Sr A0+ 20+ 01+ P", "S A0+ 19+", "Sr A1+ r30-",
-                                        "Sr A0+ 11+", "Sr A1+ r55-"}));
+              (std::vector<std::string>{"S A0+ 11+ 55+", "Sr A0+ 20+ 01+ P", "S A0-", "Sr A1-", "Sr A0+ 19+",
+                                        "Sr A1+ r30-", "Sr A0+ 11+", "Sr A1+ r55-"}));
+    EXPECT_EQ(encoder.log().quietViolations().size(), 2u) << "the two starts of the read during the store";
 }
 
 // The chip drops on a transmit purge every command it has not begun: a write

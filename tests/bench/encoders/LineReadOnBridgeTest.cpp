@@ -1,7 +1,8 @@
 // A line read through the emulated bridge, byte stream by byte stream: the
 // encoder answers on its own clock from the end of the frame, whatever the
-// bridge does meanwhile, and the wires record a data pin driving the line
-// high while the encoder pulls it low.
+// bridge does meanwhile. On the kit as built data-out reaches the line
+// through a resistor, so the end marker left driving high is no conflict;
+// a kit wired with data-out straight on the line records one.
 #include "../BenchTestDevices.h"
 #include "LevelDriver.h"
 #include "bench/encoders/LineEncoder.h"
@@ -74,10 +75,22 @@ TEST_F(LineReadOnBridge, ReleasedLineCarriesTheReplyWithoutConflict)
     EXPECT_TRUE(bench.wires().conflicts().empty());
 }
 
-TEST_F(LineReadOnBridge, DataPinLeftDrivingHighIsAConflict)
+TEST_F(LineReadOnBridge, EndMarkerLeftDrivingHighCarriesTheReplyOnTheKitAsBuilt)
 {
-    // The old bench let the encoder win silently: the reply still decodes,
-    // but on the kit the pin and the encoder would fight over the line.
+    // The sampling stream as the tool sends it: clock-ins only.
+    const bench::test::DecodedReply reply = read(false);
+    EXPECT_TRUE(reply.ok);
+    EXPECT_EQ(reply.first, 0xA5);
+    EXPECT_EQ(reply.second, 0xC3);
+    bench.wires().checkConflictsUntil(bench.now());
+    EXPECT_TRUE(bench.wires().conflicts().empty());
+}
+
+TEST_F(LineReadOnBridge, DataOutStraightOnTheLineFightsTheReply)
+{
+    // Without the series resistor the reply still decodes (the encoder wins
+    // here), but the pin and the encoder would fight over the line.
+    bench.wires().setDataOutDirect(true);
     const bench::test::DecodedReply reply = read(false);
     EXPECT_TRUE(reply.ok);
     ASSERT_EQ(bench.wires().conflicts().size(), 1u);
@@ -107,12 +120,19 @@ TEST_F(LineReadOnBridge, SlowOscillatorStartsTheReplyAfterTheFirstSample)
 
 TEST_F(LineReadOnBridge, FastOscillatorPullsWhileTheEndMarkerIsDriven)
 {
+    // A fast encoder begins its reply while the released line would still
+    // carry the end marker: only a kit without the resistor fights it.
+    encoder.setOscillatorDrift(-0.035);
+    EXPECT_TRUE(read(true).ok) << "the encoder wins the line and the reply still decodes";
+    bench.wires().checkConflictsUntil(bench.now());
+    EXPECT_TRUE(bench.wires().conflicts().empty());
+    bench.wires().setDataOutDirect(true);
     encoder.setOscillatorDrift(-0.03);
     EXPECT_TRUE(read(true).ok);
     bench.wires().checkConflictsUntil(bench.now());
-    EXPECT_TRUE(bench.wires().conflicts().empty());
+    EXPECT_TRUE(bench.wires().conflicts().empty()) << "released in time";
     encoder.setOscillatorDrift(-0.035);
-    EXPECT_TRUE(read(true).ok) << "the encoder wins the line and the reply still decodes";
+    EXPECT_TRUE(read(true).ok);
     EXPECT_EQ(bench.wires().conflicts().size(), 1u);
 }
 

@@ -244,6 +244,7 @@ TEST(RegisterPosition, FrozenWhenStoppedAndIndexSetMovesZero)
     EXPECT_EQ(readPosition(bridge), 65536u) << "no update while the output is off";
 
     test::busWrite(bridge, {0xA0, 32, 4}, {.withStop = true});  // index here
+    bridge.idle(300 * kNanosPerMilli);  // the device stores meanwhile
     test::busWrite(bridge, {0xA0, 32, 2}, {.withStop = true});
     EXPECT_EQ(readPosition(bridge), 0u);
     encoder.shaft().setPosition(bridge.now(), 0.75);

@@ -107,6 +107,9 @@ KitRun RunOnAKit(const ShiftCase &c, bool traced)
     LineEncoder lineEncoder(&log);
     if (c.prepare)
         c.prepare(encoder);
+    // A conflict needs data-out straight on the line (the kit as built has a
+    // series resistor there): both deliveries must find it alike.
+    bench.wires().setDataOutDirect(c.conflictExpected);
     if (c.lineFamily)
         bench.wires().attach(lineEncoder, bench.now());
     else
