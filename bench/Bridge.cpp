@@ -160,8 +160,9 @@ void Bridge::purge(std::uint32_t mask)
         runQueued(now);
     if (mask & usb::PurgeTx) {
         const bool dropped = !queuedWrites_.empty();
+        // The engine keeps a command it has begun: the bytes it still waits
+        // for come from the next stream.
         dropQueued();
-        engine_.dropPartialCommand();
         if (dropped || engine_.busyUntil() > now)
             purgesCuttingStreams_.push_back(now);
     }

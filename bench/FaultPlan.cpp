@@ -31,6 +31,13 @@ void FaultPlan::pauseBeforeWrite(Nanos pause, std::uint32_t passFirst)
     writesBeforePause_ = passFirst;
 }
 
+void FaultPlan::cutWrite(std::uint32_t keepBytes, UsbStatus status, std::uint32_t passFirst)
+{
+    planned_ = true;
+    writeCut_ = WriteCut{keepBytes, status};
+    writesBeforeCut_ = passFirst;
+}
+
 void FaultPlan::clear()
 {
     planned_ = false;
@@ -39,6 +46,20 @@ void FaultPlan::clear()
     shortReadsPass_ = 0;
     act_ = nullptr;
     writePause_.reset();
+    writeCut_.reset();
+}
+
+std::optional<FaultPlan::WriteCut> FaultPlan::takePlannedWriteCut()
+{
+    if (!writeCut_)
+        return std::nullopt;
+    if (writesBeforeCut_ > 0) {
+        --writesBeforeCut_;
+        return std::nullopt;
+    }
+    const WriteCut cut = *writeCut_;
+    writeCut_.reset();
+    return cut;
 }
 
 Nanos FaultPlan::takePlannedWritePause()

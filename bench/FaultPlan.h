@@ -30,6 +30,12 @@ public:
     // The host stalls: the write after `passFirst` untouched ones reaches the
     // bridge `pause` later than the tool made it.
     void pauseBeforeWrite(Nanos pause, std::uint32_t passFirst = 0);
+    // The write after `passFirst` untouched ones reaches the bridge only up
+    // to its first `keepBytes` bytes (a USB transfer lost after them) and
+    // reports that many written, with `status`: Ok for a short write, an
+    // error for a failed one that had already delivered part of its bytes.
+    // A command cut there waits in the engine for the rest of its bytes.
+    void cutWrite(std::uint32_t keepBytes, UsbStatus status = usb::Ok, std::uint32_t passFirst = 0);
     void clear();
 
     // Consulted once per call: the status to fail with, if any. (Each take
@@ -42,11 +48,18 @@ public:
     // all). A plain number: an optional built and read back at once stalls
     // every write.
     Nanos takeWritePause() { return planned_ ? takePlannedWritePause() : 0; }
+    struct WriteCut {
+        std::uint32_t keepBytes = 0;
+        UsbStatus status = usb::Ok;
+    };
+    // Consulted once per write: where it is cut, if it is.
+    std::optional<WriteCut> takeWriteCut() { return planned_ ? takePlannedWriteCut() : std::nullopt; }
 
 private:
     std::optional<UsbStatus> takePlannedFailure(DriverOp op);
     std::optional<std::uint32_t> takePlannedReadLimit();
     Nanos takePlannedWritePause();
+    std::optional<WriteCut> takePlannedWriteCut();
 
     bool planned_ = false; // anything asked for since the last clear()
     struct Failure {
@@ -63,6 +76,8 @@ private:
     std::function<void()> act_;
     std::optional<Nanos> writePause_;
     std::uint32_t writesBeforePause_ = 0;
+    std::optional<WriteCut> writeCut_;
+    std::uint32_t writesBeforeCut_ = 0;
 };
 
 } // namespace bench

@@ -195,6 +195,12 @@ UsbStatus UsbHost::write(std::uint32_t handle, const std::uint8_t *bytes, std::u
             call.bytes.assign(bytes, bytes + count);
         if (const Nanos pause = faults_.takeWritePause(); pause > 0)
             bench_.clock().advanceBy(pause);
+        if (const std::optional<FaultPlan::WriteCut> cut = faults_.takeWriteCut()) {
+            written = std::min(cut->keepBytes, count);
+            bridge.write(bytes, written);
+            call.status = cut->status;
+            return;
+        }
         bridge.write(bytes, count);
         written = count;
     });

@@ -22,6 +22,7 @@ FtStatus TransferStatus = 0;
 std::uint8_t HighGpioValue = KitControlLine;
 std::uint8_t HighGpioDirection = 0xFF;
 bool KitMayHoldPartialCommand = false;
+bool EngineMayAwaitArguments = false;
 
 namespace {
 
@@ -40,8 +41,10 @@ FtStatus SendCommandBuffer(FtHandle handle)
         return ft::InvalidParameter;
     std::uint32_t written = 0;
     const FtStatus status = Driver().Write(handle, CommandBuffer, length, &written);
-    if (status != ft::Ok || written != length)
+    if (status != ft::Ok || written != length) {
         KitMayHoldPartialCommand = true;
+        EngineMayAwaitArguments = true;
+    }
     if (status == ft::Ok && written != length)
         return ft::FailedToWriteDevice;
     return status;
@@ -69,23 +72,26 @@ FtStatus WaitForReceivedBytes(FtHandle handle, std::uint32_t *waiting)
 
 // Sends a command the engine does not know and looks for its answer: 0xFA
 // followed by the command, possibly after bytes left over from before.
-bool SynchroniseWithBadCommand(FtHandle handle, std::uint8_t command, const char *label)
+// TransferStatus holds the driver's status; true when the echo came.
+bool BadCommandEchoed(FtHandle handle, std::uint8_t command)
 {
     TransferStatus = SendBytes(handle, {command});
-    if (TransferStatus != ft::Ok) {
-        ReportDriverStatus(TransferStatus, label);
+    if (TransferStatus != ft::Ok)
         return false;
-    }
     std::uint32_t waiting = 0;
     TransferStatus = WaitForReceivedBytes(handle, &waiting);
     std::uint32_t got = 0;
     if (TransferStatus == ft::Ok && waiting > 0)
         TransferStatus = Driver().Read(handle, SyncBuffer, std::min(waiting, SyncBufferSize), &got);
-    if (TransferStatus != ft::Ok || !ContainsBadCommandEcho(SyncBuffer, got, command)) {
-        ReportDriverStatus(TransferStatus, label);
-        return false;
-    }
-    return true;
+    return TransferStatus == ft::Ok && ContainsBadCommandEcho(SyncBuffer, got, command);
+}
+
+bool SynchroniseWithBadCommand(FtHandle handle, std::uint8_t command, const char *label)
+{
+    if (BadCommandEchoed(handle, command))
+        return true;
+    ReportDriverStatus(TransferStatus, label);
+    return false;
 }
 
 // Reads and drops whatever the bridge still holds from before the reset.
@@ -122,6 +128,25 @@ FtStatus PrepareBridge(FtHandle handle)
 
 } // namespace
 
+bool ResynchroniseAfterCutWrite(FtHandle handle)
+{
+    if (!EngineMayAwaitArguments)
+        return true;
+    // Each bad command the engine takes as an argument of the cut one brings
+    // no echo; the commands the tool sends wait for at most three more bytes.
+    constexpr int MostAttempts = 4;
+    for (int attempt = 0; attempt < MostAttempts; ++attempt) {
+        if (BadCommandEchoed(handle, 0xAA)) {
+            EngineMayAwaitArguments = false;
+            return true;
+        }
+        if (TransferStatus != ft::Ok)
+            break;
+    }
+    ReportDriverStatus(TransferStatus, "synchronization MPSSE with command '0xAA'");
+    return false;
+}
+
 FtStatus PurgeForTransaction(FtHandle handle)
 {
     const std::uint32_t mask = KitMayHoldPartialCommand ? (ft::PurgeRx | ft::PurgeTx) : ft::PurgeRx;
@@ -135,6 +160,7 @@ int InitMpsse(FtHandle handle, int clockGrade)
 {
     CommandLength = 0;
     KitMayHoldPartialCommand = false; // the reset below empties the kit
+    EngineMayAwaitArguments = false;
     TransferStatus = PrepareBridge(handle);
     if (TransferStatus != ft::Ok) {
         ReportDriverStatus(TransferStatus, "RN40_SPI_Initial");

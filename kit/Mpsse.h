@@ -20,15 +20,24 @@ extern std::uint32_t SampleCount;
 extern FtStatus TransferStatus;
 extern std::uint8_t HighGpioValue;          // 0x04 at start; bit 2 is the kit control line
 extern std::uint8_t HighGpioDirection;      // 0xFF at start
-// A write that failed may have left part of a command in the kit. A purge of
-// the transmit side drops it, but also every command the kit has not run yet
-// (the previous transaction's stream may still be running), so transactions
-// purge that side only after such a failure.
+// A write that failed or came back short may have left part of a command in
+// the kit. A purge of the transmit side drops what the chip holds, but also
+// every command it has not run yet (the previous transaction's stream may
+// still be running), so transactions purge that side only after such a failure.
 extern bool KitMayHoldPartialCommand;
+// The engine itself may have begun the cut command and wait for the rest of
+// its bytes, which the next stream would complete: set by the same failures,
+// cleared once the engine echoes a bad command again.
+extern bool EngineMayAwaitArguments;
 
 // The purge a transaction starts with: the receive side always, the transmit
 // side after a failed write (forgotten once that purge succeeds).
 FtStatus PurgeForTransaction(FtHandle handle);
+// After a failed or short write: bad commands (0xAA) until the engine answers
+// with their echo (0xFA 0xAA), as the set-up synchronises, so that no command
+// cut in half swallows the next stream's first bytes. True when in step (at
+// once when nothing was cut); otherwise one log line and false.
+bool ResynchroniseAfterCutWrite(FtHandle handle);
 
 // Returns 1 on success, 0 on failure (one log line).
 int InitMpsse(FtHandle handle, int clockGrade);

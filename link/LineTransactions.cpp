@@ -31,6 +31,10 @@ bool StartLineTransaction()
         ReportDriverStatus(DriverStatus, "FT_Purge");
         return false;
     }
+    if (!ResynchroniseAfterCutWrite(ActiveKitHandle())) {
+        DriverStatus = TransferStatus;
+        return false;
+    }
     return true;
 }
 

@@ -26,6 +26,10 @@ bool SendWireBytes(const std::uint8_t *bytes, std::uint32_t count, bool withStop
         ReportDriverStatus(DriverStatus, "FT_Purge");
         return false;
     }
+    if (!ResynchroniseAfterCutWrite(handle)) {
+        DriverStatus = TransferStatus;
+        return false;
+    }
     DriverStatus = ShiftOut(handle, bytes, count,
                             {.withStart = true, .withStop = withStop, .ackEachByte = true, .holdAtEnd = true,
                              .lowBetweenBytes = true});

@@ -118,13 +118,16 @@ TEST_F(MpsseEngineTest, CommandSplitAcrossWritesContinues)
         << "the byte after the data is a new command";
 }
 
-TEST_F(MpsseEngineTest, PurgingTransmitDropsAPartialCommand)
+TEST_F(MpsseEngineTest, PurgingTransmitLeavesACommandTheEngineBegan)
 {
+    // The purge empties the chip's buffer; the engine still waits for the
+    // direction byte, and the next write's first byte is taken as it.
     ASSERT_EQ(Write(bench, handle, {0x80, 0x00}), Ok);
     ASSERT_EQ(bench.usb().purge(handle, bench::usb::PurgeTx), Ok);
     ASSERT_EQ(Write(bench, handle, {0x0B}), Ok);
-    EXPECT_TRUE(recorder.events.empty());
-    EXPECT_EQ(Read(bench, handle, 2), (std::vector<std::uint8_t>{0xFA, 0x0B}));
+    EXPECT_FALSE(recorder.events.empty()) << "the pins changed";
+    EXPECT_EQ(bench.kit(0).engine().lowDirection(), 0x0B);
+    EXPECT_TRUE(Read(bench, handle, 2).empty()) << "no echo: 0x0B was no command";
 }
 
 // A wait of `commands` identical pin commands with the clock low, one

@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 
@@ -195,6 +196,64 @@ TEST_F(LineOnBench, FailedFrameIsLoggedAndNothingIsSampled)
     EXPECT_FALSE(LineWrite(WriteWord, 0x8046, 0x0400));
     EXPECT_EQ(DriverStatus, ft::FailedToWriteDevice);
     EXPECT_NE(lineEncoder->peekWord(0x8046), 0x0400);
+}
+
+// A write that reaches the kit only in part may leave the engine inside a
+// command; the next transaction first brings it back in step with the
+// set-up's bad-command echo, however many bytes the cut command still wants.
+struct CutCase {
+    const char *name;
+    std::uint32_t keepBytes;  // of the write frame's 655-byte stream
+    FtStatus status;          // the write's own result
+    int echoAttempts;         // 0xAA sent until the engine echoes one
+};
+
+void PrintTo(const CutCase &c, std::ostream *out) { *out << c.name; }
+
+class LineWriteCut : public LineOnBench, public testing::WithParamInterface<CutCase> {};
+
+TEST_P(LineWriteCut, TheNextReadIsInStepAgain)
+{
+    const CutCase &c = GetParam();
+    bench.faults().cutWrite(c.keepBytes, static_cast<bench::UsbStatus>(c.status));
+    EXPECT_FALSE(LineWrite(WriteWord, 0x8046, 0x0400));
+    SleepMilliseconds(AfterLineWriteMs);
+    bench.callLog().clear();
+    lineEncoder->pokeWord(0x804E, 0xA5C3);
+
+    ASSERT_TRUE(LineRead(ReadWord, 0x804E));
+    EXPECT_EQ(LineReply, 0xA5C3);
+    EXPECT_THAT(decoded(), ElementsAre("R 0x804E -> 0xA5C3"));
+    EXPECT_EQ(lineEncoder->peekWord(0x8046), 0x1000) << "the cut write changed nothing";
+    const std::vector<std::string> calls = driverCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Write(1)"), c.echoAttempts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, LineWriteCut,
+    testing::Values(CutCase{"ShortInsideTheOpeningPinCommand", 2, ft::Ok, 2},
+                    CutCase{"ShortBeforeAShiftedByte", 3 + 4 * 10 + 3, ft::Ok, 2},
+                    CutCase{"ShortBetweenCommands", 3 + 4 * 10, ft::Ok, 1},
+                    CutCase{"FailedAfterPartOfTheStream", 3 + 4 * 10 + 3, ft::IoError, 2}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(LineOnBench, AShiftLengthCutInHalfIsReportedNotSentInto)
+{
+    // Cut after "0x11": the echo's bytes become the shift's length, and the
+    // engine shifts out tens of thousands of bytes before it reads commands
+    // again. The read does not go out into that; the log says why.
+    bench.faults().cutWrite(3 + 4 * 10 + 1);
+    EXPECT_FALSE(LineWrite(WriteWord, 0x8046, 0x0400));
+    SleepMilliseconds(AfterLineWriteMs);
+    clearDecoded();
+    bench.callLog().clear();
+    LastStatusText.clear();
+    EXPECT_FALSE(LineRead(ReadWord, 0x804E));
+    EXPECT_EQ(LastStatusText, "No error") << "the missing echo is logged";
+    const std::vector<std::string> calls = driverCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Write(1)"), 4) << "four bad commands, then it gives up";
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Write(463)"), 0) << "no frame";
+    EXPECT_TRUE(decoded().empty());
 }
 
 TEST_F(LineOnBench, UnansweredReadFailsWithoutALogLine)

@@ -33,7 +33,9 @@ TEST_F(LinkMessageLog, EachFailedStepLogsOneLineInOrder)
     allowBusMessFromInjectedFault("the transmit purge after the failed write cuts the stream still running");
     failNext(bench::DriverOp::Write, ft::IoError);
     EXPECT_FALSE(LineWrite(WriteWord, 0x8046, 0x1000));
-    failNext(bench::DriverOp::Read, ft::OtherError);
+    // The read after a failed write first brings the engine back in step
+    // (its echo is read first); the sample read after it fails.
+    failNext(bench::DriverOp::Read, ft::OtherError, 1, 1);
     EXPECT_FALSE(LineRead(ReadByte, 0x80B0));
     failNext(bench::DriverOp::Read, ft::InvalidHandle);
     EXPECT_FALSE(WireReadByte(25));

@@ -154,7 +154,9 @@ TEST_F(WireOnBench, ReadWithoutItsAddressByteFailsAndReleasesTheLinesAfterAFailu
     EXPECT_EQ(LastStatusText, "Error: I/O error");
 
     clearDriverCalls();
-    failNext(bench::DriverOp::Read, ft::IoError);
+    // The echo that brings the engine back in step after the failed write
+    // is read first; the byte read after it fails.
+    failNext(bench::DriverOp::Read, ft::IoError, 1, 1);
     EXPECT_FALSE(WireReadByte(25));
     EXPECT_EQ(WireReadBuffer[25], 0xEE);
     EXPECT_EQ(DriverStatus, ft::IoError);

@@ -61,6 +61,7 @@ void RememberProgramStartState()
     Remember(HighGpioDirection);
     Restorers.push_back(ClearMpsseStreamOverflow);
     Remember(KitMayHoldPartialCommand);
+    Remember(EngineMayAwaitArguments);
     // link/
     Remember(LineCommandStatus);
     Remember(SpStatusWord);

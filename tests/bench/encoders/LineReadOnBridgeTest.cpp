@@ -96,6 +96,19 @@ TEST_F(LineReadOnBridge, DataOutStraightOnTheLineFightsTheReply)
     ASSERT_EQ(bench.wires().conflicts().size(), 1u);
 }
 
+TEST_F(LineReadOnBridge, ACommandCutInHalfSwallowsTheNextStreamsFirstBytes)
+{
+    // A write lost after "0x80 0x03": the engine waits for the direction
+    // byte, and a purge of the chip's buffers does not end its wait. The next
+    // frame's opening pin command completes it and leaves data-out released:
+    // the encoder sees no frame.
+    bench.faults().cutWrite(2);
+    EXPECT_EQ(Write(bench, handle, frameStream()), Ok);
+    EXPECT_EQ(bench.usb().purge(handle, bench::usb::PurgeRx | bench::usb::PurgeTx), Ok);
+    EXPECT_FALSE(read(false).ok);
+    EXPECT_TRUE(encoder.log().empty());
+}
+
 TEST_F(LineReadOnBridge, HostPauseLongerThanTheFrameMissesTheStartRun)
 {
     // The frame takes 920 bit times on the bus; the sampling written during
