@@ -83,6 +83,14 @@ std::vector<Fault> FaultsOf(Family family)
             Fault::NoEncoder,  Fault::Silent,    Fault::IgnoresWrites, Fault::ForgetsAtPowerCycle};
 }
 
+// How quickly the encoder gets through its busy and store times: as
+// delivered, as slowly as the polls and quiet windows allow, or quicker.
+enum class Pace { Usual, Slow, Quick };
+const char *PaceName(Pace pace)
+{
+    return pace == Pace::Usual ? "" : pace == Pace::Slow ? ", slow encoder" : ", quick encoder";
+}
+
 enum class Strike { First, Middle, Last };
 const char *StrikeName(Strike strike)
 {
@@ -149,12 +157,22 @@ protected:
         if (attached)
             return;
         if (family == Family::Line) {
-            if (!line)
+            if (!line) {
                 line = std::make_unique<bench::LineEncoder>(&decoded);
+                if (pace != Pace::Usual) {
+                    const bool slow = pace == Pace::Slow;
+                    line->setBusyTime(slow ? bench::LineEncoder::kSlowBusyTime : bench::LineEncoder::kQuickBusyTime);
+                    line->setStoreTime(slow ? bench::LineEncoder::kSlowStoreTime : bench::LineEncoder::kQuickStoreTime);
+                }
+            }
             wires().attach(*line, now());
         } else {
-            if (!reg)
+            if (!reg) {
                 reg = std::make_unique<bench::RegisterEncoder>(&decoded);
+                if (pace != Pace::Usual)
+                    reg->setStoreTime(pace == Pace::Slow ? bench::RegisterEncoder::kSlowStoreTime
+                                                         : bench::RegisterEncoder::kQuickStoreTime);
+            }
             wires().attach(*reg, now());
         }
         attached = true;
@@ -383,8 +401,12 @@ protected:
         dry.shown = Shown();
         dry.written = writtenValues();
         const bool ok = action.mark == nullptr || Shows(Form1->*action.mark, Form1->Image2);
+        const std::vector<std::string> quiet = decoded.quietViolations();
+        const std::vector<std::string> timing = decoded.violations();
         endCase();
-        EXPECT_TRUE(ok) << action.name << ": no tick without a fault";
+        EXPECT_TRUE(ok) << action.name << PaceName(pace) << ": no tick without a fault";
+        EXPECT_EQ(quiet, std::vector<std::string>{}) << action.name << PaceName(pace) << ": inside a quiet window";
+        EXPECT_EQ(timing, std::vector<std::string>{}) << action.name << PaceName(pace) << ": two-wire timing";
         return dry;
     }
 
@@ -701,16 +723,17 @@ protected:
                     if (broken.empty())
                         ++held;
                     else
-                        ADD_FAILURE() << action.name << " / " << FaultName(fault) << " / " << StrikeName(strike)
-                                      << " transaction:" << broken;
+                        ADD_FAILURE() << action.name << PaceName(pace) << " / " << FaultName(fault) << " / "
+                                      << StrikeName(strike) << " transaction:" << broken;
                 }
             }
         }
-        std::printf("fault sweep, %s family: %d cases tried, %d held\n", family == Family::Line ? "line" : "register",
-                    tried, held);
+        std::printf("fault sweep, %s family%s: %d cases tried, %d held\n", family == Family::Line ? "line" : "register",
+                    PaceName(pace), tried, held);
     }
 
     Family family = Family::Line;
+    Pace pace = Pace::Usual;
     bench::DecodedLog decoded;
     std::unique_ptr<bench::LineEncoder> line;
     std::unique_ptr<bench::RegisterEncoder> reg;
@@ -735,5 +758,30 @@ TEST_F(FaultSweep, RegisterFamilyActionsStayTruthful)
     family = Family::Register;
     sweep();
 }
+
+// The same sweep with an encoder that takes as long over its busy and store
+// times as the tool's polls and quiet windows allow, and with a quick one.
+class PacedFaultSweep : public FaultSweep, public testing::WithParamInterface<Pace> {};
+
+TEST_P(PacedFaultSweep, LineFamilyActionsStayTruthful)
+{
+    allowBusMessFromInjectedFault("every driver call of every action fails in turn: transactions are cut short");
+    family = Family::Line;
+    pace = GetParam();
+    sweep();
+}
+
+TEST_P(PacedFaultSweep, RegisterFamilyActionsStayTruthful)
+{
+    if (!ToolVariant)
+        GTEST_SKIP() << "the register family is offered by the programming-tool build only";
+    allowBusMessFromInjectedFault("every driver call of every action fails in turn: transactions are cut short");
+    family = Family::Register;
+    pace = GetParam();
+    sweep();
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, PacedFaultSweep, testing::Values(Pace::Slow, Pace::Quick),
+                         [](const auto &info) { return std::string(info.param == Pace::Slow ? "Slow" : "Quick"); });
 
 } // namespace
