@@ -4,11 +4,13 @@
 
 #include "app/BuildSettings.h"
 #include "app/Form1.h"
+#include "app/SupportOptions.h"
 #include "bench/window/BenchSession.h"
 #include "diag/Diag.h"
 #include "kit/BenchDriver.h"
 #include "kit/Kit.h"
 #include "kit/Mpsse.h"
+#include "kit/RecordingDriver.h"
 #include "kit/Sleep.h"
 #include "link/EncoderMap.h"
 #include "link/Handshake.h"
@@ -26,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 const QStringList Commands = {QStringLiteral("kits"), QStringLiteral("read"), QStringLiteral("apply"),
@@ -240,7 +243,9 @@ CommandLineParse ParseCommandLine(const QStringList &arguments)
     const QCommandLineOption json(QStringLiteral("json"), QString());
     const QCommandLineOption driver(QStringLiteral("driver"), QString(), QStringLiteral("NAME"), QStringLiteral("auto"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
-    parser.addOptions({cli, bench, kit, json, driver, help});
+    const QCommandLineOption trace(QStringLiteral("trace"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption record(QStringLiteral("record"), QString(), QStringLiteral("FILE"));
+    parser.addOptions({cli, bench, kit, json, driver, help, trace, record});
     if (!parser.parse(QStringList{QStringLiteral("encoder-setup")} + arguments)) {
         parse.error = parser.errorText();
         return parse;
@@ -281,6 +286,23 @@ CommandLineParse ParseCommandLine(const QStringList &arguments)
         return parse;
     }
     request.json = parser.isSet(json);
+    request.traceFile = parser.value(trace);
+    request.recordFile = parser.value(record);
+    // An empty name is no file: taken silently, the run would leave no trace.
+    for (const auto &[option, file] : {std::pair{&trace, request.traceFile}, std::pair{&record, request.recordFile}}) {
+        if (parser.isSet(*option) && file.isEmpty()) {
+            parse.error = QStringLiteral("--%1 needs a FILE.").arg(option->names().constFirst());
+            return parse;
+        }
+    }
+    if (!request.traceFile.isEmpty() && !request.bench) {
+        parse.error = QStringLiteral("--trace needs --bench (a real kit's pins cannot be traced; use --record).");
+        return parse;
+    }
+    SupportOptions support;
+    support.recordFile = request.recordFile;
+    if (!CheckTraceFile(request.traceFile, support, &parse.error))
+        return parse;
     parse.request = request;
     return parse;
 }
@@ -289,6 +311,7 @@ QString CommandLineHelp()
 {
     return QStringLiteral(
         "Usage: encoder-setup --cli COMMAND [FILE] [--bench] [--kit SERIAL] [--json] [--driver NAME]\n"
+        "                     [--record FILE] [--trace FILE]\n"
         "Sets up the encoder without a window or a display, through the window's own handlers.\n"
         "\n"
         "Commands:\n"
@@ -303,6 +326,8 @@ QString CommandLineHelp()
         "  --kit SERIAL     use the kit with this serial number when several are plugged in\n"
         "  --json           machine-readable output (JSON) instead of short lines\n"
         "  --driver NAME    driver for a real kit: libftdi, d2xx or auto (the default)\n"
+        "  --record FILE    record the driver traffic into FILE (for support; --replay reads it)\n"
+        "  --trace FILE     with --bench: write the kit's pin trace as a VCD file\n"
         "  -h, --help       this text\n"
         "\n"
         "Exit codes:\n"
@@ -369,11 +394,49 @@ int RunCommandLineProgram(int argc, char **argv)
             WriteAll(stderr, QString::fromStdString(note) + QLatin1Char('\n'));
     }
 
-    const CommandLineResult result = RunCommand(request);
-    if (request.bench)
+    // What support asked for goes around the command; a file that cannot be
+    // started is refused before the kit is touched.
+    if (session && !request.traceFile.isEmpty() && !session->startTrace(request.traceFile.toStdString())) {
         RemoveBenchDriver();
+        WriteAll(stderr, QStringLiteral("encoder-setup: cannot write the pin trace to \"%1\".\n").arg(request.traceFile));
+        return ExitUsage;
+    }
+    std::string recordingError;
+    if (!request.recordFile.isEmpty() &&
+        !StartTrafficRecording(request.recordFile.toStdString(), &recordingError, [](const std::string &message) {
+            WriteAll(stderr, QString::fromStdString(message) + QLatin1Char('\n'));
+        })) {
+        if (session) {
+            session->stopTrace();
+            RemoveBenchDriver();
+        }
+        WriteAll(stderr, QStringLiteral("encoder-setup: %1\n").arg(QString::fromStdString(recordingError)));
+        return ExitUsage;
+    }
+
+    const CommandLineResult result = RunCommand(request);
+
+    bool supportFilesWhole = true;
+    if (!request.recordFile.isEmpty()) {
+        recordingError.clear();
+        if (!StopTrafficRecording(&recordingError)) {
+            supportFilesWhole = false;
+            if (!recordingError.empty())
+                WriteAll(stderr, QString::fromStdString(recordingError) + QLatin1Char('\n'));
+        }
+    }
+    if (session) {
+        RemoveBenchDriver();
+        if (!session->stopTrace()) {
+            supportFilesWhole = false;
+            const std::string failure = session->takeTraceFailureToReport();
+            WriteAll(stderr, QStringLiteral("Cannot write the pin trace to %1: %2\n")
+                                 .arg(request.traceFile, QString::fromStdString(failure)));
+        }
+    }
 
     const bool written = WriteAll(stdout, result.out) && WriteAll(stderr, result.err);
-    // Output that did not reach its reader is no "done".
-    return written || result.exitCode != ExitDone ? result.exitCode : ExitFailed;
+    // Output that did not reach its reader, or a trace or recording cut
+    // short, is no "done".
+    return (written && supportFilesWhole) || result.exitCode != ExitDone ? result.exitCode : ExitFailed;
 }

@@ -24,6 +24,8 @@ struct CommandLineRequest {
     QString kit;             // --kit SERIAL
     bool json = false;       // --json
     DriverChoice driver = DriverChoice::Auto;
+    QString traceFile;       // --trace FILE: the kit's pin trace (bench only)
+    QString recordFile;      // --record FILE: the driver traffic
 };
 
 struct CommandLineParse {

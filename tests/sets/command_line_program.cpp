@@ -65,6 +65,29 @@ TEST(CommandLineProgramTest, ApplyOnTheBenchEndsWithZeroForAGoodSetAndTwoForABad
     EXPECT_TRUE(missing.err.startsWith("Cannot read")) << missing.err.toStdString();
 }
 
+TEST(CommandLineProgramTest, ApplyOnTheBenchLeavesARecordingThatReplaysAndAPinTrace)
+{
+    QTemporaryDir folder;
+    ParameterSet set;
+    set.resolution = 1000;
+    set.indexPosition = 42;
+    const QString setPath = folder.filePath("set.json");
+    QFile file(setPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(SerialiseParameterSet(set));
+    file.close();
+    const QString recording = folder.filePath("kit.rec");
+    const QString trace = folder.filePath("pins.vcd");
+
+    const ProgramRun applied =
+        RunProgram({"--cli", "apply", setPath, "--bench", "--record", recording, "--trace", trace});
+    EXPECT_EQ(applied.exitCode, 0) << applied.out.toStdString() << applied.err.toStdString();
+    EXPECT_GT(QFile(trace).size(), 0);
+    const ProgramRun replayed = RunProgram({"--replay", recording, "--trace", folder.filePath("again.vcd")});
+    EXPECT_EQ(replayed.exitCode, 0) << replayed.err.toStdString();
+    EXPECT_TRUE(replayed.out.startsWith("Replayed ")) << replayed.out.toStdString();
+}
+
 TEST(CommandLineProgramTest, AnOptionMistakeIsOneLineOnStandardErrorAndExitCodeTwo)
 {
     const ProgramRun run = RunProgram({"--cli", "flash", "--bench"});
