@@ -9,8 +9,9 @@ constexpr int KitInfoListSize = 20;
 constexpr int KitSlotCount = 10;
 
 struct KitDeviceSlot {
-    FtHandle handle = 0;  // kept after closing
-    bool open = false;    // open and its MPSSE engine set up
+    FtHandle handle = 0;      // kept after closing
+    bool open = false;        // open and its MPSSE engine set up
+    bool handleHeld = false;  // opened by this program and not closed since
 };
 
 extern FtDeviceListInfoNode KitInfoList[KitInfoListSize];
@@ -24,6 +25,9 @@ extern FtStatus DriverStatus;  // status of the last reported kit or bus step
 bool IsKitDescription(const char *description);
 
 bool OpenKitDevice(int slot);
+// Closes the slot's handle. The close of a handle this program does not hold
+// (never opened, or closed already) still goes to the driver, which refuses
+// it, but is no failure to report: nothing was left open.
 bool CloseKitDevice(int slot);
 void CloseAllKitDevices();
 

@@ -125,6 +125,7 @@ bool OpenKitDevice(int slot)
         return false;
     }
     KitDeviceTable[slot].handle = handle;
+    KitDeviceTable[slot].handleHeld = true;
     return true;
 }
 
@@ -132,12 +133,18 @@ bool CloseKitDevice(int slot)
 {
     if (!SlotInRange(slot))
         return false;
-    DriverStatus = Driver().Close(KitDeviceTable[slot].handle);
-    if (DriverStatus != ft::Ok) {
-        ReportDriverStatus(DriverStatus, "FT_Close");
-        return false;
+    KitDeviceSlot &device = KitDeviceTable[slot];
+    const FtStatus status = Driver().Close(device.handle);
+    if (status == ft::Ok) {
+        DriverStatus = status;
+        device.handleHeld = false;
+        return true;
     }
-    return true;
+    if (!device.handleHeld)
+        return false;  // nothing of ours was open: the refusal is no error
+    DriverStatus = status;
+    ReportDriverStatus(DriverStatus, "FT_Close");
+    return false;
 }
 
 void CloseAllKitDevices()

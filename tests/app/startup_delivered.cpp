@@ -8,6 +8,7 @@
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::Not;
 
 class StartupTest : public ToolFixture {};
 
@@ -66,9 +67,10 @@ TEST_F(StartupTest, TheFamilyListIsFilledThroughItsChangeEventsBeforeTheKitStep)
     const std::vector<std::string> calls = driverCalls();
     EXPECT_EQ(CountCalls(calls, "OpenEx("), 3);
     EXPECT_EQ(CountCalls(calls, "SetBitMode(0, 2)"), 2);
-    // Each attempt first closes the slot whatever its flag: the closes of a
-    // handle that is not open fail and are logged.
-    EXPECT_THAT(memo3Lines(), Contains(QStringLiteral("Error: invalid HANDLE using FT_Close")));
+    // Each attempt first closes the slot whatever its flag: the driver refuses
+    // the close of a handle that is not open, which is no failure to log.
+    EXPECT_THAT(memo3Lines(), Not(Contains(QStringLiteral("Error: invalid HANDLE using FT_Close"))));
+    EXPECT_GE(CountCalls(calls, "Close() -> 1"), 1) << "the refused close still went to the driver";
 }
 
 TEST_F(StartupTest, ClosingTheWindowClosesBothKitsOpenedDuringDiscovery)

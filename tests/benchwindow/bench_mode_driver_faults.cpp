@@ -116,42 +116,41 @@ TEST_P(BenchModeDriverFaultTest, TheFailedStepIsToldAndNothingIsShownAsDone)
 
 using bench::DriverOp;
 const char *const SetUpFailed = "Error: I/O error using RN40_SPI_Initial";
-const char *const StaleClose = "Error: invalid HANDLE using FT_Close";
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, BenchModeDriverFaultTest,
     ::testing::Values(
         // The kit's set-up: the bridge's preparation is one step.
         DriverFaultCase{"Reset", DriverOp::ResetDevice, Inject::FailNext, 0, Press::KitConnect,
-                        {StaleClose, SetUpFailed}, false, false},
+                        {SetUpFailed}, false, false},
         DriverFaultCase{"QueueStatus", DriverOp::GetQueueStatus, Inject::FailNext, 0, Press::KitConnect,
-                        {StaleClose, SetUpFailed}, false, false},
+                        {SetUpFailed}, false, false},
         DriverFaultCase{"Characters", DriverOp::SetChars, Inject::FailNext, 0, Press::KitConnect,
-                        {StaleClose, SetUpFailed}, false, false},
+                        {SetUpFailed}, false, false},
         DriverFaultCase{"UsbParameters", DriverOp::SetUSBParameters, Inject::FailNext, 0, Press::KitConnect,
-                        {StaleClose, SetUpFailed}, false, false},
+                        {SetUpFailed}, false, false},
         DriverFaultCase{"Timeouts", DriverOp::SetTimeouts, Inject::FailNext, 0, Press::KitConnect,
-                        {StaleClose, SetUpFailed}, false, false},
+                        {SetUpFailed}, false, false},
         DriverFaultCase{"Latency", DriverOp::SetLatencyTimer, Inject::FailNext, 0, Press::KitConnect,
-                        {StaleClose, SetUpFailed}, false, false},
+                        {SetUpFailed}, false, false},
         DriverFaultCase{"BitModeReset", DriverOp::SetBitMode, Inject::FailNext, 0, Press::KitConnect,
-                        {StaleClose, SetUpFailed}, false, false},
+                        {SetUpFailed}, false, false},
         DriverFaultCase{"BitModeMpsse", DriverOp::SetBitMode, Inject::FailLater, 1, Press::KitConnect,
-                        {StaleClose, SetUpFailed}, false, false},
+                        {SetUpFailed}, false, false},
         // The engine's synchronisation: a write and the read of its echo.
         DriverFaultCase{"SyncWrite", DriverOp::Write, Inject::FailNext, 0, Press::KitConnect,
-                        {StaleClose, "Error: I/O error using synchronization MPSSE with command '0xAA'"}, false, false},
+                        {"Error: I/O error using synchronization MPSSE with command '0xAA'"}, false, false},
         DriverFaultCase{"SyncRead", DriverOp::Read, Inject::FailNext, 0, Press::KitConnect,
-                        {StaleClose, "Error: I/O error using synchronization MPSSE with command '0xAA'"}, false, false},
+                        {"Error: I/O error using synchronization MPSSE with command '0xAA'"}, false, false},
         DriverFaultCase{"SyncReadTimedOut", DriverOp::Read, Inject::TimeOutNextRead, 0, Press::KitConnect,
-                        {StaleClose, "No error using synchronization MPSSE with command '0xAA'"}, false, false},
+                        {"No error using synchronization MPSSE with command '0xAA'"}, false, false},
         // The clock, its divisor and the loop-back after the synchronisation.
         DriverFaultCase{"ClockWrite", DriverOp::Write, Inject::FailLater, 2, Press::KitConnect,
-                        {StaleClose, SetUpFailed}, false, false},
+                        {SetUpFailed}, false, false},
         DriverFaultCase{"DivisorWrite", DriverOp::Write, Inject::FailLater, 3, Press::KitConnect,
-                        {StaleClose, SetUpFailed}, false, false},
+                        {SetUpFailed}, false, false},
         DriverFaultCase{"LoopBackWrite", DriverOp::Write, Inject::FailLater, 4, Press::KitConnect,
-                        {StaleClose, SetUpFailed}, false, false},
+                        {SetUpFailed}, false, false},
         // The kit's handle from the last connection cannot be closed: the
         // failure is told, and the kit opened and set up anew serves.
         DriverFaultCase{"Close", DriverOp::Close, Inject::FailNext, 0, Press::KitConnect,

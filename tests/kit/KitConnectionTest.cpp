@@ -221,7 +221,9 @@ TEST_F(KitConnectionTest, ConnectTwiceClosesReopensAndSetsUpAgain)
     EXPECT_NE(KitDeviceTable[0].handle, before);
     EXPECT_EQ(writes().front(), (Bytes{0xAA}));
     EXPECT_EQ(writes().back(), (Bytes{0x82, 0x04, 0xFF}));
-    EXPECT_THAT(logLines(), ElementsAre("Error: invalid HANDLE using FT_Close"));
+    // The second close of a handle no longer open goes to the driver, which
+    // refuses it: nothing was left open, so nothing is logged.
+    EXPECT_THAT(logLines(), IsEmpty());
     ExpectConnected();
 }
 
@@ -241,8 +243,7 @@ TEST_F(KitConnectionTest, FailedSynchronisationShowsTheCrossAndTheNextPressRelea
     ExpectNotConnected();
     EXPECT_FALSE(KitDeviceTable[0].open);
     EXPECT_TRUE(kit().opened());  // left open until the next attempt
-    EXPECT_THAT(logLines(), ElementsAre("Error: invalid HANDLE using FT_Close",
-                                          "No error using synchronization MPSSE with command '0xAA'"));
+    EXPECT_THAT(logLines(), ElementsAre("No error using synchronization MPSSE with command '0xAA'"));
     const FtHandle leftOpen = KitDeviceTable[0].handle;
 
     pressConnect();
@@ -260,7 +261,6 @@ struct FailureCase {
     std::uint32_t passFirst;
     const char *logLine;
     bool connected;
-    bool loggedBeforeTheClose;
 };
 
 // ctest lists the printed parameter beside the case name.
@@ -276,12 +276,9 @@ TEST_P(KitConnectionFailureTest, EachFailingStepLogsOneLine)
 
     pressConnect();
 
-    // Besides the close of the handle that is no longer open, one line names the failed step.
-    const std::string closeLine = "Error: invalid HANDLE using FT_Close";
-    std::vector<std::string> expected{c.logLine};
-    if (c.op != bench::DriverOp::GetDeviceInfoList)
-        expected.insert(c.loggedBeforeTheClose ? expected.end() : expected.begin(), closeLine);
-    EXPECT_EQ(logLines(), expected);
+    // One line names the failed step; the refused close of the handle no
+    // longer open is no failure.
+    EXPECT_EQ(logLines(), std::vector<std::string>{c.logLine});
     if (c.connected)
         ExpectConnected();
     else
@@ -293,16 +290,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // the list of the last attempt still counts one kit: it is opened
         FailureCase{"CreateList", bench::DriverOp::CreateDeviceInfoList, ft::IoError, 0,
-                    "Error: I/O error using FT_CreateDeviceInfoList", true, true},
+                    "Error: I/O error using FT_CreateDeviceInfoList", true},
         FailureCase{"GetList", bench::DriverOp::GetDeviceInfoList, ft::OtherError, 0,
-                    "Error: other error using FT_GetDeviceInfoList", false, true},
+                    "Error: other error using FT_GetDeviceInfoList", false},
         FailureCase{"Open", bench::DriverOp::OpenEx, ft::DeviceNotOpened, 0,
-                    "Error: device not opened using FT_OpenEx", false, false},
+                    "Error: device not opened using FT_OpenEx", false},
         FailureCase{"SetUp", bench::DriverOp::SetBitMode, ft::IoError, 1, "Error: I/O error using RN40_SPI_Initial",
-                    false, false},
+                    false},
         // five set-up streams go through, the control line's write fails
         FailureCase{"ControlLine", bench::DriverOp::Write, ft::IoError, 5, "Error: I/O error using FT_WriteGPIO",
-                    true, false}),
+                    true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(KitConnectionTest, FailedCloseOnExitIsLoggedAndTheFlagStays)

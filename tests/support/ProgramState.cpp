@@ -78,6 +78,7 @@ void RememberProgramStartState()
     Remember(FamilyLineRotary);
     Remember(FamilyRegister);
     Remember(EncoderAnswered);
+    Remember(LineReadBackComplete);
     Remember(ReadBackActive);
     Remember(LineResolution);
     Remember(IndexLengthByte);
