@@ -310,8 +310,8 @@ CommandLineParse ParseCommandLine(const QStringList &arguments)
 QString CommandLineHelp()
 {
     return QStringLiteral(
-        "Usage: encoder-setup --cli COMMAND [FILE] [--bench] [--kit SERIAL] [--json] [--driver NAME]\n"
-        "                     [--record FILE] [--trace FILE]\n"
+        "Usage: encoder-setup --cli COMMAND [FILE] [--bench] [--kit SERIAL] [--json] [--driver NAME] "
+        "[--record FILE] [--trace FILE]\n"
         "Sets up the encoder without a window or a display, through the window's own handlers.\n"
         "\n"
         "Commands:\n"
