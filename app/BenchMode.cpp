@@ -3,8 +3,8 @@
 // clock, and the bench window beside the tool's own.
 #include "app/BenchMode.h"
 
-#include "app/BuildSettings.h"
-#include "app/Form1.h"
+#include "window/BuildSettings.h"
+#include "window/Form1.h"
 #include "bench/window/BenchWindow.h"
 #include "bench/window/Placement.h"
 #include "kit/BenchDriver.h"

@@ -2,8 +2,8 @@
 // showing the window, with exit codes and output a script can use.
 #include "app/CommandLine.h"
 
-#include "app/BuildSettings.h"
-#include "app/Form1.h"
+#include "window/BuildSettings.h"
+#include "window/Form1.h"
 #include "app/SupportOptions.h"
 #include "bench/window/BenchSession.h"
 #include "diag/Diag.h"

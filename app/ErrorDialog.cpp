@@ -1,7 +1,7 @@
 #include "app/ErrorDialog.h"
-#include "app/Language.h"
+#include "window/Language.h"
 
-#include "app/Form1.h"
+#include "window/Form1.h"
 
 #include <QMessageBox>
 #include <QPointer>

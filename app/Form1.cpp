@@ -1,9 +1,9 @@
-#include "app/Form1.h"
+#include "window/Form1.h"
 
 #include "app/ErrorDialog.h"
-#include "app/Icons.h"
+#include "window/Icons.h"
 #include "app/LogViewer.h"
-#include "app/MessageLog.h"
+#include "window/MessageLog.h"
 #include "tuning/Tuning.h"
 
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 // Start-up and shutdown of the window.
-#include "app/BuildSettings.h"
-#include "app/Form1.h"
+#include "window/BuildSettings.h"
+#include "window/Form1.h"
 #include "app/Layout.h"
 #include "kit/Kit.h"
 #include "tuning/Tuning.h"

@@ -1,5 +1,5 @@
 // Which handler each control's events run, as the form description binds them.
-#include "app/Form1.h"
+#include "window/Form1.h"
 
 void TForm1::BindEvents()
 {

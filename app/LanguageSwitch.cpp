@@ -1,8 +1,8 @@
 // The two flags of the banner. The translation does not reach the window
 // caption, so each flag sets it from the title's text store.
-#include "app/Form1.h"
+#include "window/Form1.h"
 #include "app/LogViewer.h"
-#include "app/StatusLine.h"
+#include "window/StatusLine.h"
 
 namespace {
 // The parameter-set buttons came after the translation tables, which stay

@@ -2,8 +2,8 @@
 // buttons, and the light look of the programming tool.
 #include "app/Layout.h"
 
-#include "app/BuildSettings.h"
-#include "app/Form1.h"
+#include "window/BuildSettings.h"
+#include "window/Form1.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 #include "app/LogViewer.h"
-#include "app/Language.h"
+#include "window/Language.h"
 
-#include "app/Form1.h"
-#include "app/MessageLog.h"
+#include "window/Form1.h"
+#include "window/MessageLog.h"
 
 #include <QAction>
 #include <QDialog>

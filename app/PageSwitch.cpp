@@ -1,6 +1,6 @@
 // Moving between the main page, the diagnostics page and the configuration
 // page. Leaving a page re-reads the encoder so the main page is current.
-#include "app/Form1.h"
+#include "window/Form1.h"
 #include "params/Params.h"
 #include "tuning/Tuning.h"
 

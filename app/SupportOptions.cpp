@@ -4,7 +4,7 @@
 #include "kit/RecordingDriver.h"
 #include "records/RecordServerChoice.h"
 
-#include "app/Form1.h"
+#include "window/Form1.h"
 
 #include <QCommandLineParser>
 #include <QMessageBox>

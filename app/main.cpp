@@ -4,7 +4,7 @@
 // standard error and exit code 2, before any window opens.
 #include "app/BenchMode.h"
 #include "app/CommandLine.h"
-#include "app/Form1.h"
+#include "window/Form1.h"
 #include "app/SupportOptions.h"
 #include "series/SeriesWindow.h"
 

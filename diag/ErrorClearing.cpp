@@ -1,13 +1,14 @@
 // "Clear error": clears what the encoder reports and reads the status again,
 // which shows whether the clearing worked.
-#include "app/Form1.h"
+#include "window/Form1.h"
 #include "diag/Diag.h"
 #include "kit/Sleep.h"
 #include "link/EncoderMap.h"
 #include "link/Handshake.h"
 #include "link/Wire.h"
-#include "params/Params.h"
-#include "params/PositionDisplayPause.h"
+#include "link/EncoderFamily.h"
+#include "link/RegisterPresence.h"
+#include "window/PositionDisplayPause.h"
 
 #include <algorithm>
 

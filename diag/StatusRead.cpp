@@ -1,14 +1,15 @@
 // The status read: the encoder's status and error bits as a verdict on the
 // main page and a decoded list on the diagnostics page.
-#include "app/Form1.h"
+#include "window/Form1.h"
 #include "diag/Diag.h"
 #include "kit/Sleep.h"
 #include "link/EncoderMap.h"
 #include "link/Handshake.h"
 #include "link/Line.h"
 #include "link/Wire.h"
-#include "params/Params.h"
-#include "params/PositionDisplayPause.h"
+#include "link/EncoderFamily.h"
+#include "link/RegisterPresence.h"
+#include "window/PositionDisplayPause.h"
 
 bool StatusReadAnswered = false;
 

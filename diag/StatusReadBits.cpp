@@ -1,5 +1,5 @@
 // The decoded list of active status bits, as the diagnostics page shows it.
-#include "app/Form1.h"
+#include "window/Form1.h"
 #include "link/EncoderMap.h"
 #include "diag/Diag.h"
 #include "link/Handshake.h"

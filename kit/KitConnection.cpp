@@ -2,9 +2,9 @@
 // engine, and the table of device slots that every bus step draws its handle from.
 #include "kit/Kit.h"
 
-#include "app/Form1.h"
-#include "app/MessageLog.h"
-#include "app/StatusLine.h"
+#include "window/Form1.h"
+#include "window/MessageLog.h"
+#include "window/StatusLine.h"
 #include "kit/Mpsse.h"
 
 #include <algorithm>
@@ -99,6 +99,25 @@ void OpenListedKits(int clockGrade, AttemptOutcome &outcome)
     }
 }
 
+// Labels of the connection's own steps: their failures are the connection's
+// outcome, not a kit lost in use.
+bool IsConnectionStep(const char *label)
+{
+    for (const char *step : {"FT_CreateDeviceInfoList", "FT_GetDeviceInfoList", "FT_OpenEx", "FT_Close"})
+        if (std::strcmp(label, step) == 0)
+            return true;
+    return false;
+}
+
+// A driver step failed on the connected kit: when the kit is no longer on the
+// bus it is lost.
+void NoteBusStepFailure(const char *label)
+{
+    if (!KitConnected || label == nullptr || IsConnectionStep(label) || CurrentKitState() != KitState::Connected)
+        return;
+    if (!ActiveKitIsListed())
+        ShowKitLost();
+}
 } // namespace
 
 bool IsKitDescription(const char *description)
@@ -181,6 +200,7 @@ FtHandle ActiveKitHandle()
 
 void TForm1::Button1Click(QObject *)
 {
+    WatchDriverFailures(NoteBusStepFailure);
     Image7->setVisible(false);
     Image8->setVisible(false);
     Panel1->setVisible(false);
@@ -226,9 +246,3 @@ void TForm1::Button1Click(QObject *)
     Image7->setVisible(true);
 }
 
-void TForm1::ComboBox1Change(QObject *Sender)
-{
-    Button1Click(Sender);
-    if (KitDeviceTable[ActiveKitIndex].open)
-        Button2Click(Sender);
-}

@@ -3,7 +3,7 @@
 // the waveform timing comes from the engine, never from the host.
 #include "kit/Mpsse.h"
 
-#include "app/MessageLog.h"
+#include "window/MessageLog.h"
 #include "kit/Kit.h"
 #include "kit/MpsseCommands.h"
 #include "kit/MpsseStream.h"

@@ -1,4 +1,4 @@
-#include "app/MessageLog.h"
+#include "window/MessageLog.h"
 #include "kit/Driver.h"
 #include "kit/Kit.h"
 #include "kit/Mpsse.h"

@@ -1,6 +1,6 @@
 #include "link/Wire.h"
 
-#include "app/MessageLog.h"
+#include "window/MessageLog.h"
 #include "kit/Driver.h"
 #include "kit/Kit.h"
 #include "kit/Mpsse.h"

@@ -1,7 +1,7 @@
 // Writes the tool's icon as PNG files of the hicolor theme's sizes, drawn by
 // the same routine the window uses:
 //     write_icons <folder>   ->   <folder>/<n>x<n>/apps/encoder-setup.png
-#include "app/Icons.h"
+#include "window/Icons.h"
 
 #include <QDir>
 #include <QString>

@@ -1,7 +1,7 @@
 // Connecting the encoder: which family is attached, the main page laid out for
 // it, whether the encoder answers, and the read-back of its configuration.
-#include "app/Form1.h"
-#include "app/StatusLine.h"
+#include "window/Form1.h"
+#include "window/StatusLine.h"
 #include "kit/Kit.h"
 #include "link/EncoderMap.h"
 #include "link/Handshake.h"
@@ -10,8 +10,6 @@
 #include "params/ConnectionLayout.h"
 #include "params/Params.h"
 
-bool FamilyLineRotary = false;
-bool FamilyRegister = false;
 bool EncoderAnswered = false;
 
 namespace {
@@ -86,4 +84,13 @@ void TForm1::Button2Click(QObject *Sender)
         mark->setVisible(false);
     if (KitConnected)
         ShowEncoderState(EncoderAnswered ? EncoderState::Connected : EncoderState::NotAnswering);
+}
+
+// The family list's change connects the kit at the family's clock grade, then
+// the encoder: it lives with the encoder's connection, which builds on the kit's.
+void TForm1::ComboBox1Change(QObject *Sender)
+{
+    Button1Click(Sender);
+    if (KitDeviceTable[ActiveKitIndex].open)
+        Button2Click(Sender);
 }

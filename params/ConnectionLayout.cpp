@@ -2,7 +2,7 @@
 // has the output circuit row, which pushes the rows below it down by 40.
 #include "params/ConnectionLayout.h"
 
-#include "app/Form1.h"
+#include "window/Form1.h"
 
 namespace {
 struct RowPositions {

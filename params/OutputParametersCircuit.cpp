@@ -1,12 +1,12 @@
 // Output circuit: register 22 of the register family, a whole byte without
 // parity bit.
-#include "app/Form1.h"
+#include "window/Form1.h"
 #include "kit/Sleep.h"
 #include "link/EncoderMap.h"
 #include "link/Wire.h"
 #include "params/OutputParameters.h"
 #include "params/Params.h"
-#include "params/PositionDisplayPause.h"
+#include "window/PositionDisplayPause.h"
 
 namespace {
 }

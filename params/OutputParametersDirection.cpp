@@ -1,6 +1,6 @@
 // Count direction and index length. On the line family the direction byte
 // depends on the index length, so a new index length writes the direction again.
-#include "app/Form1.h"
+#include "window/Form1.h"
 #include "kit/Sleep.h"
 #include "link/EncoderMap.h"
 #include "link/Handshake.h"
@@ -8,7 +8,7 @@
 #include "link/Wire.h"
 #include "params/OutputParameters.h"
 #include "params/Params.h"
-#include "params/PositionDisplayPause.h"
+#include "window/PositionDisplayPause.h"
 
 namespace {
 

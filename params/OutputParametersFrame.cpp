@@ -1,9 +1,9 @@
 // What every parameter handler does around its own work: a row's mark shows
 // the cross until the change is confirmed, and two-wire steps run as a chain.
 // (The position display's stop and restart: PositionDisplayPause.)
-#include "app/Form1.h"
-#include "app/MessageLog.h"
-#include "app/Runtime.h"
+#include "window/Form1.h"
+#include "window/MessageLog.h"
+#include "window/Runtime.h"
 #include "diag/Diag.h"
 #include "link/Line.h"
 #include "link/Wire.h"

@@ -1,6 +1,6 @@
 // Index position: on the line family the shaft's current position becomes the
 // index; the register family finds it itself on control code 4.
-#include "app/Form1.h"
+#include "window/Form1.h"
 #include "kit/Sleep.h"
 #include "link/EncoderMap.h"
 #include "link/Handshake.h"
@@ -8,7 +8,7 @@
 #include "link/Wire.h"
 #include "params/OutputParameters.h"
 #include "params/Params.h"
-#include "params/PositionDisplayPause.h"
+#include "window/PositionDisplayPause.h"
 
 std::uint16_t IndexOffset = 0;
 

@@ -4,11 +4,13 @@
 #include <QObject>
 #include <QStringList>
 
+#include "link/EncoderFamily.h"
+#include "link/RegisterPresence.h"
+#include "window/PositionDisplayPause.h"
+
 #include <cstdint>
 
-// Encoder family, set by the encoder connection (at most one true).
-extern bool FamilyLineRotary;  // family list index 0, pulse-width line
-extern bool FamilyRegister;    // family list index 1, two-wire bus
+// Whether the encoder answered its connection.
 extern bool EncoderAnswered;
 
 // Set while a read-back fills the page: it sets the combo boxes by code, which
@@ -35,14 +37,10 @@ extern std::int32_t ReadBackDividerCode;
 // reads 16 to 96. StillAnswers takes the last byte of a run of reads and asks
 // the encoder only when that byte is 0xFF, what an absent or silent encoder
 // gives for every byte.
-bool RegisterEncoderAnswers();
-bool RegisterEncoderStillAnswers(std::uint8_t lastByteRead);
 // The byte just read into WireReadBuffer[reg] is 0xFF: reads the register once
 // more (for a register the encoder is known not to hold 0xFF in). False when
 // that read fails; the buffer then holds nothing of the encoder's.
-bool ReadAgainIfReleasedLine(std::uint8_t reg);
 // The last register read-back found the encoder gone: it set no control.
-extern bool RegisterEncoderLost;
 
 // The last line read-back got an answer to every read, its status read's too.
 extern bool LineReadBackComplete;
@@ -62,7 +60,6 @@ QStringList RegisterSpeedEntries(std::uint32_t pulses);
 
 // Position display.
 std::uint32_t GrayToBinary(std::uint32_t x);
-void HideParameterMarks();
 
 // --- pure pieces of the read-backs and the position display ---------------
 // ComboBox3's index for a direction byte under an index-length byte; -1 when

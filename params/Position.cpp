@@ -1,7 +1,7 @@
 // The live position display: started with Image9, stopped with Image28,
 // refreshed by Timer1. Every other handler that talks to the encoder stops it
 // first and restarts it at its end (PositionDisplayPause.h).
-#include "app/Form1.h"
+#include "window/Form1.h"
 #include "kit/Sleep.h"
 #include "link/EncoderMap.h"
 #include "link/Line.h"
@@ -61,13 +61,6 @@ void ShowRegisterPosition(TForm1 *form)
         form->Edit1->setText(QString::number(PositionRaw >> 2));
 }
 } // namespace
-
-void HideParameterMarks()
-{
-    for (TImage *mark : {Form1->Image10, Form1->Image11, Form1->Image12, Form1->Image13, Form1->Image14,
-                         Form1->Image17, Form1->Image18})
-        mark->setVisible(false);
-}
 
 void TForm1::Image9Click(QObject *)
 {

@@ -1,5 +1,5 @@
 // The position display's arithmetic, apart from the window.
-#include "app/Runtime.h"
+#include "window/Runtime.h"
 #include "link/EncoderMap.h"
 #include "params/Params.h"
 

@@ -1,5 +1,5 @@
 // Reads the line family's configuration into the main page.
-#include "app/Form1.h"
+#include "window/Form1.h"
 #include "diag/Diag.h"
 #include "kit/Sleep.h"
 #include "link/EncoderMap.h"

@@ -1,6 +1,6 @@
 // Reads the register family's configuration into the main page.
-#include "app/Form1.h"
-#include "app/StatusLine.h"
+#include "window/Form1.h"
+#include "window/StatusLine.h"
 #include "kit/Sleep.h"
 #include "link/EncoderMap.h"
 #include "link/Wire.h"

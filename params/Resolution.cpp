@@ -1,6 +1,6 @@
 // The resolution row: Edit2 applies its value on Enter and when it is left.
-#include "app/Form1.h"
-#include "app/Runtime.h"
+#include "window/Form1.h"
+#include "window/Runtime.h"
 #include "kit/Sleep.h"
 #include "link/EncoderMap.h"
 #include "link/Handshake.h"
@@ -8,7 +8,7 @@
 #include "link/Wire.h"
 #include "params/OutputParameters.h"
 #include "params/Params.h"
-#include "params/PositionDisplayPause.h"
+#include "window/PositionDisplayPause.h"
 
 namespace {
 constexpr std::uint16_t EnterKey = 13;

@@ -1,6 +1,6 @@
 // The maximum-speed row: the chosen entry becomes the encoder's output
 // frequency limit (line family) or the speed bits of register 14.
-#include "app/Form1.h"
+#include "window/Form1.h"
 #include "kit/Sleep.h"
 #include "link/EncoderMap.h"
 #include "link/Handshake.h"
@@ -8,7 +8,7 @@
 #include "link/Wire.h"
 #include "params/OutputParameters.h"
 #include "params/Params.h"
-#include "params/PositionDisplayPause.h"
+#include "window/PositionDisplayPause.h"
 
 std::int32_t MaxSpeedCode = 0;
 

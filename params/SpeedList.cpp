@@ -1,5 +1,5 @@
 // The maximum-speed list of both families.
-#include "app/Form1.h"
+#include "window/Form1.h"
 #include "params/Params.h"
 
 std::int32_t SpeedListRate = 0;

@@ -1,7 +1,7 @@
 #include "series/SeriesRun.h"
 
-#include "app/BuildSettings.h"
-#include "app/Form1.h"
+#include "window/BuildSettings.h"
+#include "window/Form1.h"
 #include "kit/Kit.h"
 #include "link/EncoderMap.h"
 #include "link/Handshake.h"

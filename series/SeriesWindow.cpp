@@ -1,6 +1,6 @@
 #include "series/SeriesWindow.h"
 
-#include "app/BuildSettings.h"
+#include "window/BuildSettings.h"
 #include "records/RecordServerChoice.h"
 #include "records/RecordStore.h"
 #include "records/RecordsDialog.h"

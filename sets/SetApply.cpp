@@ -3,14 +3,14 @@
 // the change there; a handler's result is its row mark showing the tick.
 #include "sets/SetApply.h"
 
-#include "app/BuildSettings.h"
-#include "app/Form1.h"
+#include "window/BuildSettings.h"
+#include "window/Form1.h"
 #include "link/EncoderMap.h"
 #include "link/Line.h"
 #include "link/Wire.h"
 #include "params/OutputParameters.h"
 #include "params/Params.h"
-#include "params/PositionDisplayPause.h"
+#include "window/PositionDisplayPause.h"
 
 namespace {
 constexpr std::uint16_t EnterKey = 13;

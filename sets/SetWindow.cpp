@@ -2,8 +2,8 @@
 // window that shows a set or the table of an apply.
 #include "sets/SetWindow.h"
 
-#include "app/BuildSettings.h"
-#include "app/Form1.h"
+#include "window/BuildSettings.h"
+#include "window/Form1.h"
 #include "sets/SetApply.h"
 
 #include <QDialog>

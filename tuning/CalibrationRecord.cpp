@@ -5,7 +5,7 @@
 // could not be written in full leaves the file as it was.
 #include "tuning/Tuning.h"
 
-#include "app/Form1.h"
+#include "window/Form1.h"
 
 #include <cerrno>
 #include <cstdio>

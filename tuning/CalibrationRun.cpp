@@ -3,7 +3,7 @@
 // serial number asked for and the record written.
 #include "tuning/Tuning.h"
 
-#include "app/Form1.h"
+#include "window/Form1.h"
 #include "kit/Mpsse.h"
 #include "kit/Sleep.h"
 #include "link/Handshake.h"

@@ -2,7 +2,7 @@
 // settled ticks moves.
 #include "tuning/Tuning.h"
 
-#include "app/Runtime.h"
+#include "window/Runtime.h"
 #include "link/EncoderMap.h"
 #include "link/Line.h"
 

@@ -3,8 +3,8 @@
 // one state per tick so the window stays responsive between registers.
 #include "tuning/Tuning.h"
 
-#include "app/Form1.h"
-#include "app/Runtime.h"
+#include "window/Form1.h"
+#include "window/Runtime.h"
 #include "kit/Mpsse.h"
 #include "kit/Sleep.h"
 #include "link/Handshake.h"

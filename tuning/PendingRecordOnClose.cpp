@@ -2,7 +2,7 @@
 // would lose the run's values without a word: the technician is asked first.
 #include "tuning/Tuning.h"
 
-#include "app/Form1.h"
+#include "window/Form1.h"
 
 #include <QMessageBox>
 

@@ -1,7 +1,7 @@
 // The interpolator register set the configuration writes and verifies.
 #include "tuning/Tuning.h"
 
-#include "app/Runtime.h"
+#include "window/Runtime.h"
 #include "link/EncoderMap.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // form as the verification's register lines.
 #include "tuning/Tuning.h"
 
-#include "app/Form1.h"
+#include "window/Form1.h"
 #include "link/EncoderMap.h"
 #include "link/Line.h"
 

@@ -1,7 +1,7 @@
 // The serial number typed on Panel7 once a calibration run has concluded.
 #include "tuning/Tuning.h"
 
-#include "app/Form1.h"
+#include "window/Form1.h"
 
 bool SerialEntryAcceptable(const QString &entry)
 {

@@ -11,8 +11,8 @@
 // the ratio counted from the process's start and from just before the
 // application; with --repeat N the run is made N more times in the same
 // process (windows after the first).
-#include "app/BuildSettings.h"
-#include "app/Form1.h"
+#include "window/BuildSettings.h"
+#include "window/Form1.h"
 #include "bench/Bench.h"
 #include "bench/encoders/LineEncoder.h"
 #include "bench/encoders/RegisterEncoder.h"

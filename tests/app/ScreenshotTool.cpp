@@ -4,8 +4,8 @@
 // service builds, the configuration page; each in English and Italian.
 //
 //     screenshot_tool_<variant> <folder> <name prefix>
-#include "app/BuildSettings.h"
-#include "app/Form1.h"
+#include "window/BuildSettings.h"
+#include "window/Form1.h"
 #include "bench/Bench.h"
 #include "bench/encoders/LineEncoder.h"
 #include "bench/encoders/RegisterEncoder.h"

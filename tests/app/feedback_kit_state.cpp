@@ -1,7 +1,7 @@
 // The kit's and the encoder's state in words, driven on the bench: no kit, a
 // refused open, a kit unplugged while in use and plugged in again, a silent
 // encoder; in English and in Italian.
-#include "app/StatusLine.h"
+#include "window/StatusLine.h"
 #include "tests/support/ToolFixture.h"
 
 #include <QFontMetrics>

@@ -2,7 +2,7 @@
 // standard error and in its viewer, the wait cursor, clicks given while the
 // window was busy, and the dialog for a number that is not one.
 #include "app/LogViewer.h"
-#include "app/MessageLog.h"
+#include "window/MessageLog.h"
 #include "kit/Sleep.h"
 #include "tests/support/ToolFixture.h"
 

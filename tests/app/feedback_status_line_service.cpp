@@ -1,6 +1,6 @@
 // In the service build the status line shares the bottom edge with the
 // service entry: the longest words still fit, in both languages.
-#include "app/StatusLine.h"
+#include "window/StatusLine.h"
 #include "tests/support/ToolFixture.h"
 
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
 // Switching the window between English and Italian with the two flags.
-#include "app/Form1.h"
-#include "app/Language.h"
+#include "window/Form1.h"
+#include "window/Language.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The window on a system whose language is Italian: while it is built, the
 // translation component takes the system's language and applies its table;
 // the start-up's English flag then turns it to English.
-#include "app/Form1.h"
-#include "app/Language.h"
+#include "window/Form1.h"
+#include "window/Language.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The translation of single texts through the tables, without a window.
-#include "app/Language.h"
+#include "window/Language.h"
 
 #include <gtest/gtest.h>
 

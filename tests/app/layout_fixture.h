@@ -1,7 +1,7 @@
 #pragma once
 // A window built but not started, its layout run the way start-up runs it. The
 // button backgrounds are moved away first, so the layout has to put them back.
-#include "app/Form1.h"
+#include "window/Form1.h"
 #include "app/Layout.h"
 
 #include <gtest/gtest.h>

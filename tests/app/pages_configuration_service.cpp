@@ -1,6 +1,6 @@
 // The configuration page of the service build: it opens to the right of the
 // page shown and closes back to the main page.
-#include "app/Form1.h"
+#include "window/Form1.h"
 #include "app/Layout.h"
 #include "tuning/Tuning.h"
 

@@ -1,5 +1,5 @@
 // The diagnostics page and back, in the delivered configuration.
-#include "app/Form1.h"
+#include "window/Form1.h"
 #include "app/Layout.h"
 #include "params/Params.h"
 

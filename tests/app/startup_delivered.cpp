@@ -1,6 +1,6 @@
 // Start-up of the delivered configuration: the window's start state, the kit
 // and encoder connections the start-up runs, and closing the window.
-#include "app/MessageLog.h"
+#include "window/MessageLog.h"
 #include "tests/app/startup_test_support.h"
 #include "tests/support/ToolFixture.h"
 

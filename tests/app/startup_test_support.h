@@ -1,6 +1,6 @@
 #pragma once
 // Shared checks of the window right after start-up.
-#include "app/Form1.h"
+#include "window/Form1.h"
 
 #include <QString>
 #include <QStringList>

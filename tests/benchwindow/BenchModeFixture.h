@@ -3,8 +3,8 @@
 // with the bench window beside it, but on the virtual clock alone: the
 // bench's real-time following is switched off, so waits pass at once.
 #include "app/BenchMode.h"
-#include "app/Form1.h"
-#include "app/MessageLog.h"
+#include "window/Form1.h"
+#include "window/MessageLog.h"
 #include "bench/window/BenchWindow.h"
 
 #include <QApplication>

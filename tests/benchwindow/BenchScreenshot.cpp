@@ -10,8 +10,8 @@
 // is the whole screen, to see how both windows share it. With --italian the
 // Italian flag is clicked first, as the window always starts in English.
 #include "app/BenchMode.h"
-#include "app/BuildSettings.h"
-#include "app/Form1.h"
+#include "window/BuildSettings.h"
+#include "window/Form1.h"
 #include "bench/window/BenchWindow.h"
 
 #include <QApplication>

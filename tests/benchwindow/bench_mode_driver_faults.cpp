@@ -4,7 +4,7 @@
 // that nothing is shown as done that was not.
 #include "tests/benchwindow/BenchModeFixture.h"
 
-#include "app/StatusLine.h"
+#include "window/StatusLine.h"
 #include "bench/DriverCallLog.h"
 
 #include <gmock/gmock.h>

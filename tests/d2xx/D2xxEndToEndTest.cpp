@@ -1,7 +1,7 @@
 // The tool through the D2XX back-end and the stand-in library: the kit is
 // found and set up, the encoders decode the tool's line and bus traffic, and
 // failures of the library reach the message log with their own status.
-#include "app/MessageLog.h"
+#include "window/MessageLog.h"
 #include "kit/Kit.h"
 #include "kit/Mpsse.h"
 #include "kit/Sleep.h"

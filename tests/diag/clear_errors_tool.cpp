@@ -1,5 +1,5 @@
 // "Clear error" on the register family, on the virtual bench.
-#include "app/Form1.h"
+#include "window/Form1.h"
 #include "params/Params.h"
 #include "tests/support/ToolFixture.h"
 

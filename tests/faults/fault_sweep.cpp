@@ -8,8 +8,8 @@
 //   - a failed driver step leaves a line in the message log;
 //   - once the fault is cleared, the same action succeeds (no stale state).
 // All cases run in this one process; program-wide state is reset between them.
-#include "app/BuildSettings.h"
-#include "app/Form1.h"
+#include "window/BuildSettings.h"
+#include "window/Form1.h"
 #include "bench/encoders/LineEncoder.h"
 #include "bench/encoders/MicrocontrollerMemory.h"
 #include "bench/encoders/RegisterEncoder.h"

@@ -1,6 +1,6 @@
 // The MPSSE engine's streams, byte for byte, and its set-up and synchronisation,
 // on a recording driver.
-#include "app/Form1.h"
+#include "window/Form1.h"
 #include "kit/Kit.h"
 #include "kit/Mpsse.h"
 #include "kit/Sleep.h"

@@ -1,6 +1,6 @@
 // The command-byte handshakes and the error-word clearing, as the line-family
 // microcontroller on the virtual bench decoded them.
-#include "app/MessageLog.h"
+#include "window/MessageLog.h"
 #include "kit/Sleep.h"
 #include "link/Handshake.h"
 #include "link/Line.h"

@@ -1,6 +1,6 @@
 // Line reads and writes through the emulated bridge to the line-family
 // microcontroller, as it decoded them.
-#include "app/MessageLog.h"
+#include "window/MessageLog.h"
 #include "kit/Kit.h"
 #include "kit/Mpsse.h"
 #include "kit/Sleep.h"

@@ -1,6 +1,6 @@
 // Two-wire register transactions through the emulated bridge to the
 // register-family target, as it decoded them.
-#include "app/MessageLog.h"
+#include "window/MessageLog.h"
 #include "kit/Kit.h"
 #include "kit/Mpsse.h"
 #include "link/Wire.h"

@@ -1,6 +1,6 @@
 // Parameter changes of the line family on the virtual bench: what the encoder
 // decoded, what it keeps, and the marks beside the rows.
-#include "app/Form1.h"
+#include "window/Form1.h"
 #include "params/Params.h"
 #include "tests/support/ToolFixture.h"
 

@@ -1,6 +1,6 @@
 // Parameter changes of the register family on the virtual bench: the register
 // bytes the encoder received and kept, the rebuilt speed list and the marks.
-#include "app/Form1.h"
+#include "window/Form1.h"
 #include "params/Params.h"
 #include "tests/support/ToolFixture.h"
 

@@ -1,7 +1,7 @@
 // Parameter sets on the line family, on the virtual bench: saved from one
 // encoder, applied to one as delivered through the main page's handlers, and
 // the table against what the encoder's memory really holds.
-#include "app/Form1.h"
+#include "window/Form1.h"
 #include "params/Params.h"
 #include "sets/SetApply.h"
 #include "tests/support/ToolFixture.h"

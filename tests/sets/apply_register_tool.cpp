@@ -1,7 +1,7 @@
 // Parameter sets on the register family (programming-tool build), on the
 // virtual bench: saved, applied to an encoder as delivered, and the table
 // against the registers the encoder really holds.
-#include "app/Form1.h"
+#include "window/Form1.h"
 #include "params/Params.h"
 #include "sets/SetApply.h"
 #include "tests/support/ToolFixture.h"

@@ -1,6 +1,6 @@
 // The main page's parameter-set buttons on the virtual bench: what the user
 // sees after saving, loading a good or a bad file, and applying.
-#include "app/Form1.h"
+#include "window/Form1.h"
 #include "sets/SetWindow.h"
 #include "tests/support/ToolFixture.h"
 

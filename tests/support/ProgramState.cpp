@@ -1,6 +1,6 @@
 #include "tests/support/ProgramState.h"
 
-#include "app/MessageLog.h"
+#include "window/MessageLog.h"
 #include "diag/Diag.h"
 #include "kit/Kit.h"
 #include "kit/Mpsse.h"

@@ -14,7 +14,7 @@
 // The window is created as the entry creates it (FormCreate runs, with the kit
 // connection and the encoder connection its combo box raises) and destroyed
 // before the bench goes. Both encoders log into one DecodedLog, in order.
-#include "app/Form1.h"
+#include "window/Form1.h"
 #include "bench/encoders/DecodedLog.h"
 #include "bench/encoders/LineEncoder.h"
 #include "bench/encoders/RegisterEncoder.h"

@@ -9,7 +9,7 @@
 //     tuning_sweep::CheckConfiguration(desk, findings);
 #include "tests/tuning/TuningFixture.h"
 
-#include "app/BuildSettings.h"
+#include "window/BuildSettings.h"
 #include "kit/BenchDriver.h"
 
 #include <QDir>

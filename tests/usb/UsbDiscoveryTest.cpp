@@ -1,5 +1,5 @@
 // Kit discovery and MPSSE set-up through libftdi1, on emulated USB bridges.
-#include "app/Icons.h"
+#include "window/Icons.h"
 #include "kit/Kit.h"
 #include "kit/Mpsse.h"
 #include "tests/usb/UsbKitFixture.h"

@@ -12,7 +12,7 @@
 //         startTool();
 //         EXPECT_TRUE(KitConnected);
 //     }
-#include "app/Form1.h"
+#include "window/Form1.h"
 #include "bench/encoders/DecodedLog.h"
 #include "bench/encoders/LineEncoder.h"
 #include "bench/encoders/RegisterEncoder.h"

@@ -2,9 +2,10 @@
 // encoder's acknowledge, so an encoder that is absent or silent makes no step
 // fail: every byte read from it is the released data line, 0xFF. Its
 // identification register never holds 0xFF, so reading it tells the two apart.
+#include "link/RegisterPresence.h"
+
 #include "link/EncoderMap.h"
 #include "link/Wire.h"
-#include "params/Params.h"
 
 bool RegisterEncoderLost = false;
 

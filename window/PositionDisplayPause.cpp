@@ -1,6 +1,6 @@
-#include "params/PositionDisplayPause.h"
+#include "window/PositionDisplayPause.h"
 
-#include "app/Form1.h"
+#include "window/Form1.h"
 
 bool StopPositionDisplay(QObject *Sender)
 {
@@ -16,4 +16,11 @@ void RestartPositionDisplay(bool &streamWasRunning, QObject *Sender)
         return;
     streamWasRunning = false;
     Form1->Image9Click(Sender);
+}
+
+void HideParameterMarks()
+{
+    for (TImage *mark : {Form1->Image10, Form1->Image11, Form1->Image12, Form1->Image13, Form1->Image14,
+                         Form1->Image17, Form1->Image18})
+        mark->setVisible(false);
 }

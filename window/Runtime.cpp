@@ -1,4 +1,4 @@
-#include "app/Runtime.h"
+#include "window/Runtime.h"
 
 std::int32_t StrToInt(const QString &text)
 {

@@ -1,12 +1,12 @@
 // The translation component: per-language tables and the pass over the window's
 // texts. The pass works on each control's current text, so texts that handlers
 // copied from the hidden text stores follow a later change of language too.
-#include "app/Language.h"
+#include "window/Language.h"
 
-#include "app/Form1.h"
+#include "window/Form1.h"
 
-#include "app/forms/Controls.h"
-#include "app/forms/TLang.h"
+#include "window/forms/Controls.h"
+#include "window/forms/TLang.h"
 
 #include <QHash>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "app/forms/Controls.h"
+#include "window/forms/Controls.h"
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -1,7 +1,7 @@
-#include "app/MessageLog.h"
+#include "window/MessageLog.h"
 
-#include "app/Form1.h"
-#include "app/StatusLine.h"
+#include "window/Form1.h"
+#include "window/StatusLine.h"
 
 #include <QDateTime>
 
@@ -39,6 +39,10 @@ const char *DriverStatusText(std::uint32_t status)
     return status < StatusTexts.size() ? StatusTexts[status] : "Error: unexpected error";
 }
 
+namespace {
+DriverFailureWatcher FailureWatcher = nullptr;
+} // namespace
+
 void ReportDriverStatus(std::uint32_t status, const char *label)
 {
     LastStatusText = DriverStatusText(status);
@@ -49,8 +53,13 @@ void ReportDriverStatus(std::uint32_t status, const char *label)
     Form1->Memo3->Append(QString::fromLatin1(LastStatusText.c_str()) + QStringLiteral(" using ") +
                          QString::fromLatin1(label));
     Form1->Memo3->GoToTextEnd();
-    if (status != 0)
-        NoteBusStepFailure(label);
+    if (status != 0 && FailureWatcher != nullptr)
+        FailureWatcher(label);
+}
+
+void WatchDriverFailures(DriverFailureWatcher watcher)
+{
+    FailureWatcher = watcher;
 }
 
 QString TimeStampedLogLine(const QDateTime &when, const QString &line)

@@ -11,3 +11,6 @@ bool StopPositionDisplay(QObject *Sender);
 // Restarts the display if `streamWasRunning` (from StopPositionDisplay) says
 // this handler stopped it, and clears the flag.
 void RestartPositionDisplay(bool &streamWasRunning, QObject *Sender);
+
+// Hides the marks of the main page's parameter rows and of the status read.
+void HideParameterMarks();

@@ -33,6 +33,6 @@ KitState CurrentKitState();
 EncoderState CurrentEncoderState();
 // Puts the words into the window again (after a change of language).
 void RefreshStatusLine();
-// A driver step failed on the connected kit: when the kit is no longer on the
-// bus it is lost. Steps of the connection itself are not considered.
-void NoteBusStepFailure(const char *label);
+// The connected kit has left the bus (the kit's connection decides, from a
+// failed driver step): its marks stop showing ticks.
+void ShowKitLost();

@@ -2,8 +2,8 @@
 // The tool's one window. It owns every control, named as the form description
 // names them, and declares every event handler; the handlers are defined in the
 // folder of their subsystem (kit/, params/, diag/, tuning/, app/).
-#include "app/forms/Controls.h"
-#include "app/forms/TLang.h"
+#include "window/forms/Controls.h"
+#include "window/forms/TLang.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The runtime conversions the handlers use, with the original runtime's
 // behaviour: a text that is not an integer raises EConvertError.
-#include "app/forms/Controls.h"
+#include "window/forms/Controls.h"
 
 #include <QString>
 

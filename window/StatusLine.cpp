@@ -1,10 +1,8 @@
-#include "app/StatusLine.h"
+#include "window/StatusLine.h"
 
-#include "app/Form1.h"
-#include "app/Language.h"
-#include "kit/Kit.h"
+#include "window/Form1.h"
+#include "window/Language.h"
 
-#include <cstring>
 
 namespace {
 KitState kitState = KitState::NotTried;
@@ -79,15 +77,6 @@ QString EncoderText(EncoderState encoder, bool italian)
     return QString();
 }
 
-// Labels of the connection's own steps: their failures are the connection's
-// outcome, not a kit lost in use.
-bool IsConnectionStep(const char *label)
-{
-    for (const char *step : {"FT_CreateDeviceInfoList", "FT_GetDeviceInfoList", "FT_OpenEx", "FT_Close"})
-        if (std::strcmp(label, step) == 0)
-            return true;
-    return false;
-}
 } // namespace
 
 QString StatusLineText(KitState kit, const QString &advice, EncoderState encoder, bool italian)
@@ -134,12 +123,9 @@ void ShowEncoderState(EncoderState state)
 KitState CurrentKitState() { return kitState; }
 EncoderState CurrentEncoderState() { return encoderState; }
 
-void NoteBusStepFailure(const char *label)
+void ShowKitLost()
 {
-    if (Form1 == nullptr || kitState != KitState::Connected || !KitConnected || label == nullptr ||
-        IsConnectionStep(label))
-        return;
-    if (ActiveKitIsListed())
+    if (Form1 == nullptr || kitState != KitState::Connected)
         return;
     kitState = KitState::Lost;
     // What was connected is no longer: no mark goes on showing a tick.

@@ -14,8 +14,13 @@ extern std::string LastStatusText;
 // The fixed English text of a driver status code.
 const char *DriverStatusText(std::uint32_t status);
 
-// Appends "<status text> using <label>" to Memo3 and scrolls it to the end.
+// Appends "<status text> using <label>" to Memo3 and scrolls it to the end;
+// a failure is also told to the watcher, if one is set.
 void ReportDriverStatus(std::uint32_t status, const char *label);
+// Who learns of every failed driver step the log reports (the kit's
+// connection, which tells a kit that left the bus from other failures).
+using DriverFailureWatcher = void (*)(const char *label);
+void WatchDriverFailures(DriverFailureWatcher watcher);
 
 // Every line the log gets also goes to standard error, time-stamped:
 // "2026-12-17 06:50:01.123 encoder-setup: <line>".

@@ -1,6 +1,6 @@
 // The window's texts in English and Italian, keyed by their designed texts (or
 // the texts of the hidden labels that carry translated texts to other controls).
-#include "app/Language.h"
+#include "window/Language.h"
 
 QStringList EnglishTableRows()
 {

@@ -1,0 +1,4 @@
+#include "link/EncoderFamily.h"
+
+bool FamilyLineRotary = false;
+bool FamilyRegister = false;
