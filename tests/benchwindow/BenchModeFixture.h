@@ -26,8 +26,15 @@ protected:
     {
         if (Form1 != nullptr)
             DestroyForm1();
+        // The tool kept the encoder's timing contract, unless the test made it not.
+        if (window_ != nullptr && !quietViolationsExpected) {
+            EXPECT_EQ(session().decodedLog().quietViolations(), std::vector<std::string>{})
+                << "transactions inside the encoder's quiet windows";
+        }
         StopVirtualBench();
     }
+
+    bool quietViolationsExpected = false;
 
     // StartVirtualBench as the entry runs it; the bench then stays on virtual time.
     bool startBench(const ToolOptions &options, QString *error = nullptr)

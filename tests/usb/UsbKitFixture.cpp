@@ -39,6 +39,11 @@ UsbKitFixture::~UsbKitFixture()
 {
     stopTool();
     InstallSleepHandler(nullptr);
+    // The tool kept the encoder's timing contract through libftdi too.
+    if (!quietViolationsExpected) {
+        EXPECT_EQ(decodedLog.quietViolations(), std::vector<std::string>{})
+            << "transactions inside the encoder's quiet windows";
+    }
 }
 
 int UsbKitFixture::addBridge(std::uint16_t product, const char *description, const char *serial)

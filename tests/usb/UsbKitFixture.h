@@ -55,5 +55,7 @@ protected:
 
     QTemporaryDir usbDevicesDirectory;  // stands in for /sys/bus/usb/devices
     bench::DecodedLog decodedLog;
+    // Set by a test that provokes transactions inside the encoder's quiet windows.
+    bool quietViolationsExpected = false;
     std::unique_ptr<LibftdiDriver> driver;
 };
