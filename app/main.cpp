@@ -1,4 +1,4 @@
-// Entry: the window and its event loop. The specified behaviour reads no
+// Entry: the window and its event loop. The tool's own behaviour reads no
 // options; the few that exist serve the virtual bench and support. Every
 // option refused and every file that cannot be written is one line on
 // standard error and exit code 2, before any window opens.

@@ -19,7 +19,7 @@ void Append(std::vector<std::uint8_t> &bytes, std::initializer_list<std::uint8_t
     bytes.insert(bytes.end(), more);
 }
 
-TEST(LineFrame, ReadByteAtCommandByteMatchesTheWorkedExample)
+TEST(LineFrame, ReadByteAtTheCommandByteIsLeadInThenCellsThenEndMarker)
 {
     std::vector<std::uint8_t> expected = LeadIn();
     // command 0xE0
