@@ -34,7 +34,7 @@ void SetTextColour(QWidget *control, const QColor &colour)
 
 void SetButtonTextColour(TButton *button, const QColor &colour)
 {
-    button->SetTextColor(colour);
+    button->SetTextColour(colour);
     // A disabled button has to look disabled on its coloured background.
     QPalette palette = button->palette();
     QColor dimmed = colour;
@@ -119,14 +119,14 @@ void PaintMainLook(TForm1 *form, const QColor &textColour, const QColor &buttonF
     for (TRectangle *rectangle : {form->Rectangle2, form->Rectangle3, form->Rectangle6, form->Rectangle7,
                                   form->Rectangle8, form->Rectangle9, form->Rectangle10, form->Rectangle16,
                                   form->RectangleSaveSet, form->RectangleLoadSet, form->RectangleApplySet})
-        rectangle->SetFillColor(buttonFill);
+        rectangle->SetFillColour(buttonFill);
     for (TRectangle *rectangle : {form->Rectangle4, form->Rectangle5})
-        rectangle->SetFillColor(White);
+        rectangle->SetFillColour(White);
 
     for (auto [rectangle, page] : {std::pair<TRectangle *, TPanel *>{form->Rectangle21, form->Panel1},
                                    std::pair<TRectangle *, TPanel *>{form->Rectangle22, form->Panel2}}) {
         rectangle->setGeometry(0, 0, page->width(), page->height());
-        rectangle->SetFillColor(QColor(PageFillColour));
+        rectangle->SetFillColour(QColor(PageFillColour));
         rectangle->lower();
         rectangle->setVisible(!ToolVariant);
     }
@@ -157,11 +157,11 @@ void PaintServiceLook(TForm1 *form, const QColor &textColour, const QColor &butt
         SetButtonTextColour(button, textColour);
     for (TRectangle *rectangle : {form->Rectangle13, form->Rectangle14, form->Rectangle15, form->Rectangle17,
                                   form->Rectangle19})
-        rectangle->SetFillColor(buttonFill);
+        rectangle->SetFillColour(buttonFill);
 
     // The two prompts stand out as light cards in either look.
     for (TRectangle *card : {form->Rectangle18, form->Rectangle20}) {
-        card->SetFillColor(QColor(0xFFF4F4F4));
+        card->SetFillColour(QColor(0xFFF4F4F4));
         card->SetCornerRadius(8);
     }
     for (TPanel *prompt : {form->Panel4, form->Panel7}) {
@@ -219,7 +219,7 @@ void LayoutWindow()
     PlaceFlagsAndPages(form);
 
     const QColor textColour = ToolVariant ? Black : White;
-    const QColor buttonFill = ToolVariant ? White : QColor(ButtonGreen);
+    const QColor buttonFill = ToolVariant ? White : QColor(BrandGreen);
     PaintMainLook(form, textColour, buttonFill);
     PaintServiceLook(form, textColour, buttonFill);
     ShapeButtons(form);

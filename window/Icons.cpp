@@ -1,5 +1,7 @@
 #include "window/Icons.h"
 
+#include "window/Colours.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -24,7 +26,7 @@ QPixmap TickIcon(int size)
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Stroke(Qt::white, size / 8.0));
-    painter.setBrush(QColor(0xFF00B08B));
+    painter.setBrush(QColor(BrandGreen));
     painter.drawEllipse(QRectF(size * 0.06, size * 0.06, size * 0.88, size * 0.88));
     QPainterPath tick;
     tick.moveTo(size * 0.28, size * 0.52);
@@ -41,7 +43,7 @@ QPixmap CrossIcon(int size)
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Stroke(Qt::white, size / 8.0));
-    painter.setBrush(QColor(0xFFD03030));
+    painter.setBrush(QColor(CrossRed));
     painter.drawEllipse(QRectF(size * 0.06, size * 0.06, size * 0.88, size * 0.88));
     painter.drawLine(QPointF(size * 0.34, size * 0.34), QPointF(size * 0.66, size * 0.66));
     painter.drawLine(QPointF(size * 0.66, size * 0.34), QPointF(size * 0.34, size * 0.66));
@@ -59,7 +61,7 @@ QPixmap WarningIcon(int size)
     triangle.lineTo(size * 0.06, size * 0.9);
     triangle.closeSubpath();
     painter.setPen(Stroke(Qt::white, size / 12.0));
-    painter.setBrush(QColor(0xFFF0A000));
+    painter.setBrush(QColor(AttentionAmber));
     painter.drawPath(triangle);
     painter.setPen(Stroke(Qt::white, size / 9.0));
     painter.drawLine(QPointF(size * 0.5, size * 0.36), QPointF(size * 0.5, size * 0.6));
@@ -78,7 +80,7 @@ QPixmap PlayIcon(int size)
     triangle.lineTo(size * 0.25, size * 0.85);
     triangle.closeSubpath();
     painter.setPen(Stroke(Qt::white, size / 14.0));
-    painter.setBrush(QColor(0xFF00B08B));
+    painter.setBrush(QColor(BrandGreen));
     painter.drawPath(triangle);
     return pixmap;
 }
@@ -89,7 +91,7 @@ QPixmap StopIcon(int size)
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Stroke(Qt::white, size / 14.0));
-    painter.setBrush(QColor(0xFFD03030));
+    painter.setBrush(QColor(CrossRed));
     painter.drawRoundedRect(QRectF(size * 0.18, size * 0.18, size * 0.64, size * 0.64), size * 0.08, size * 0.08);
     return pixmap;
 }
@@ -174,7 +176,7 @@ void PaintBanner(QPainter &painter, const QRectF &area, const QColor &from, cons
 
 void PaintKitBanner(QPainter &painter, const QRectF &area)
 {
-    PaintBanner(painter, area, QColor(0xFF2A2724), QColor(0xFF00B08B), Qt::white);
+    PaintBanner(painter, area, QColor(0xFF2A2724), QColor(BrandGreen), Qt::white);
 }
 
 void PaintToolBanner(QPainter &painter, const QRectF &area)
@@ -191,10 +193,10 @@ QImage AppIconImage(int size)
     const qreal s = size;
     // A dark rounded square with the green encoder disc of the banner.
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0xFF3D3935));
+    painter.setBrush(QColor(WindowFillColour));
     painter.drawRoundedRect(QRectF(s * 0.04, s * 0.04, s * 0.92, s * 0.92), s * 0.18, s * 0.18);
     const QPointF centre(s / 2, s / 2);
-    painter.setPen(QPen(QColor(0xFF00B08B), s * 0.07, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(QColor(BrandGreen), s * 0.07, Qt::SolidLine, Qt::RoundCap));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(centre, s * 0.33, s * 0.33);
     painter.drawEllipse(centre, s * 0.09, s * 0.09);

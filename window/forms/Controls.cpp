@@ -148,10 +148,10 @@ TButton::TButton(const QString &name, const QString &text, QWidget *parent) : QP
     Name(this, name);
 }
 
-void TButton::SetTextColor(const QColor &color)
+void TButton::SetTextColour(const QColor &colour)
 {
     QPalette palette = this->palette();
-    palette.setColor(QPalette::ButtonText, color);
+    palette.setColor(QPalette::ButtonText, colour);
     setPalette(palette);
 }
 
@@ -287,10 +287,10 @@ TRectangle::TRectangle(const QString &name, QWidget *parent) : QFrame(parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void TRectangle::SetFillColor(const QColor &color)
+void TRectangle::SetFillColour(const QColor &colour)
 {
     hasFill_ = true;
-    fill_ = color;
+    fill_ = colour;
     picture_ = QPixmap();
     painter_ = nullptr;
     fillSource_ = nullptr;

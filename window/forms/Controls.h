@@ -76,7 +76,7 @@ class TButton : public QPushButton {
     Q_OBJECT
 public:
     explicit TButton(const QString &name, const QString &text, QWidget *parent);
-    void SetTextColor(const QColor &color);
+    void SetTextColour(const QColor &colour);
 };
 
 class TCheckBox : public QCheckBox {
@@ -138,7 +138,7 @@ class TRectangle : public QFrame {
     Q_OBJECT
 public:
     explicit TRectangle(const QString &name, QWidget *parent);
-    void SetFillColor(const QColor &color);
+    void SetFillColour(const QColor &colour);
     void SetFillNone();
     void SetFillPicture(const QPixmap &picture);
     // A picture drawn into the rectangle's whole area whenever it paints.
