@@ -3,7 +3,10 @@
 #include "records/RecordTables.h"
 
 #include <QIODevice>
+#include <QLocale>
 #include <QStringList>
+
+#include <algorithm>
 
 QStringList RecordCsvColumns()
 {
@@ -18,22 +21,57 @@ QStringList RecordCsvColumns()
     return columns;
 }
 
+QChar DefaultCsvSeparator()
+{
+    return QLocale().decimalPoint() == QStringLiteral(",") ? QLatin1Char(';') : QLatin1Char(',');
+}
+
 QString CsvField(const QString &text)
 {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
-        !text.contains(QLatin1Char('\r')))
+    static const QString special = QStringLiteral(",;\"\n\r");
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return special.contains(c); }))
         return text;
     QString quoted = text;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-QString InertText(const QString &text)
+namespace {
+// An apostrophe before every piece that would start a formula; the text's
+// own start counts as a piece when `fromStart`.
+QString GuardPieces(const QString &text, bool fromStart)
 {
     static const QString formulaStarts = QStringLiteral("=+-@\t\r");
-    if (!text.isEmpty() && formulaStarts.contains(text.front()))
-        return QLatin1Char('\'') + text;
-    return text;
+    static const QString pieceEnds = QStringLiteral(",;\t\n\r");
+    QString guarded;
+    guarded.reserve(text.size() + 2);
+    bool pieceStart = fromStart;
+    for (const QChar c : text) {
+        if (pieceStart && c == QLatin1Char(' ')) {
+            guarded += c;
+            continue;
+        }
+        if (pieceStart && formulaStarts.contains(c))
+            guarded += QLatin1Char('\'');
+        guarded += c;
+        pieceStart = pieceEnds.contains(c);
+    }
+    return guarded;
+}
+} // namespace
+
+QString InertText(const QString &text)
+{
+    return GuardPieces(text, true);
+}
+
+QString TextCell(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    QString inner = GuardPieces(text, false);
+    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QStringLiteral("=\"") + inner + QLatin1Char('"');
 }
 
 QString ParametersText(const QList<ParameterOutcome> &parameters)
@@ -46,27 +84,28 @@ QString ParametersText(const QList<ParameterOutcome> &parameters)
     return parts.join(QStringLiteral("; "));
 }
 
-bool WriteRecordsCsv(const QList<ProductionRecord> &records, QIODevice &output, QString *error)
+bool WriteRecordsCsv(const QList<ProductionRecord> &records, QIODevice &output, QString *error, QChar separator)
 {
     const auto writeLine = [&](const QStringList &fields) {
         QStringList quoted;
         for (const QString &field : fields)
             quoted << CsvField(field);
-        const QByteArray line = (quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8();
+        const QByteArray line = (quoted.join(separator) + QStringLiteral("\r\n")).toUtf8();
         return output.write(line) == line.size();
     };
-    bool written = writeLine(RecordCsvColumns());
+    static const QByteArray byteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
+    bool written = output.write(byteOrderMark) == byteOrderMark.size() && writeLine(RecordCsvColumns());
     for (const ProductionRecord &record : records) {
         if (!written)
             break;
         QStringList fields = {record.recordId,
                               StoredTime(record.timeUtc),
                               InertText(record.workstation),
-                              InertText(record.kitSerial),
+                              TextCell(record.kitSerial),
                               InertText(record.operatorName),
-                              InertText(record.batchId),
+                              TextCell(record.batchId),
                               InertText(record.encoderFamily),
-                              InertText(record.serialNumber),
+                              TextCell(record.serialNumber),
                               InertText(record.setName),
                               record.setHash,
                               record.result,

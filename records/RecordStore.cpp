@@ -268,7 +268,7 @@ std::optional<bool> RecordStore::passedBefore(const QString &serialNumber, QStri
     return !elsewhere->isEmpty();
 }
 
-bool RecordStore::exportCsv(const RecordFilter &filter, QIODevice &output, QString *error)
+bool RecordStore::exportCsv(const RecordFilter &filter, QIODevice &output, QString *error, QChar separator)
 {
     if (!localOpen) {
         *error = QStringLiteral("The records file is not open.");
@@ -282,5 +282,5 @@ bool RecordStore::exportCsv(const RecordFilter &filter, QIODevice &output, QStri
     }
     if (!records)
         return false;
-    return WriteRecordsCsv(*records, output, error);
+    return WriteRecordsCsv(*records, output, error, separator);
 }

@@ -5,6 +5,7 @@
 // record in one transaction that inserts it only if it is not there yet. A
 // server that cannot be reached only delays the sending; nothing is lost or
 // sent twice.
+#include "records/RecordCsv.h"
 #include "records/ProductionRecord.h"
 #include "records/ServerAddress.h"
 
@@ -51,7 +52,8 @@ public:
     // Whether this serial has a PASS record (server first, local file otherwise).
     std::optional<bool> passedBefore(const QString &serialNumber, QString *error);
     // Oldest first, as CSV; false with a message when reading or writing failed.
-    bool exportCsv(const RecordFilter &filter, QIODevice &output, QString *error);
+    bool exportCsv(const RecordFilter &filter, QIODevice &output, QString *error,
+                   QChar separator = DefaultCsvSeparator());
 
     // The local file's path by default: the user's data folder.
     static QString defaultLocalPath();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QLocale>
 #include <QTemporaryDir>
 
 namespace {
@@ -30,6 +31,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, CsvFieldTest,
                                            TextCase{"quote", "the \"new\" set", "\"the \"\"new\"\" set\""},
                                            TextCase{"lineBreak", "two\nlines", "\"two\nlines\""},
                                            TextCase{"carriageReturn", "a\rb", "\"a\rb\""},
+                                           TextCase{"semicolon", "Anna;Bo", "\"Anna;Bo\""},
                                            TextCase{"empty", "", ""}),
                          [](const auto &info) { return std::string(info.param.name); });
 
@@ -45,12 +47,42 @@ INSTANTIATE_TEST_SUITE_P(Texts, InertTextTest,
                                            TextCase{"plus", "+1+1", "'+1+1"},
                                            TextCase{"minus", "-2+3", "'-2+3"},
                                            TextCase{"at", "@SUM(A1)", "'@SUM(A1)"},
-                                           TextCase{"tab", "\t=1", "'\t=1"},
-                                           TextCase{"carriageReturn", "\r=1", "'\r=1"},
+                                           TextCase{"tabThenFormula", "\t=1", "'\t'=1"},
+                                           TextCase{"carriageReturn", "\r=1", "'\r'=1"},
                                            TextCase{"equalsInside", "a=b", "a=b"},
+                                           TextCase{"afterASemicolon", "Anna;=2+3;", "Anna;'=2+3;"},
+                                           TextCase{"afterACommaAndBlanks", "x, -1", "x, '-1"},
+                                           TextCase{"afterALineBreak", "a\n@SUM(A1)", "a\n'@SUM(A1)"},
+                                           TextCase{"blanksFirst", "  +1", "  '+1"},
                                            TextCase{"digits", "100000001", "100000001"},
                                            TextCase{"empty", "", ""}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+class TextCellTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(TextCellTest, StaysTextAndStartsNoFormulaInside)
+{
+    EXPECT_EQ(TextCell(QString::fromUtf8(GetParam().text)).toStdString(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, TextCellTest,
+                         ::testing::Values(TextCase{"leadingZeros", "0042", "=\"0042\""},
+                                           TextCase{"exponent", "1E5", "=\"1E5\""},
+                                           TextCase{"formulaIsOnlyText", "=cmd|' /C calc'!A0", "=\"=cmd|' /C calc'!A0\""},
+                                           TextCase{"quote", "a\"b", "=\"a\"\"b\""},
+                                           TextCase{"formulaAfterASemicolon", "7;=2+3", "=\"7;'=2+3\""},
+                                           TextCase{"empty", "", ""}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(CsvSeparator, FollowsTheLocalesDecimalPoint)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    EXPECT_EQ(DefaultCsvSeparator(), QLatin1Char(';'));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    EXPECT_EQ(DefaultCsvSeparator(), QLatin1Char(','));
+    QLocale::setDefault(before);
+}
 
 class CsvExportTest : public ::testing::Test {
 protected:
@@ -71,12 +103,12 @@ protected:
             ASSERT_TRUE(store.add(record, &error)) << error.toStdString();
     }
 
-    std::string exported(const RecordFilter &filter)
+    std::string exported(const RecordFilter &filter, QChar separator = QLatin1Char(','))
     {
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
         QString error;
-        EXPECT_TRUE(store.exportCsv(filter, buffer, &error)) << error.toStdString();
+        EXPECT_TRUE(store.exportCsv(filter, buffer, &error, separator)) << error.toStdString();
         return buffer.data().toStdString();
     }
 
@@ -84,6 +116,7 @@ protected:
     RecordStore store{folder.filePath(QStringLiteral("records.sqlite"))};
 };
 
+const std::string ByteOrderMark = "\xEF\xBB\xBF";
 const std::string Header = "record_id,time_utc,bench,kit_serial,operator,batch,encoder_family,serial_number,set_name,"
                            "set_hash,result,reason,parameters,DGAIN,DOFFS,DOFFC,DPH,AGAIN,AOFFS,AOFFC,tool_version\r\n";
 const std::string Hash = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
@@ -95,13 +128,26 @@ TEST_F(CsvExportTest, ADayOfOneBatchComesOutOldestFirstQuotedAndInert)
     filter.fromUtc = At(0, 0, 0).addMSecs(-250);
     filter.toUtc = filter.fromUtc.addDays(1);
     EXPECT_EQ(exported(filter),
-              Header +
-                  "11111111-1111-1111-1111-111111111111,2026-12-17T08:00:00.250Z,station-7,BENCH0001B,Anna,B1,"
-                  "\"RK40, RK41\",100000001,RK40 1024 standard," + Hash + ",PASS,,"
-                  "resolution=1024/1024/ok; direction=Standard/-/not read,8000,120,65530,31,131,12,250,1.0.0\r\n"
-                  "22222222-2222-2222-2222-222222222222,2026-12-17T08:30:00.250Z,station-7,BENCH0001B,"
-                  "\"O'Brien, \"\"Pat\"\"\",B1,\"RK40, RK41\",'=cmd|' /C calc'!A0,RK40 1024 standard," + Hash +
-                  ",FAIL,direction: not read,resolution=1024/1024/ok; direction=Standard/-/not read,,,,,,,,1.0.0\r\n");
+              ByteOrderMark + Header +
+                  "11111111-1111-1111-1111-111111111111,2026-12-17T08:00:00.250Z,station-7,\"=\"\"BENCH0001B\"\"\",Anna,"
+                  "\"=\"\"B1\"\"\",\"RK40, RK41\",\"=\"\"100000001\"\"\",RK40 1024 standard," + Hash + ",PASS,,"
+                  "\"resolution=1024/1024/ok; direction=Standard/-/not read\",8000,120,65530,31,131,12,250,1.0.0\r\n"
+                  "22222222-2222-2222-2222-222222222222,2026-12-17T08:30:00.250Z,station-7,\"=\"\"BENCH0001B\"\"\","
+                  "\"O'Brien, \"\"Pat\"\"\",\"=\"\"B1\"\"\",\"RK40, RK41\",\"=\"\"=cmd|' /C calc'!A0\"\"\",RK40 1024 standard," +
+                  Hash + ",FAIL,direction: not read,\"resolution=1024/1024/ok; direction=Standard/-/not read\",,,,,,,,"
+                  "1.0.0\r\n");
+}
+
+TEST_F(CsvExportTest, ASemicolonFileForASpreadsheetThatSplitsOnSemicolons)
+{
+    RecordFilter filter;
+    filter.batchId = QStringLiteral("B2");
+    const std::string text = exported(filter, QLatin1Char(';'));
+    ASSERT_EQ(text.substr(0, ByteOrderMark.size()), ByteOrderMark);
+    const std::string header = text.substr(ByteOrderMark.size(), text.find("\r\n") - ByteOrderMark.size());
+    EXPECT_EQ(header.substr(0, 30), "record_id;time_utc;bench;kit_s");
+    EXPECT_NE(text.find(";\"=\"\"100000003\"\"\";"), std::string::npos) << text;
+    EXPECT_NE(text.find(";\"RK40, RK41\";"), std::string::npos) << "a comma inside a field is harmless: " << text;
 }
 
 TEST_F(CsvExportTest, ATimeRangeTakesItsStartAndLeavesItsEnd)
@@ -110,7 +156,7 @@ TEST_F(CsvExportTest, ATimeRangeTakesItsStartAndLeavesItsEnd)
     filter.fromUtc = At(8, 30);
     filter.toUtc = At(9, 0);
     const std::string text = exported(filter);
-    EXPECT_EQ(text.substr(0, Header.size()), Header);
+    EXPECT_EQ(text.substr(0, ByteOrderMark.size() + Header.size()), ByteOrderMark + Header);
     EXPECT_NE(text.find("22222222-2222-2222-2222-222222222222"), std::string::npos);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
 }

@@ -1,4 +1,5 @@
 // The records page as the technician sees it.
+#include "records/RecordCsv.h"
 #include "records/RecordStore.h"
 #include "records/RecordsDialog.h"
 #include "tests/records/RecordSamples.h"
@@ -94,7 +95,9 @@ TEST_F(RecordsDialogTest, ExportsTheChosenDaysOrTheTypedBatch)
     ASSERT_TRUE(batch.open(QIODevice::ReadOnly));
     const QByteArray text = batch.readAll();
     EXPECT_EQ(text.count("\r\n"), 2);
-    EXPECT_TRUE(text.contains(",B2,")) << text.toStdString();
+    // The serial stays text in a spreadsheet; the separator follows the locale.
+    const QByteArray separator = DefaultCsvSeparator() == QLatin1Char(';') ? ";" : ",";
+    EXPECT_TRUE(text.contains(separator + "\"=\"\"B2\"\"\"" + separator)) << text.toStdString();
 }
 
 TEST_F(RecordsDialogTest, AnExportThatCannotBeWrittenSaysSoAndLeavesNoFile)
