@@ -5,6 +5,7 @@
 #include "records/RecordTables.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -53,6 +54,17 @@ bool RecordStore::open(QString *error)
     if (!QDir().mkpath(QFileInfo(localPath).absolutePath())) {
         *error = QStringLiteral("The folder for the records file %1 cannot be created.").arg(localPath);
         return false;
+    }
+    // Records name operators and serials: a new file is this user's alone
+    // (SQLite gives its journals the file's own permissions). An existing
+    // file keeps the permissions someone chose for it.
+    if (!QFileInfo::exists(localPath)) {
+        QFile created(localPath);
+        if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+            !QFileInfo::exists(localPath)) {
+            *error = QStringLiteral("The records file %1 cannot be created: %2").arg(localPath, created.errorString());
+            return false;
+        }
     }
     if (!local.isValid()) {
         local = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), localConnection);

@@ -78,6 +78,27 @@ TEST_F(LocalStoreTest, FirstUseCreatesTheFileAtTheCurrentSchemaVersionAndRecords
     EXPECT_FALSE(records->at(0).parameters[1].readBack.has_value());
 }
 
+TEST_F(LocalStoreTest, ANewFileIsReadableByItsOwnerOnlyAndAnExistingOneKeepsItsPermissions)
+{
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QString error;
+    {
+        RecordStore store(path());
+        ASSERT_TRUE(store.open(&error)) << error.toStdString();
+        ASSERT_TRUE(store.add(SampleRecord(QStringLiteral("100000001"), ResultPass, At(8, 0)), &error));
+    }
+    EXPECT_EQ(QFile::permissions(path()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), ownerOnly);
+
+    // A file someone shared on purpose stays shared.
+    const QFileDevice::Permissions shared = ownerOnly | QFileDevice::ReadGroup | QFileDevice::WriteGroup;
+    ASSERT_TRUE(QFile::setPermissions(path(), shared));
+    {
+        RecordStore store(path());
+        ASSERT_TRUE(store.open(&error)) << error.toStdString();
+    }
+    EXPECT_EQ(QFile::permissions(path()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), shared);
+}
+
 TEST_F(LocalStoreTest, AFileOfTheFirstSchemaIsBroughtUpToDateAndKeepsItsRecords)
 {
     const ProductionRecord old = SampleRecord(QStringLiteral("100000009"), ResultPass, At(7, 0));
