@@ -89,9 +89,7 @@ bool LineValueHolds(TImage *mark, std::uint8_t command, std::uint16_t address, s
 void ChainReadRegister(std::uint8_t reg)
 {
     if (WireStepOk)
-        WireStepOk = WireSelect(reg);
-    if (WireStepOk)
-        WireStepOk = WireReadByte(reg);
+        WireStepOk = ReadRegisterConfirmed(reg);
 }
 
 void ChainWrite(std::uint8_t reg, std::uint8_t value)

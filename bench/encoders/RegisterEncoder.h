@@ -95,8 +95,9 @@ public:
     // A power dip in the middle of a read: after `passFirst` reads answered
     // whole, the next one's address is acknowledged and then the encoder
     // resets as at a power cycle before it drives the byte, which the master
-    // then reads as the released line (0xFF). Once; the reads after it are whole.
-    void resetDuringRead(std::uint32_t passFirst = 0) { catchUp(); readsBeforeReset_ = passFirst; }
+    // then reads as the released line (0xFF). Once; the reads after it are
+    // whole. std::nullopt takes back a reset that has not struck yet.
+    void resetDuringRead(std::optional<std::uint32_t> passFirst = 0) { catchUp(); readsBeforeReset_ = passFirst; }
 
 private:
     enum class State : std::uint8_t {
