@@ -5,7 +5,6 @@
 
 #include "app/Form1.h"
 #include "kit/Mpsse.h"
-#include "kit/Sleep.h"
 #include "link/Handshake.h"
 #include "link/Line.h"
 
@@ -65,13 +64,17 @@ void ConcludeRun(TForm1 *form)
     RecordDeferralReported = false;
 }
 
-// The record holds the seven values of this tick's reads, all settled; until
-// then the serial number waits.
-void WriteRecordOnceSettled(TForm1 *form)
+// The record holds the seven values as the calibration left them (the
+// control line is high, they hold still), all read in this tick; until they
+// are, the serial number waits.
+void RecordFinalValues(TForm1 *form)
 {
-    if (!AllCalibrationTracksSettled()) {
+    bool allRead = true;
+    for (int track = 0; track < CalibrationTrackCount; ++track)
+        allRead = ReadCalibrationValue(track) && allRead;
+    if (!allRead) {
         if (!RecordDeferralReported) {
-            form->Memo3->Append(QStringLiteral("Valori di taratura non letti o non stabili: record in attesa"));
+            form->Memo3->Append(QStringLiteral("Valori di taratura non letti: record in attesa"));
             form->Memo3->GoToTextEnd();
             RecordDeferralReported = true;
         }
@@ -127,6 +130,14 @@ void TForm1::Button13Click(QObject *Sender)
 
 void TForm1::Timer2Timer(QObject *)
 {
+    // Concluded, the control line is high and the values hold still: the
+    // ticks wait for the serial number with no bus traffic and no sleep that
+    // would hold up the keys being typed, then read the values for the record.
+    if (CalibrationDone) {
+        if (SerialEntered)
+            RecordFinalValues(this);
+        return;
+    }
     bool answered[CalibrationTrackCount];
     for (int track = 0; track < CalibrationTrackCount; ++track)
         answered[track] = ReadCalibrationValue(track);
@@ -137,10 +148,6 @@ void TForm1::Timer2Timer(QObject *)
 
     // Only a tick whose seven values were all read and settled concludes, and
     // only once the control line is high again (a failed step retries next tick).
-    if (StableTicks > ConcludingStableTicks && !CalibrationDone && AllCalibrationTracksSettled() && SetGpioBit2())
+    if (StableTicks > ConcludingStableTicks && AllCalibrationTracksSettled() && SetGpioBit2())
         ConcludeRun(this);
-    if (CalibrationDone)
-        SleepMilliseconds(100);
-    if (SerialEntered)
-        WriteRecordOnceSettled(this);
 }
