@@ -104,6 +104,21 @@ bool LineValueHolds(TImage *mark, std::uint8_t command, std::uint16_t address, s
 // failed step or when the byte is not the encoder's, which is then logged.
 bool ReadRegisterConfirmed(std::uint8_t reg);
 
+// --- a row's change that did not happen ------------------------------------
+enum class ParameterRow { Resolution, Direction, IndexLength, IndexPosition, OutputCircuit, MaxSpeed };
+struct RowChange {
+    qsizetype logLinesBefore = 0;
+};
+// At a row handler's start: takes back the status line's words about an
+// earlier change and notes the log's length.
+RowChange BeginRowChange();
+// At its end: a row left with the cross gets a log line saying why (unless a
+// step of it logged one), the status line's words and the mark's tooltip.
+void EndRowChange(const RowChange &change, TImage *mark, ParameterRow row);
+// A chain stopped after changing a hold bit of `reg`: writes back the byte
+// it read first, so the working copy is the stored one again; logged.
+void RestoreAfterFailedChain(std::uint8_t reg, std::uint8_t original);
+
 // Two-wire steps of a chain: each runs only while WireStepOk holds and
 // replaces it with its own result.
 void ChainReadRegister(std::uint8_t reg);  // ReadRegisterConfirmed into WireReadBuffer

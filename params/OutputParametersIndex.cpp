@@ -106,6 +106,7 @@ void TForm1::Button3Click(QObject *Sender)
         return;
     static bool StreamWasRunning = false;
     StreamWasRunning = StopPositionDisplay(Sender);
+    const RowChange change = BeginRowChange();
     HideParameterMarks();
     MarkCross(Image13);
     Image13->setVisible(true);
@@ -120,6 +121,7 @@ void TForm1::Button3Click(QObject *Sender)
     }
 
     Image13->setVisible(true);
+    EndRowChange(change, Image13, ParameterRow::IndexPosition);
     RestartPositionDisplay(StreamWasRunning, Sender);
 }
 
@@ -131,6 +133,7 @@ void ApplyIndexPosition(QObject *Sender, std::uint16_t offset)
         return;
     static bool StreamWasRunning = false;
     StreamWasRunning = StopPositionDisplay(Sender);
+    const RowChange change = BeginRowChange();
     HideParameterMarks();
     MarkCross(Form1->Image13);
     Form1->Image13->setVisible(true);
@@ -143,5 +146,6 @@ void ApplyIndexPosition(QObject *Sender, std::uint16_t offset)
     }
 
     Form1->Image13->setVisible(true);
+    EndRowChange(change, Form1->Image13, ParameterRow::IndexPosition);
     RestartPositionDisplay(StreamWasRunning, Sender);
 }

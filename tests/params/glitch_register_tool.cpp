@@ -109,10 +109,14 @@ TEST_P(GlitchedRegisterRead, NothingIsBuiltFromTheReleasedLineAndACrossSaysWhy)
         c.change();
         const StoredRegisters after = stored();
 
+        // A change stopped half-way may write back what a register held.
         for (const auto &[reg, values] : ByRegister(decodedRegisterWrites())) {
-            for (const std::string &value : values)
-                EXPECT_TRUE(writtenUnfaulted.count(reg) && writtenUnfaulted.at(reg).count(value))
+            for (const std::string &value : values) {
+                const int number = std::stoi(reg, nullptr, 16);
+                const bool heldBefore = before.count(number) && before.at(number) == std::stoi(value, nullptr, 16);
+                EXPECT_TRUE(heldBefore || (writtenUnfaulted.count(reg) && writtenUnfaulted.at(reg).count(value)))
                     << "register 0x" << reg << " written 0x" << value << ", a byte no unfaulted change writes";
+            }
         }
         for (const auto &[reg, value] : after)
             EXPECT_TRUE(value == before.at(reg) || value == meant.at(reg))
