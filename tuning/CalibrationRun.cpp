@@ -16,6 +16,18 @@ std::string SerialNumber;
 
 namespace {
 bool RecordDeferralReported = false;
+// Ticks in a row in which no value was read (5 s at 100 ms a tick).
+constexpr int DeadTickLimit = 50;
+int DeadTicks = 0;
+
+void StopDeadRun(TForm1 *form)
+{
+    SetGpioBit2();
+    form->Timer2->SetEnabled(false);
+    form->Button13->setText(QStringLiteral("Start taratura"));
+    form->Memo3->Append(QStringLiteral("Taratura interrotta: nessun valore letto per 5 s"));
+    form->Memo3->GoToTextEnd();
+}
 
 TLabel *ValueLabel(int track)
 {
@@ -120,6 +132,7 @@ void TForm1::Button13Click(QObject *Sender)
         ValueLabel(track)->setText(QString::fromLatin1(CalibrationSources[track].name));
     }
     StableTicks = 0;
+    DeadTicks = 0;
     // Each run asks for its own encoder's serial number.
     Edit5->clear();
     SerialNumber.clear();
@@ -130,6 +143,8 @@ void TForm1::Button13Click(QObject *Sender)
 
 void TForm1::Timer2Timer(QObject *)
 {
+    if (!Timer2->Enabled())
+        return;  // a run that ended
     // Concluded, the control line is high and the values hold still: the
     // ticks wait for the serial number with no bus traffic and no sleep that
     // would hold up the keys being typed, then read the values for the record.
@@ -138,9 +153,22 @@ void TForm1::Timer2Timer(QObject *)
             RecordFinalValues(this);
         return;
     }
-    bool answered[CalibrationTrackCount];
-    for (int track = 0; track < CalibrationTrackCount; ++track)
+    // After a tick with no answer at all, one read probes whether the encoder
+    // answers again before the other six are tried (they fail alike and each
+    // failure is a log line); a run with no answer for DeadTickLimit ticks stops.
+    bool answered[CalibrationTrackCount] = {};
+    bool anyAnswered = false;
+    for (int track = 0; track < CalibrationTrackCount; ++track) {
+        if (track > 0 && DeadTicks > 0 && !anyAnswered)
+            break;
         answered[track] = ReadCalibrationValue(track);
+        anyAnswered = anyAnswered || answered[track];
+    }
+    DeadTicks = anyAnswered ? 0 : DeadTicks + 1;
+    if (DeadTicks >= DeadTickLimit) {
+        StopDeadRun(this);
+        return;
+    }
 
     RecordCalibrationTick(answered);
     for (int track = 0; track < CalibrationTrackCount; ++track)

@@ -200,8 +200,9 @@ TEST_F(CalibrationRun, ValuesThatStopAnsweringShowNoValueAndHoldTheRunUntilReadA
     tickCalibration(30);  // settled, five ticks short of concluding
     ASSERT_EQ(markSources(), allMarks(form.Image2));
 
+    // Unanswered for 4 s, less than a dead run is given.
     lineEncoder->setReplyFault(bench::ReplyFault::Missing);
-    EXPECT_EQ(tickCalibrationUntilConcluded(60), 0);
+    EXPECT_EQ(tickCalibrationUntilConcluded(40), 0);
     EXPECT_EQ(labelTexts(), BareNames);
     EXPECT_EQ(markSources(), allMarks(form.Image25));
     EXPECT_THAT(memo3Text(), ::testing::Not(::testing::Contains("Taratura conclusa correttamente")));
@@ -237,9 +238,35 @@ TEST_F(CalibrationRun, ASilentEncoderNeverConcludesOnThePreviousRunsValues)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Taratura conclusa correttamente"), 1);
     EXPECT_FALSE(IsShown(form.Image26));
 
-    // The user gives up: nothing was appended.
-    form.Button13Click(form.Button13);
+    // With no value read for 5 s the run stops by itself: nothing appended.
+    EXPECT_FALSE(form.Timer2->Enabled());
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Taratura interrotta: nessun valore letto per 5 s"), 1);
     EXPECT_EQ(logContents().toStdString(), firstRecord);
+}
+
+// Reads that time out at the driver: each failed read is a log line, so after
+// a tick with no answer one read probes the encoder, and the run stops after
+// 5 s with one line that says so, the control line high again.
+TEST_F(CalibrationRun, DeadReadsStopTheRunAfterFiveSecondsWithOneLine)
+{
+    allowBusMessFromInjectedFault("reads time out: the purge after each cuts the sampling stream");
+    TForm1 &form = startSettled();
+    form.Button13Click(form.Button13);
+    tickCalibration(10);
+    form.Memo3->Clear();
+    bench.faults().timeOutReads(1000000);
+
+    tickCalibration(50);
+    EXPECT_FALSE(form.Timer2->Enabled());
+    EXPECT_TRUE(controlLineHigh());
+    EXPECT_EQ(form.Button13->text(), "Start taratura");
+    std::vector<std::string> lines = memo3Text();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Taratura interrotta: nessun valore letto per 5 s");
+    EXPECT_LE(lines.size(), 7u + 49u + 1u);
+
+    tickCalibration(20);  // the timer has stopped: nothing more
+    EXPECT_EQ(memo3Text().size(), lines.size());
 }
 
 TEST_F(CalibrationRun, EachRunAsksForTheSerialNumberWithAnEmptyField)
