@@ -23,6 +23,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -320,11 +321,10 @@ CommandLineResult RunCommand(const CommandLineRequest &request)
     std::optional<ParameterSet> set;
     if (request.command == QLatin1String("apply")) {
         // A bad file is refused before the kit is touched.
-        QFile file(request.file);
-        if (!file.open(QIODevice::ReadOnly))
-            return Failure(request, ExitUsage,
-                           QStringLiteral("Cannot read \"%1\": %2").arg(request.file, file.errorString()));
-        const SetParseResult parsed = ParseParameterSet(file.readAll(), ToolVariant);
+        const SetFileReadResult read = ReadParameterSetFile(request.file);
+        if (!read.text)
+            return Failure(request, ExitUsage, read.error);
+        const SetParseResult parsed = ParseParameterSet(*read.text, ToolVariant);
         if (!parsed.set)
             return Failure(request, ExitUsage, QStringLiteral("Refused \"%1\": %2").arg(request.file, parsed.error));
         set = parsed.set;
@@ -374,6 +374,11 @@ int RunCommandLineProgram(int argc, char **argv)
         RemoveBenchDriver();
 
     const bool written = WriteAll(stdout, result.out) && WriteAll(stderr, result.err);
+    if (!written) {
+        const int cause = errno;
+        WriteAll(stderr, QStringLiteral("encoder-setup: the output could not be written: %1\n")
+                             .arg(QString::fromLocal8Bit(std::strerror(cause))));
+    }
     // Output that did not reach its reader is no "done".
     return written || result.exitCode != ExitDone ? result.exitCode : ExitFailed;
 }
