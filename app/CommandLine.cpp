@@ -99,32 +99,52 @@ QString MessageLogLines()
     return lines.isEmpty() ? QString() : QStringLiteral("\n") + lines.join(QLatin1Char('\n'));
 }
 
+// The kit asked for with --kit becomes the active one; empty when it is.
+std::optional<CommandLineResult> ChooseKit(const CommandLineRequest &request)
+{
+    if (request.kit.isEmpty())
+        return std::nullopt;
+    // Every kit was opened; the one asked for becomes the active one.
+    int slot = -1;
+    QStringList open;
+    for (int i = 0; i < static_cast<int>(std::min<std::uint32_t>(KitInfoCount, KitSlotCount)); ++i) {
+        if (!KitDeviceTable[i].open)
+            continue;
+        open << SerialOf(KitInfoList[i]);
+        if (SerialOf(KitInfoList[i]) == request.kit)
+            slot = i;
+    }
+    if (slot < 0)
+        return Failure(request, ExitNoKit,
+                       QStringLiteral("No open kit has the serial \"%1\"; open kits: %2.")
+                           .arg(request.kit, open.join(QStringLiteral(", "))));
+    if (slot != ActiveKitIndex) {
+        ActiveKitIndex = slot;
+        SetGpioBit2();
+    }
+    return std::nullopt;
+}
+
 // The kit and the encoder as the window connects them; empty when both answer.
 std::optional<CommandLineResult> Connect(const CommandLineRequest &request)
 {
     if (!KitConnected)
         return Failure(request, ExitNoKit, QStringLiteral("No kit found, or the kit cannot be opened.") + MessageLogLines());
-    if (!request.kit.isEmpty()) {
-        // Every kit was opened; the one asked for becomes the active one.
-        int slot = -1;
-        QStringList open;
-        for (int i = 0; i < static_cast<int>(std::min<std::uint32_t>(KitInfoCount, KitSlotCount)); ++i) {
-            if (!KitDeviceTable[i].open)
-                continue;
-            open << SerialOf(KitInfoList[i]);
-            if (SerialOf(KitInfoList[i]) == request.kit)
-                slot = i;
-        }
-        if (slot < 0)
-            return Failure(request, ExitNoKit,
-                           QStringLiteral("No open kit has the serial \"%1\"; open kits: %2.")
-                               .arg(request.kit, open.join(QStringLiteral(", "))));
-        if (slot != ActiveKitIndex) {
-            ActiveKitIndex = slot;
-            SetGpioBit2();
-        }
-    }
+    if (std::optional<CommandLineResult> refused = ChooseKit(request))
+        return refused;
     Form1->Button2Click(Form1->Button2);
+    // The programming-tool build starts on the register family, as its window
+    // does; an encoder of the line family answers once that family is chosen
+    // (the kit is connected again at its clock, then the encoder).
+    if (!EncoderAnswered && ToolVariant && Form1->ComboBox1->ItemIndex() == 1) {
+        Form1->ComboBox1->SetItemIndex(0);
+        if (!KitConnected)
+            return Failure(request, ExitNoKit,
+                           QStringLiteral("No kit found, or the kit cannot be opened.") + MessageLogLines());
+        if (std::optional<CommandLineResult> refused = ChooseKit(request))
+            return refused;
+        Form1->Button2Click(Form1->Button2);
+    }
     if (!EncoderAnswered)
         return Failure(request, ExitNoEncoder,
                        QStringLiteral("No encoder answers on kit %1.").arg(SerialOf(KitInfoList[ActiveKitIndex])) +
