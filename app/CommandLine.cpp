@@ -25,6 +25,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -101,32 +102,52 @@ QString MessageLogLines()
     return lines.isEmpty() ? QString() : QStringLiteral("\n") + lines.join(QLatin1Char('\n'));
 }
 
+// The kit asked for with --kit becomes the active one; empty when it is.
+std::optional<CommandLineResult> ChooseKit(const CommandLineRequest &request)
+{
+    if (request.kit.isEmpty())
+        return std::nullopt;
+    // Every kit was opened; the one asked for becomes the active one.
+    int slot = -1;
+    QStringList open;
+    for (int i = 0; i < static_cast<int>(std::min<std::uint32_t>(KitInfoCount, KitSlotCount)); ++i) {
+        if (!KitDeviceTable[i].open)
+            continue;
+        open << SerialOf(KitInfoList[i]);
+        if (SerialOf(KitInfoList[i]) == request.kit)
+            slot = i;
+    }
+    if (slot < 0)
+        return Failure(request, ExitNoKit,
+                       QStringLiteral("No open kit has the serial \"%1\"; open kits: %2.")
+                           .arg(request.kit, open.join(QStringLiteral(", "))));
+    if (slot != ActiveKitIndex) {
+        ActiveKitIndex = slot;
+        SetGpioBit2();
+    }
+    return std::nullopt;
+}
+
 // The kit and the encoder as the window connects them; empty when both answer.
 std::optional<CommandLineResult> Connect(const CommandLineRequest &request)
 {
     if (!KitConnected)
         return Failure(request, ExitNoKit, QStringLiteral("No kit found, or the kit cannot be opened.") + MessageLogLines());
-    if (!request.kit.isEmpty()) {
-        // Every kit was opened; the one asked for becomes the active one.
-        int slot = -1;
-        QStringList open;
-        for (int i = 0; i < static_cast<int>(std::min<std::uint32_t>(KitInfoCount, KitSlotCount)); ++i) {
-            if (!KitDeviceTable[i].open)
-                continue;
-            open << SerialOf(KitInfoList[i]);
-            if (SerialOf(KitInfoList[i]) == request.kit)
-                slot = i;
-        }
-        if (slot < 0)
-            return Failure(request, ExitNoKit,
-                           QStringLiteral("No open kit has the serial \"%1\"; open kits: %2.")
-                               .arg(request.kit, open.join(QStringLiteral(", "))));
-        if (slot != ActiveKitIndex) {
-            ActiveKitIndex = slot;
-            SetGpioBit2();
-        }
-    }
+    if (std::optional<CommandLineResult> refused = ChooseKit(request))
+        return refused;
     Form1->Button2Click(Form1->Button2);
+    // The programming-tool build starts on the register family, as its window
+    // does; an encoder of the line family answers once that family is chosen
+    // (the kit is connected again at its clock, then the encoder).
+    if (!EncoderAnswered && ToolVariant && Form1->ComboBox1->ItemIndex() == 1) {
+        Form1->ComboBox1->SetItemIndex(0);
+        if (!KitConnected)
+            return Failure(request, ExitNoKit,
+                           QStringLiteral("No kit found, or the kit cannot be opened.") + MessageLogLines());
+        if (std::optional<CommandLineResult> refused = ChooseKit(request))
+            return refused;
+        Form1->Button2Click(Form1->Button2);
+    }
     if (!EncoderAnswered)
         return Failure(request, ExitNoEncoder,
                        QStringLiteral("No encoder answers on kit %1.").arg(SerialOf(KitInfoList[ActiveKitIndex])) +
@@ -345,11 +366,10 @@ CommandLineResult RunCommand(const CommandLineRequest &request)
     std::optional<ParameterSet> set;
     if (request.command == QLatin1String("apply")) {
         // A bad file is refused before the kit is touched.
-        QFile file(request.file);
-        if (!file.open(QIODevice::ReadOnly))
-            return Failure(request, ExitUsage,
-                           QStringLiteral("Cannot read \"%1\": %2").arg(request.file, file.errorString()));
-        const SetParseResult parsed = ParseParameterSet(file.readAll(), ToolVariant);
+        const SetFileReadResult read = ReadParameterSetFile(request.file);
+        if (!read.text)
+            return Failure(request, ExitUsage, read.error);
+        const SetParseResult parsed = ParseParameterSet(*read.text, ToolVariant);
         if (!parsed.set)
             return Failure(request, ExitUsage, QStringLiteral("Refused \"%1\": %2").arg(request.file, parsed.error));
         set = parsed.set;
@@ -436,6 +456,11 @@ int RunCommandLineProgram(int argc, char **argv)
     }
 
     const bool written = WriteAll(stdout, result.out) && WriteAll(stderr, result.err);
+    if (!written) {
+        const int cause = errno;
+        WriteAll(stderr, QStringLiteral("encoder-setup: the output could not be written: %1\n")
+                             .arg(QString::fromLocal8Bit(std::strerror(cause))));
+    }
     // Output that did not reach its reader, or a trace or recording cut
     // short, is no "done".
     return (written && supportFilesWhole) || result.exitCode != ExitDone ? result.exitCode : ExitFailed;

@@ -57,6 +57,13 @@ bool ReadSupportOptions(const QCommandLineParser &parser, bool bench, SupportOpt
     options->driver = *driver;
     options->recordFile = parser.value(RecordOption);
     options->replayFile = parser.value(ReplayOption);
+    // An empty name would quietly mean "none".
+    for (const QString &option : {RecordOption, ReplayOption}) {
+        if (parser.isSet(option) && parser.value(option).isEmpty()) {
+            *error = QStringLiteral("--%1 needs a file name.").arg(option);
+            return false;
+        }
+    }
     options->series = parser.isSet(SeriesOption);
     if (parser.isSet(RecordsOption)) {
         // An empty URL would quietly fall back to the settings' server.

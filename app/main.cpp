@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QMessageBox>
 
+#include <csignal>
 #include <cstdio>
 
 #ifndef ENCODER_SETUP_VERSION
@@ -128,6 +129,9 @@ int RunWindow(int argc, char **argv, const ToolOptions &options, const SupportOp
 
 int main(int argc, char **argv)
 {
+    // A file-size limit makes a write fail with EFBIG, which the tool reports;
+    // the signal's default action would end it without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (AsksForCommandLine(argc, argv))
         return RunCommandLineProgram(argc, argv);
     const Options known;
@@ -148,6 +152,9 @@ int main(int argc, char **argv)
     ToolOptions options;
     options.bench = parser.isSet(known.bench);
     options.traceFile = parser.value(known.trace);
+    // An empty name would quietly mean "no trace".
+    if (parser.isSet(known.trace) && options.traceFile.isEmpty())
+        return Refuse(QStringLiteral("--trace needs a file name."));
     SupportOptions support;
     QString error;
     // The trace check comes before the writability probe, which empties the file.

@@ -98,9 +98,30 @@ void ReportNotKept(TImage *mark, std::uint16_t address, std::uint16_t held, std:
 // and a value read back otherwise marks the row's change as not kept.
 bool LineValueHolds(TImage *mark, std::uint8_t command, std::uint16_t address, std::uint16_t value);
 
+// Select and read `reg` into WireReadBuffer; a byte a read cut short could
+// have left (0xFF, or a parity bit that does not match) is read again and
+// counts only when both reads agree and the encoder answers. False on a
+// failed step or when the byte is not the encoder's, which is then logged.
+bool ReadRegisterConfirmed(std::uint8_t reg);
+
+// --- a row's change that did not happen ------------------------------------
+enum class ParameterRow { Resolution, Direction, IndexLength, IndexPosition, OutputCircuit, MaxSpeed };
+struct RowChange {
+    qsizetype logLinesBefore = 0;
+};
+// At a row handler's start: takes back the status line's words about an
+// earlier change and notes the log's length.
+RowChange BeginRowChange();
+// At its end: a row left with the cross gets a log line saying why (unless a
+// step of it logged one), the status line's words and the mark's tooltip.
+void EndRowChange(const RowChange &change, TImage *mark, ParameterRow row);
+// A chain stopped after changing a hold bit of `reg`: writes back the byte
+// it read first, so the working copy is the stored one again; logged.
+void RestoreAfterFailedChain(std::uint8_t reg, std::uint8_t original);
+
 // Two-wire steps of a chain: each runs only while WireStepOk holds and
 // replaces it with its own result.
-void ChainReadRegister(std::uint8_t reg);  // select, then read into WireReadBuffer
+void ChainReadRegister(std::uint8_t reg);  // ReadRegisterConfirmed into WireReadBuffer
 void ChainWrite(std::uint8_t reg, std::uint8_t value);  // value kept in WireWriteBuffer
 void ChainControlCode(std::uint8_t code);
 // A chain's read of a register it has just written: the chain holds only when

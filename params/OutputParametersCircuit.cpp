@@ -17,6 +17,7 @@ void TForm1::ComboBox5Change(QObject *Sender)
         return;
     static bool StreamWasRunning = false;
     StreamWasRunning = StopPositionDisplay(Sender);
+    const RowChange change = BeginRowChange();
     HideParameterMarks();
     MarkCross(Image17);
     Image17->setVisible(false);
@@ -35,5 +36,6 @@ void TForm1::ComboBox5Change(QObject *Sender)
     }
 
     Image17->setVisible(true);
+    EndRowChange(change, Image17, ParameterRow::OutputCircuit);
     RestartPositionDisplay(StreamWasRunning, Sender);
 }

@@ -41,15 +41,24 @@ void WriteRegisterDirection(QObject *Sender)
     // Bit 5 of register 17 is held set while register 7 changes.
     WireStepOk = true;
     ChainReadRegister(DirectionRegister);
+    const std::uint8_t held7 = WireReadBuffer[DirectionRegister];
     if (WireStepOk)
-        WireWriteBuffer[DirectionRegister] =
-            SetParityBit(ComposeRegisterDirection(WireReadBuffer[DirectionRegister], standard));
+        WireWriteBuffer[DirectionRegister] = SetParityBit(ComposeRegisterDirection(held7, standard));
     ChainReadRegister(ResolutionHighRegister);
-    ChainWrite(ResolutionHighRegister, SetParityBit(WireReadBuffer[ResolutionHighRegister] | ResolutionWriteBit));
+    const std::uint8_t held17 = WireReadBuffer[ResolutionHighRegister];
+    ChainWrite(ResolutionHighRegister, SetParityBit(held17 | ResolutionWriteBit));
+    const bool holdSet = WireStepOk;
     ChainWrite(DirectionRegister, WireWriteBuffer[DirectionRegister]);
+    const bool directionWritten = WireStepOk;
     ChainReadBackWritten(ResolutionHighRegister);
     ChainWrite(ResolutionHighRegister,
                SetParityBit(WireReadBuffer[ResolutionHighRegister] & ~(ResolutionWriteBit | ParityBit)));
+    // Stopped half-way, the working copy gets back what it held: the stored
+    // one is untouched.
+    if (!WireStepOk && directionWritten)
+        RestoreAfterFailedChain(DirectionRegister, held7);
+    if (!WireStepOk && holdSet)
+        RestoreAfterFailedChain(ResolutionHighRegister, held17);
     ChainControlCode(StoreSettingsCode);
     SleepMilliseconds(300);
     if (WireStepOk) {
@@ -111,6 +120,7 @@ void TForm1::ComboBox3Change(QObject *Sender)
         return;
     static bool StreamWasRunning = false;
     StreamWasRunning = StopPositionDisplay(Sender);
+    const RowChange change = BeginRowChange();
     HideParameterMarks();
     MarkCross(Image11);
     Image11->setVisible(false);
@@ -122,6 +132,7 @@ void TForm1::ComboBox3Change(QObject *Sender)
 
     // The status read hid every mark; only this row's is shown again.
     Image11->setVisible(true);
+    EndRowChange(change, Image11, ParameterRow::Direction);
     RestartPositionDisplay(StreamWasRunning, Sender);
 }
 
@@ -131,6 +142,7 @@ void TForm1::ComboBox4Change(QObject *Sender)
         return;
     static bool StreamWasRunning = false;
     StreamWasRunning = StopPositionDisplay(Sender);
+    const RowChange change = BeginRowChange();
     HideParameterMarks();
     MarkCross(Image12);
     Image12->setVisible(false);
@@ -141,5 +153,6 @@ void TForm1::ComboBox4Change(QObject *Sender)
         WriteRegisterIndexLength(Sender);
 
     Image12->setVisible(true);
+    EndRowChange(change, Image12, ParameterRow::IndexLength);
     RestartPositionDisplay(StreamWasRunning, Sender);
 }

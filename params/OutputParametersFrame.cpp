@@ -91,9 +91,7 @@ bool LineValueHolds(TImage *mark, std::uint8_t command, std::uint16_t address, s
 void ChainReadRegister(std::uint8_t reg)
 {
     if (WireStepOk)
-        WireStepOk = WireSelect(reg);
-    if (WireStepOk)
-        WireStepOk = WireReadByte(reg);
+        WireStepOk = ReadRegisterConfirmed(reg);
 }
 
 void ChainWrite(std::uint8_t reg, std::uint8_t value)
@@ -113,8 +111,23 @@ void ChainControlCode(std::uint8_t code)
 void ChainReadBackWritten(std::uint8_t reg)
 {
     ChainReadRegister(reg);
-    if (WireStepOk && WireReadBuffer[reg] != WireWriteBuffer[reg])
+    if (WireStepOk && WireReadBuffer[reg] != WireWriteBuffer[reg]) {
         WireStepOk = false;
+        AppendLogLine(QStringLiteral("Not kept: register ") + QString::number(reg) + QStringLiteral(" reads 0x") +
+                      IntToHex(WireReadBuffer[reg], 2) + QStringLiteral(" after writing 0x") +
+                      IntToHex(WireWriteBuffer[reg], 2) + QStringLiteral(": the change stops here"));
+    }
+}
+
+void RestoreAfterFailedChain(std::uint8_t reg, std::uint8_t original)
+{
+    const QString name = QStringLiteral("register ") + QString::number(reg);
+    if (WireWrite(reg, original))
+        AppendLogLine(QStringLiteral("The change stopped half-way: ") + name + QStringLiteral(" written back to 0x") +
+                      IntToHex(original, 2));
+    else
+        AppendLogLine(QStringLiteral("The change stopped half-way: ") + name +
+                      QStringLiteral(" may keep a hold bit changed until the encoder is power cycled"));
 }
 
 void ReportRegisterNotKept(TImage *mark, std::uint8_t reg, std::uint8_t held, std::uint8_t written)

@@ -104,6 +104,7 @@ void TForm1::Button3Click(QObject *Sender)
         return;
     static bool StreamWasRunning = false;
     StreamWasRunning = StopPositionDisplay(Sender);
+    const RowChange change = BeginRowChange();
     HideParameterMarks();
     MarkCross(Image13);
     Image13->setVisible(true);
@@ -118,6 +119,7 @@ void TForm1::Button3Click(QObject *Sender)
     }
 
     Image13->setVisible(true);
+    EndRowChange(change, Image13, ParameterRow::IndexPosition);
     RestartPositionDisplay(StreamWasRunning, Sender);
 }
 
@@ -129,6 +131,7 @@ void ApplyIndexPosition(QObject *Sender, std::uint16_t offset)
         return;
     static bool StreamWasRunning = false;
     StreamWasRunning = StopPositionDisplay(Sender);
+    const RowChange change = BeginRowChange();
     HideParameterMarks();
     MarkCross(Form1->Image13);
     Form1->Image13->setVisible(true);
@@ -141,5 +144,6 @@ void ApplyIndexPosition(QObject *Sender, std::uint16_t offset)
     }
 
     Form1->Image13->setVisible(true);
+    EndRowChange(change, Form1->Image13, ParameterRow::IndexPosition);
     RestartPositionDisplay(StreamWasRunning, Sender);
 }

@@ -34,16 +34,35 @@ void ShowLinePosition(TForm1 *form)
     form->Edit1->setText(QString::number(LinePositionPulses(PositionRaw, LineResolution, DirectionStandard)));
 }
 
-void ShowRegisterPosition(TForm1 *form)
+// Registers 19 to 21 into WireReadBuffer; false when one was not read.
+bool ReadPositionRegisters()
 {
     if (!WireSelect(PositionHighRegister))
-        return;
+        return false;
     bool allRead = WireReadByte(PositionHighRegister);
     for (std::uint8_t reg : {PositionMiddleRegister, PositionLowRegister}) {
         const bool selected = WireSelect(reg);
         const bool read = WireReadByte(reg);
         allRead = allRead && selected && read;
     }
+    return allRead;
+}
+
+// A read an encoder reset cut short leaves the released line, 0xFF: register
+// 21 never holds it (its six low bits are 0), 19 and 20 may.
+bool MayHoldACutShortRead()
+{
+    return WireReadBuffer[PositionHighRegister] == ReleasedLineByte ||
+           WireReadBuffer[PositionMiddleRegister] == ReleasedLineByte ||
+           (WireReadBuffer[PositionLowRegister] & 0x3F) != 0;
+}
+
+void ShowRegisterPosition(TForm1 *form)
+{
+    bool allRead = ReadPositionRegisters();
+    // Such bytes are read once more, and the second reading is the one shown.
+    if (allRead && MayHoldACutShortRead())
+        allRead = ReadPositionRegisters();
     // A byte that was not read would make a position the shaft never had.
     if (!allRead)
         return;

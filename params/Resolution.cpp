@@ -60,7 +60,9 @@ void ApplyRegisterResolution(QObject *Sender)
     // other than written ends the chain: the encoder did not take it.
     WireStepOk = true;
     ChainReadRegister(ResolutionHighRegister);
-    ChainWrite(ResolutionHighRegister, SetParityBit(WireReadBuffer[ResolutionHighRegister] | ResolutionWriteBit));
+    const std::uint8_t held17 = WireReadBuffer[ResolutionHighRegister];
+    ChainWrite(ResolutionHighRegister, SetParityBit(held17 | ResolutionWriteBit));
+    const bool holdSet = WireStepOk;
     ChainReadBackWritten(ResolutionHighRegister);
     if (WireStepOk) {
         const RegisterResolutionFields fields = ComposeRegisterResolution(n, WireReadBuffer[ResolutionHighRegister]);
@@ -79,6 +81,9 @@ void ApplyRegisterResolution(QObject *Sender)
                                                    FastestRegisterSpeedBits(n)));
     ChainReadBackWritten(ResolutionHighRegister);
     ChainWrite(ResolutionHighRegister, SetParityBit(WireReadBuffer[ResolutionHighRegister] | SpeedHoldBit));
+    // Stopped half-way, register 17 gets back its hold bits as it held them.
+    if (!WireStepOk && holdSet)
+        RestoreAfterFailedChain(ResolutionHighRegister, held17);
     ChainControlCode(SetIndexHereCode);
     SleepMilliseconds(300);
     ChainControlCode(StoreSettingsCode);
@@ -113,6 +118,7 @@ void ApplyResolution(QObject *Sender)
 {
     static bool StreamWasRunning = false;
     StreamWasRunning = StopPositionDisplay(Sender);
+    const RowChange change = BeginRowChange();
     Form1->Image10->setVisible(false);
     MarkCross(Form1->Image10);
 
@@ -123,6 +129,7 @@ void ApplyResolution(QObject *Sender)
     else if (FamilyRegister)
         ApplyRegisterResolution(Sender);
 
+    EndRowChange(change, Form1->Image10, ParameterRow::Resolution);
     Form1->Image10->setVisible(true);
     RestartPositionDisplay(StreamWasRunning, Sender);
 }

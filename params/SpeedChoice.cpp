@@ -24,12 +24,21 @@ void WriteRegisterSpeed()
         WireStepOk = true;
     // Bit 4 of register 17 is held cleared while register 14 changes.
     ChainReadRegister(ResolutionHighRegister);
-    ChainWrite(ResolutionHighRegister,
-               SetParityBit(WireReadBuffer[ResolutionHighRegister] & ~(SpeedHoldBit | ParityBit)));
+    const std::uint8_t held17 = WireReadBuffer[ResolutionHighRegister];
+    ChainWrite(ResolutionHighRegister, SetParityBit(held17 & ~(SpeedHoldBit | ParityBit)));
+    const bool holdCleared = WireStepOk;
     ChainReadRegister(IndexAndSpeedRegister);
-    ChainWrite(IndexAndSpeedRegister, SetParityBit(ComposeRegisterSpeed(WireReadBuffer[IndexAndSpeedRegister], entry)));
+    const std::uint8_t held14 = WireReadBuffer[IndexAndSpeedRegister];
+    ChainWrite(IndexAndSpeedRegister, SetParityBit(ComposeRegisterSpeed(held14, entry)));
+    const bool speedWritten = WireStepOk;
     ChainReadBackWritten(ResolutionHighRegister);
     ChainWrite(ResolutionHighRegister, SetParityBit(WireReadBuffer[ResolutionHighRegister] | SpeedHoldBit));
+    // Stopped half-way, the working copy gets back what it held (the hold
+    // bit set again): the stored one is untouched.
+    if (!WireStepOk && speedWritten)
+        RestoreAfterFailedChain(IndexAndSpeedRegister, held14);
+    if (!WireStepOk && holdCleared)
+        RestoreAfterFailedChain(ResolutionHighRegister, held17);
     ChainControlCode(StoreSettingsCode);
     if (!WireStepOk)
         return;
@@ -80,6 +89,7 @@ void TForm1::ComboBox6Change(QObject *Sender)
         return;
     static bool StreamWasRunning = false;
     StreamWasRunning = StopPositionDisplay(Sender);
+    const RowChange change = BeginRowChange();
     HideParameterMarks();
     MarkCross(Image18);
     Image18->setVisible(false);
@@ -90,5 +100,6 @@ void TForm1::ComboBox6Change(QObject *Sender)
         WriteLineSpeed(Sender);
 
     Image18->setVisible(true);
+    EndRowChange(change, Image18, ParameterRow::MaxSpeed);
     RestartPositionDisplay(StreamWasRunning, Sender);
 }

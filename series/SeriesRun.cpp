@@ -257,9 +257,15 @@ void SeriesRun::pollCalibration()
             }
             return;
         }
-        if (++calibrationPolls > CalibrationPollLimit && !serialHandedOver) {
+        // One limit for the whole step, the record after the serial included:
+        // an encoder that stops answering then keeps the record waiting.
+        if (++calibrationPolls > CalibrationPollLimit) {
             Form1->Button13Click(Form1->Button13);
-            finish(false, QStringLiteral("The calibration did not settle within %1 s.").arg(CalibrationPollLimit / 2),
+            finish(false,
+                   serialHandedOver
+                       ? QStringLiteral("The calibration's values could not be read for its record within %1 s.")
+                             .arg(CalibrationPollLimit / 2)
+                       : QStringLiteral("The calibration did not settle within %1 s.").arg(CalibrationPollLimit / 2),
                    inProgress);
         }
         return;

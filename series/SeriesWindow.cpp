@@ -95,12 +95,12 @@ SeriesWindow::~SeriesWindow() { run.changed = nullptr; }
 
 bool SeriesWindow::loadSet(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        stepLabel->setText(QStringLiteral("%1 cannot be read: %2").arg(fileName, file.errorString()));
+    const SetFileReadResult read = ReadParameterSetFile(fileName);
+    if (!read.text) {
+        stepLabel->setText(read.error);
         return false;
     }
-    const SetParseResult parsed = ParseParameterSet(file.readAll(), ToolVariant);
+    const SetParseResult parsed = ParseParameterSet(*read.text, ToolVariant);
     if (!parsed.set) {
         stepLabel->setText(parsed.error);
         return false;

@@ -47,6 +47,14 @@ struct SetParseResult {
 // Reads a set from a file's text. A set for the register family is refused
 // where the build reaches only the line family.
 SetParseResult ParseParameterSet(const QByteArray &text, bool registerFamilyAvailable);
+
+// Files larger than this are refused unread (a set takes a few hundred bytes).
+constexpr qint64 ParameterSetFileLimit = 64 * 1024;
+struct SetFileReadResult {
+    std::optional<QByteArray> text;
+    QString error;  // a whole sentence naming the file, when there is no text
+};
+SetFileReadResult ReadParameterSetFile(const QString &path);
 // The same checks on a set built in code; an empty text when it is sound.
 QString CheckParameterSet(const ParameterSet &set, bool registerFamilyAvailable);
 // The file's text (indented JSON, UTF-8).

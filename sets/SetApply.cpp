@@ -38,20 +38,12 @@ std::optional<std::uint8_t> ReadLineByte(std::uint16_t address)
     return static_cast<std::uint8_t>(LineReply & 0xFF);
 }
 
+// A byte a read cut short may have left is no reading (see ReadRegisterConfirmed).
 std::optional<std::uint8_t> ReadRegister(std::uint8_t reg)
 {
-    if (!WireSelect(reg) || !WireReadByte(reg))
+    if (!ReadRegisterConfirmed(reg))
         return std::nullopt;
     return WireReadBuffer[reg];
-}
-
-// The bus does not sample the device's acknowledge: a silent bus reads as
-// 0xFF. The identification register tells an answering encoder, as at the
-// connection.
-bool RegisterEncoderAnswers()
-{
-    const std::optional<std::uint8_t> identification = ReadRegister(IdentificationRegister);
-    return identification && IsRegisterEncoderIdentification(*identification);
 }
 
 // With the position display already stopped.
@@ -68,7 +60,7 @@ EncoderReading ReadWithDisplayStopped()
         reading.directionByte = ReadLineByte(DirectionAddress);
         reading.dividerByte = ReadLineByte(DividerAddress);
         reading.indexPositionWord = ReadLineWord(IndexOffsetAddress);
-    } else if (RegisterEncoderAnswers()) {
+    } else if (RegisterEncoderAnswers()) {  // a silent bus reads 0xFF: the identification tells
         reading.register7 = ReadRegister(DirectionRegister);
         reading.register14 = ReadRegister(IndexAndSpeedRegister);
         reading.register15 = ReadRegister(ResolutionLowRegister);

@@ -175,12 +175,12 @@ void TForm1::LoadSetClick(QObject *)
         return;
     LoadedSet.reset();
     ButtonApplySet->setEnabled(false);
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) {
-        ShowMessage(title, QStringLiteral("Cannot read \"%1\": %2").arg(file, in.errorString()));
+    const SetFileReadResult read = ReadParameterSetFile(file);
+    if (!read.text) {
+        ShowMessage(title, read.error);
         return;
     }
-    const SetParseResult parsed = ParseParameterSet(in.readAll(), ToolVariant);
+    const SetParseResult parsed = ParseParameterSet(*read.text, ToolVariant);
     if (!parsed.set) {
         ShowMessage(title, QStringLiteral("Refused \"%1\": %2").arg(file, parsed.error));
         return;

@@ -5,7 +5,6 @@
 
 #include "window/Form1.h"
 #include "kit/Mpsse.h"
-#include "kit/Sleep.h"
 #include "link/Handshake.h"
 #include "link/Line.h"
 
@@ -17,6 +16,18 @@ std::string SerialNumber;
 
 namespace {
 bool RecordDeferralReported = false;
+// Ticks in a row in which no value was read (5 s at 100 ms a tick).
+constexpr int DeadTickLimit = 50;
+int DeadTicks = 0;
+
+void StopDeadRun(TForm1 *form)
+{
+    SetGpioBit2();
+    form->Timer2->SetEnabled(false);
+    form->Button13->setText(QStringLiteral("Start taratura"));
+    form->Memo3->Append(QStringLiteral("Taratura interrotta: nessun valore letto per 5 s"));
+    form->Memo3->GoToTextEnd();
+}
 
 TLabel *ValueLabel(int track)
 {
@@ -65,13 +76,17 @@ void ConcludeRun(TForm1 *form)
     RecordDeferralReported = false;
 }
 
-// The record holds the seven values of this tick's reads, all settled; until
-// then the serial number waits.
-void WriteRecordOnceSettled(TForm1 *form)
+// The record holds the seven values as the calibration left them (the
+// control line is high, they hold still), all read in this tick; until they
+// are, the serial number waits.
+void RecordFinalValues(TForm1 *form)
 {
-    if (!AllCalibrationTracksSettled()) {
+    bool allRead = true;
+    for (int track = 0; track < CalibrationTrackCount; ++track)
+        allRead = ReadCalibrationValue(track) && allRead;
+    if (!allRead) {
         if (!RecordDeferralReported) {
-            form->Memo3->Append(QStringLiteral("Valori di taratura non letti o non stabili: record in attesa"));
+            form->Memo3->Append(QStringLiteral("Valori di taratura non letti: record in attesa"));
             form->Memo3->GoToTextEnd();
             RecordDeferralReported = true;
         }
@@ -117,6 +132,7 @@ void TForm1::Button13Click(QObject *Sender)
         ValueLabel(track)->setText(QString::fromLatin1(CalibrationSources[track].name));
     }
     StableTicks = 0;
+    DeadTicks = 0;
     // Each run asks for its own encoder's serial number.
     Edit5->clear();
     SerialNumber.clear();
@@ -127,9 +143,32 @@ void TForm1::Button13Click(QObject *Sender)
 
 void TForm1::Timer2Timer(QObject *)
 {
-    bool answered[CalibrationTrackCount];
-    for (int track = 0; track < CalibrationTrackCount; ++track)
+    if (!Timer2->Enabled())
+        return;  // a run that ended
+    // Concluded, the control line is high and the values hold still: the
+    // ticks wait for the serial number with no bus traffic and no sleep that
+    // would hold up the keys being typed, then read the values for the record.
+    if (CalibrationDone) {
+        if (SerialEntered)
+            RecordFinalValues(this);
+        return;
+    }
+    // After a tick with no answer at all, one read probes whether the encoder
+    // answers again before the other six are tried (they fail alike and each
+    // failure is a log line); a run with no answer for DeadTickLimit ticks stops.
+    bool answered[CalibrationTrackCount] = {};
+    bool anyAnswered = false;
+    for (int track = 0; track < CalibrationTrackCount; ++track) {
+        if (track > 0 && DeadTicks > 0 && !anyAnswered)
+            break;
         answered[track] = ReadCalibrationValue(track);
+        anyAnswered = anyAnswered || answered[track];
+    }
+    DeadTicks = anyAnswered ? 0 : DeadTicks + 1;
+    if (DeadTicks >= DeadTickLimit) {
+        StopDeadRun(this);
+        return;
+    }
 
     RecordCalibrationTick(answered);
     for (int track = 0; track < CalibrationTrackCount; ++track)
@@ -137,10 +176,6 @@ void TForm1::Timer2Timer(QObject *)
 
     // Only a tick whose seven values were all read and settled concludes, and
     // only once the control line is high again (a failed step retries next tick).
-    if (StableTicks > ConcludingStableTicks && !CalibrationDone && AllCalibrationTracksSettled() && SetGpioBit2())
+    if (StableTicks > ConcludingStableTicks && AllCalibrationTracksSettled() && SetGpioBit2())
         ConcludeRun(this);
-    if (CalibrationDone)
-        SleepMilliseconds(100);
-    if (SerialEntered)
-        WriteRecordOnceSettled(this);
 }

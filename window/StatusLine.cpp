@@ -8,6 +8,8 @@ namespace {
 KitState kitState = KitState::NotTried;
 EncoderState encoderState = EncoderState::NotConnected;
 QString kitAdvice;
+QString changeNotMadeEnglish;
+QString changeNotMadeItalian;
 
 // The driver's advice comes in English and at length (it stays whole in the
 // tooltip); the line says what it is about in a few words.
@@ -92,7 +94,11 @@ void RefreshStatusLine()
     if (Form1 == nullptr)
         return;
     const bool italian = ItalianSelected();
-    Form1->StatusLine->setText(StatusLineText(kitState, kitAdvice, encoderState, italian));
+    QString text = StatusLineText(kitState, kitAdvice, encoderState, italian);
+    const QString &notMade = italian ? changeNotMadeItalian : changeNotMadeEnglish;
+    if (kitState == KitState::Connected && !notMade.isEmpty())
+        text += QLatin1Char(' ') + notMade;
+    Form1->StatusLine->setText(text);
     Form1->StatusLine->setToolTip(kitState == KitState::OpenRefused ? kitAdvice : QString());
     // A refused open keeps the driver's advice on the kit mark; a connected
     // kit needs no words there.
@@ -111,12 +117,23 @@ void ShowKitState(KitState state, const QString &advice)
     kitState = state;
     kitAdvice = state == KitState::OpenRefused ? advice : QString();
     encoderState = EncoderState::NotConnected;
+    changeNotMadeEnglish.clear();
+    changeNotMadeItalian.clear();
     RefreshStatusLine();
 }
 
 void ShowEncoderState(EncoderState state)
 {
     encoderState = state;
+    changeNotMadeEnglish.clear();
+    changeNotMadeItalian.clear();
+    RefreshStatusLine();
+}
+
+void ShowChangeNotMade(const QString &english, const QString &italian)
+{
+    changeNotMadeEnglish = english;
+    changeNotMadeItalian = italian;
     RefreshStatusLine();
 }
 

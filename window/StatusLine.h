@@ -31,6 +31,10 @@ void ShowKitState(KitState state, const QString &advice = QString());
 void ShowEncoderState(EncoderState state);
 KitState CurrentKitState();
 EncoderState CurrentEncoderState();
+// A parameter change that did not happen, in words for the status line after
+// the kit's and the encoder's (English, Italian); empty texts take them back,
+// and so does the encoder's next connection.
+void ShowChangeNotMade(const QString &english, const QString &italian);
 // Puts the words into the window again (after a change of language).
 void RefreshStatusLine();
 // The connected kit has left the bus (the kit's connection decides, from a

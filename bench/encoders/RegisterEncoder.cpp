@@ -308,6 +308,8 @@ void RegisterEncoder::clockFell(Nanos t)
         addressPhase_ = false;
         if (!acknowledging_) {
             state_ = State::Ignoring;
+        } else if (startsRead && resetStrikesThisRead()) {
+            powerCycle(t);  // off the bus until the next start
         } else if (startsRead) {
             state_ = State::Sending;
             loadByteToSend(t);
@@ -365,6 +367,18 @@ void RegisterEncoder::byteReceived(Nanos t)
         }
     }
     pulling_ = acknowledging_;
+}
+
+bool RegisterEncoder::resetStrikesThisRead()
+{
+    if (!readsBeforeReset_)
+        return false;
+    if (*readsBeforeReset_ > 0) {
+        --*readsBeforeReset_;
+        return false;
+    }
+    readsBeforeReset_.reset();
+    return true;
 }
 
 void RegisterEncoder::loadByteToSend(Nanos t)

@@ -103,6 +103,12 @@ public:
     void setRevertOnPowerCycle(std::uint8_t reg, std::uint8_t value);
     // Writes to this register are acknowledged but change nothing.
     void setWriteIgnored(std::uint8_t reg, bool on) { catchUp(); writeIgnored_.at(reg) = on; }
+    // A power dip in the middle of a read: after `passFirst` reads answered
+    // whole, the next one's address is acknowledged and then the encoder
+    // resets as at a power cycle before it drives the byte, which the master
+    // then reads as the released line (0xFF). Once; the reads after it are
+    // whole. std::nullopt takes back a reset that has not struck yet.
+    void resetDuringRead(std::optional<std::uint32_t> passFirst = 0) { catchUp(); readsBeforeReset_ = passFirst; }
 
 private:
     enum class State : std::uint8_t {
@@ -123,6 +129,7 @@ private:
     void clockFell(Nanos t);
     void byteReceived(Nanos t);
     void loadByteToSend(Nanos t);
+    bool resetStrikesThisRead();
     void writeRegister(Nanos t, std::uint8_t reg, std::uint8_t value);
     std::uint8_t readRegister(Nanos t, std::uint8_t reg);
     void latchPosition(Nanos t);
@@ -170,6 +177,7 @@ private:
     bool silent_ = false;
     std::vector<std::pair<std::uint8_t, std::uint8_t>> revertOnPowerCycle_;
     std::array<bool, wire_register::kCount> writeIgnored_{};
+    std::optional<std::uint32_t> readsBeforeReset_;
 };
 
 } // namespace bench

@@ -50,6 +50,7 @@ enum class Fault {
     Late,
     IgnoresWrites,
     ForgetsAtPowerCycle,
+    ResetMidRead,
 };
 
 const char *FaultName(Fault fault)
@@ -67,6 +68,7 @@ const char *FaultName(Fault fault)
     case Fault::Late: return "late reply";
     case Fault::IgnoresWrites: return "register ignores writes";
     case Fault::ForgetsAtPowerCycle: return "register forgets at power cycle";
+    case Fault::ResetMidRead: return "encoder resets in the middle of a read";
     }
     return "?";
 }
@@ -79,8 +81,8 @@ std::vector<Fault> FaultsOf(Family family)
                 Fault::Late,        Fault::IgnoresWrites, Fault::ForgetsAtPowerCycle};
     // A one-byte register read is either whole or empty; the line-only faults
     // (busy microcontroller, reply shapes) have no counterpart on the bus.
-    return {Fault::WriteError, Fault::ReadError, Fault::EmptyRead,     Fault::ReadTimeOut,
-            Fault::NoEncoder,  Fault::Silent,    Fault::IgnoresWrites, Fault::ForgetsAtPowerCycle};
+    return {Fault::WriteError, Fault::ReadError, Fault::EmptyRead,     Fault::ReadTimeOut,         Fault::NoEncoder,
+            Fault::Silent,     Fault::IgnoresWrites, Fault::ForgetsAtPowerCycle, Fault::ResetMidRead};
 }
 
 // How quickly the encoder gets through its busy and store times: as
@@ -456,6 +458,9 @@ protected:
             case Fault::Silent:
                 reg->setSilent(true);
                 break;
+            case Fault::ResetMidRead:
+                reg->resetDuringRead(0);  // the first read from this transaction on
+                break;
             case Fault::Busy:
                 line->setStaysBusy(true);
                 break;
@@ -511,6 +516,7 @@ protected:
                 line->setWriteProtected(static_cast<std::uint16_t>(target), false);
         } else {
             reg->setSilent(false);
+            reg->resetDuringRead(std::nullopt);
             for (int target : targetList)
                 reg->setWriteIgnored(static_cast<std::uint8_t>(target), false);
         }

@@ -6,6 +6,7 @@
 #include "tests/support/ToolFixture.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -155,6 +156,28 @@ TEST_F(SeriesTest, ABatchWithFaultyEncodersGoesOnAndCountsAndRecordsEveryAttempt
                                                  "Index position: not written"));
     EXPECT_EQ(records[2], QStringLiteral("100000003 FAIL The encoder does not answer."));
     EXPECT_EQ(records[3], QStringLiteral("100000004 PASS"));
+}
+
+// A serial typed faster than the window takes the keys (a scanner at 5 ms a
+// key): the keys behind the first wait in the queue and all arrive, in order.
+TEST_F(SeriesTest, ASerialTypedAheadWithCorrectionsIsRecordedWhole)
+{
+    ASSERT_TRUE(window->loadSet(setFile));
+    window->startButton->click();
+    ASSERT_TRUE(window->serialEdit->isEnabled());
+    const std::string keys = "1000000<001";
+    for (std::size_t k = 1; k < keys.size(); ++k) {
+        const bool back = keys[k] == '<';
+        QCoreApplication::postEvent(window->serialEdit,
+                                    new QKeyEvent(QEvent::KeyPress, back ? Qt::Key_Backspace : Qt::Key_0 + (keys[k] - '0'),
+                                                  Qt::NoModifier, back ? QString() : QString(QLatin1Char(keys[k]))));
+    }
+    QCoreApplication::postEvent(window->serialEdit, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+    QKeyEvent first(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
+    QApplication::sendEvent(window->serialEdit, &first);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(recordTexts(), QStringList{QStringLiteral("100000001 PASS")});
 }
 
 TEST_F(SeriesTest, ARecordCarriesTheBatchTheSetAndEveryParameterAsReadBack)

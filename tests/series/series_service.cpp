@@ -121,4 +121,29 @@ TEST_F(SeriesServiceTest, AConfigurationThatDoesNotHoldFailsTheEncoderWithoutCal
     EXPECT_FALSE(records.front().calibration.has_value());
     EXPECT_TRUE(records.front().parameters.isEmpty());
 }
+
+// The encoder stops answering between the calibration's end and its record:
+// the step still ends within its limit, with FAIL, a record and the count.
+TEST_F(SeriesServiceTest, AnEncoderThatStopsAnsweringBeforeTheRecordFailsWithinTheStepsLimit)
+{
+    createLogFile("");
+    scan(QStringLiteral("100000003"));
+    ASSERT_EQ(runConfiguration(), 1);
+    ASSERT_GT(tickCalibrationUntilConcluded(), 0);
+    window->run.poll();   // hands the serial over
+    lineEncoder->setReplyFault(bench::ReplyFault::Missing);
+    for (int poll = 0; poll <= SeriesRun::CalibrationPollLimit + 1 && Form1->Timer2->Enabled(); ++poll) {
+        tickCalibration();
+        window->run.poll();
+    }
+
+    EXPECT_FALSE(Form1->Timer2->Enabled());
+    EXPECT_EQ(window->verdictLabel->text(), QStringLiteral("FAIL"));
+    EXPECT_EQ(window->reasonLabel->text(),
+              QStringLiteral("100000003: The calibration's values could not be read for its record within 60 s."));
+    EXPECT_EQ(window->countersLabel->text(), QStringLiteral("Done 1   Passed 0   Failed 1"));
+    EXPECT_EQ(logContents().toStdString(), "");
+    QString error;
+    EXPECT_EQ(store.latest({}, 0, &error).value().size(), 1);
+}
 } // namespace

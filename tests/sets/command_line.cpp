@@ -153,6 +153,22 @@ TEST_F(CommandLineTest, ApplyEndsWithOneWhenAParameterDoesNotReadBackAsWanted)
     EXPECT_TRUE(result.out.endsWith("Not applied: the rows that are not \"ok\" say what the encoder holds.\n"));
 }
 
+// A set file is read whole: anything larger than a set could be is refused
+// before it is, a device that never ends included.
+TEST_F(CommandLineTest, ApplyRefusesAFileLargerThanASetUnread)
+{
+    attachLineEncoder();
+    const QString large = writeFile(QByteArray(70000, ' '));
+    for (const QString &path : {large, QStringLiteral("/dev/zero")}) {
+        const CommandLineResult result = run({"--cli", "apply", path});
+        EXPECT_EQ(result.exitCode, ExitUsage) << path.toStdString();
+        EXPECT_TRUE(result.err.startsWith(QStringLiteral("Refused \"%1\": larger than 64 KiB, it is not a "
+                                                         "parameter set").arg(path)))
+            << result.err.toStdString();
+    }
+    EXPECT_TRUE(decodedWrites().empty());
+}
+
 struct BadApplyFileCase {
     const char *what;
     const char *text;

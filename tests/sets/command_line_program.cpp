@@ -9,6 +9,10 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 namespace {
 
 struct ProgramRun {
@@ -17,9 +21,19 @@ struct ProgramRun {
     QString err;
 };
 
-ProgramRun RunProgram(const QStringList &arguments)
+// `output`: where standard output goes (a file, /dev/full); `fileSizeLimit`:
+// the child's RLIMIT_FSIZE, with SIGXFSZ left to its default action.
+ProgramRun RunProgram(const QStringList &arguments, const QString &output = QString(), rlim_t fileSizeLimit = 0)
 {
     QProcess process;
+    if (!output.isEmpty())
+        process.setStandardOutputFile(output);
+    if (fileSizeLimit != 0)
+        process.setChildProcessModifier([fileSizeLimit] {
+            rlimit limit{fileSizeLimit, fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            std::signal(SIGXFSZ, SIG_DFL);
+        });
     // No display and no platform chosen: the command line needs neither.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -95,6 +109,43 @@ TEST(CommandLineProgramTest, AnOptionMistakeIsOneLineOnStandardErrorAndExitCodeT
     EXPECT_EQ(run.err.toStdString(),
               "encoder-setup: Unknown command \"flash\": use kits, read, apply FILE, status or clear-errors.\n");
     EXPECT_TRUE(run.out.isEmpty());
+}
+
+// Output that cannot be written is said on standard error, with exit code 1;
+// a file-size limit is such a case, not the end of the program.
+struct UnwritableOutputCase {
+    const char *what;
+    const char *output;  // "" for a file in a temporary folder
+    rlim_t fileSizeLimit;
+};
+
+class UnwritableOutput : public ::testing::TestWithParam<UnwritableOutputCase> {};
+
+TEST_P(UnwritableOutput, EndsWithOneAndSaysSoOnStandardError)
+{
+    QTemporaryDir folder;
+    const QString output =
+        *GetParam().output != '\0' ? QString::fromLatin1(GetParam().output) : folder.filePath(QStringLiteral("out"));
+    const ProgramRun run = RunProgram({"--cli", "read", "--bench"}, output, GetParam().fileSizeLimit);
+    EXPECT_EQ(run.exitCode, 1) << "-1: ended by a signal";
+    EXPECT_TRUE(run.err.contains(QStringLiteral("encoder-setup: the output could not be written: ")))
+        << run.err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, UnwritableOutput,
+                         ::testing::Values(UnwritableOutputCase{"full disk", "/dev/full", 0},
+                                           UnwritableOutputCase{"file size limit", "", 16}),
+                         [](const ::testing::TestParamInfo<UnwritableOutputCase> &info) {
+                             return std::string(info.param.fileSizeLimit != 0 ? "FileSizeLimit" : "DevFull");
+                         });
+
+TEST(CommandLineProgramTest, AnEmptyFileNameForATraceARecordingOrAReplayIsRefused)
+{
+    for (const char *option : {"--trace", "--record", "--replay"}) {
+        const ProgramRun run = RunProgram({"--bench", QString::fromLatin1(option), QString()});
+        EXPECT_EQ(run.exitCode, 2) << option;
+        EXPECT_EQ(run.err.toStdString(), std::string("encoder-setup: ") + option + " needs a file name.\n");
+    }
 }
 
 TEST(CommandLineProgramTest, HelpListsTheCommandsAndTheExitCodes)

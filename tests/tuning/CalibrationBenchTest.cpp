@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 
 #include <algorithm>
+#include <memory>
+#include <ostream>
 
 namespace {
 
@@ -122,12 +124,10 @@ TEST_F(CalibrationRun, SteadyValuesConcludeOnTheTwentyFirstSettledTickAfterTheHi
     EXPECT_EQ(traffic[7], "R 0x809A -> 0x0000");
     EXPECT_EQ(traffic[8], "R 0x809C -> 0x0000");
 
-    // Waiting for the serial number: the reads go on, each tick 100 ms longer.
+    // Waiting for the serial number: nothing on the bus (see below).
     clearDecoded();
-    const bench::Nanos before = now();
     tickCalibration();
-    EXPECT_EQ(decoded().size(), 7u);
-    EXPECT_GE(now() - before, 100 * bench::kNanosPerMilli + 7 * 40 * bench::kNanosPerMilli);
+    EXPECT_EQ(decoded(), std::vector<std::string>{});
     EXPECT_EQ(memo3Text().back(), "Taratura conclusa correttamente");
 }
 
@@ -200,8 +200,9 @@ TEST_F(CalibrationRun, ValuesThatStopAnsweringShowNoValueAndHoldTheRunUntilReadA
     tickCalibration(30);  // settled, five ticks short of concluding
     ASSERT_EQ(markSources(), allMarks(form.Image2));
 
+    // Unanswered for 4 s, less than a dead run is given.
     lineEncoder->setReplyFault(bench::ReplyFault::Missing);
-    EXPECT_EQ(tickCalibrationUntilConcluded(60), 0);
+    EXPECT_EQ(tickCalibrationUntilConcluded(40), 0);
     EXPECT_EQ(labelTexts(), BareNames);
     EXPECT_EQ(markSources(), allMarks(form.Image25));
     EXPECT_THAT(memo3Text(), ::testing::Not(::testing::Contains("Taratura conclusa correttamente")));
@@ -237,9 +238,35 @@ TEST_F(CalibrationRun, ASilentEncoderNeverConcludesOnThePreviousRunsValues)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Taratura conclusa correttamente"), 1);
     EXPECT_FALSE(IsShown(form.Image26));
 
-    // The user gives up: nothing was appended.
-    form.Button13Click(form.Button13);
+    // With no value read for 5 s the run stops by itself: nothing appended.
+    EXPECT_FALSE(form.Timer2->Enabled());
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Taratura interrotta: nessun valore letto per 5 s"), 1);
     EXPECT_EQ(logContents().toStdString(), firstRecord);
+}
+
+// Reads that time out at the driver: each failed read is a log line, so after
+// a tick with no answer one read probes the encoder, and the run stops after
+// 5 s with one line that says so, the control line high again.
+TEST_F(CalibrationRun, DeadReadsStopTheRunAfterFiveSecondsWithOneLine)
+{
+    allowBusMessFromInjectedFault("reads time out: the purge after each cuts the sampling stream");
+    TForm1 &form = startSettled();
+    form.Button13Click(form.Button13);
+    tickCalibration(10);
+    form.Memo3->Clear();
+    bench.faults().timeOutReads(1000000);
+
+    tickCalibration(50);
+    EXPECT_FALSE(form.Timer2->Enabled());
+    EXPECT_TRUE(controlLineHigh());
+    EXPECT_EQ(form.Button13->text(), "Start taratura");
+    std::vector<std::string> lines = memo3Text();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Taratura interrotta: nessun valore letto per 5 s");
+    EXPECT_LE(lines.size(), 7u + 49u + 1u);
+
+    tickCalibration(20);  // the timer has stopped: nothing more
+    EXPECT_EQ(memo3Text().size(), lines.size());
 }
 
 TEST_F(CalibrationRun, EachRunAsksForTheSerialNumberWithAnEmptyField)
@@ -258,29 +285,82 @@ TEST_F(CalibrationRun, EachRunAsksForTheSerialNumberWithAnEmptyField)
     EXPECT_EQ(logContents().toStdString(), RecordFor("111111111") + RecordFor("0"));
 }
 
-TEST_F(CalibrationRun, ARecordWaitsUntilTheValuesAreReadAndSettledAgain)
+TEST_F(CalibrationRun, WhileWaitingForTheSerialTheTicksLeaveTheBusAloneThenTheRecordReadsTheValuesOnce)
 {
     TForm1 &form = startSettled();
     createLogFile("");
     form.Button13Click(form.Button13);
     ASSERT_EQ(tickCalibrationUntilConcluded(), 35);
+    clearDecoded();
+    const bench::Nanos concludedAt = now();
+
+    tickCalibration(5);
+    EXPECT_EQ(decoded(), std::vector<std::string>{}) << "no reads while the serial is typed";
+    EXPECT_EQ(now(), concludedAt) << "no sleep holding up the keys";
+
+    // Values that cannot be read keep the record waiting, said once.
     form.Edit5->setText("12345678");
     form.Button17Click(form.Button17);
-
     lineEncoder->setReplyFault(bench::ReplyFault::Missing);
     tickCalibration(3);
     EXPECT_EQ(logContents(), "");
     EXPECT_TRUE(form.Timer2->Enabled());
     const std::vector<std::string> lines = memo3Text();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Valori di taratura non letti o non stabili: record in attesa"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Valori di taratura non letti: record in attesa"), 1);
 
     lineEncoder->setReplyFault(bench::ReplyFault::None);
-    tickCalibration(14);
-    EXPECT_EQ(logContents(), "");
+    clearDecoded();
     tickCalibration();
     EXPECT_EQ(logContents().toStdString(), RecordFor("112345678"));
+    EXPECT_EQ(decoded().size(), 7u);
     EXPECT_FALSE(form.Timer2->Enabled());
 }
+
+// Keys typed faster than the window takes them (a scanner, or 5 ms a key
+// behind a tick that blocks) wait in the queue while the first one is
+// handled: every one arrives, in order, corrections included, and the record
+// carries what was typed.
+struct QueuedSerialCase {
+    const char *keys;  // '<' is Backspace
+    const char *recorded;
+};
+
+void PrintTo(const QueuedSerialCase &c, std::ostream *out) { *out << c.keys; }
+
+QKeyEvent *KeyPressFor(char key)
+{
+    if (key == '\r')
+        return new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    if (key == '<')
+        return new QKeyEvent(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    return new QKeyEvent(QEvent::KeyPress, Qt::Key_0 + (key - '0'), Qt::NoModifier, QString(QLatin1Char(key)));
+}
+
+class QueuedSerialKeys : public CalibrationRun, public ::testing::WithParamInterface<QueuedSerialCase> {};
+
+TEST_P(QueuedSerialKeys, AllReachTheSerialFieldAndTheRecordInOrder)
+{
+    TForm1 &form = startSettled();
+    createLogFile("");
+    form.Button13Click(form.Button13);
+    ASSERT_GT(tickCalibrationUntilConcluded(), 0);
+
+    const std::string keys = std::string(GetParam().keys) + "\r";
+    for (std::size_t k = 1; k < keys.size(); ++k)
+        QCoreApplication::postEvent(form.Edit5, KeyPressFor(keys[k]));
+    std::unique_ptr<QKeyEvent> first(KeyPressFor(keys[0]));
+    QCoreApplication::sendEvent(form.Edit5, first.get());
+    QCoreApplication::processEvents();
+    tickCalibration();
+
+    EXPECT_EQ(logContents().toStdString(), RecordFor(GetParam().recorded));
+}
+
+INSTANTIATE_TEST_SUITE_P(Typed, QueuedSerialKeys,
+                         ::testing::Values(QueuedSerialCase{"12345678", "112345678"},
+                                           QueuedSerialCase{"988<75<6", "9876"},
+                                           QueuedSerialCase{"1234<<<<55667788", "155667788"},
+                                           QueuedSerialCase{"7", "7"}));
 
 TEST_F(CalibrationRun, AControlLineThatWillNotDropStartsNoRun)
 {

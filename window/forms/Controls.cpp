@@ -28,14 +28,14 @@ void ShowErrorAfterHandler(const std::exception *error)
     });
 }
 
-bool IsUserInput(QEvent::Type type)
+// A click given while a handler blocked would fire something the user did
+// not see coming; typed keys are text, kept and taken in order.
+bool IsClick(QEvent::Type type)
 {
     switch (type) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
     case QEvent::Wheel:
     case QEvent::ContextMenu:
     case QEvent::TouchBegin:
@@ -47,7 +47,7 @@ bool IsUserInput(QEvent::Type type)
     }
 }
 
-// Swallows the user's input that queued up while a handler blocked. The
+// Swallows the clicks that queued up while a handler blocked. The
 // window's timers wait for their next tick meanwhile, so that no encoder
 // traffic slips in between a handler and what follows it.
 class QueuedInputDrop : public QObject {
@@ -64,7 +64,7 @@ protected:
     {
         if (!dropping_)
             return false;
-        return IsUserInput(event->type()) || (event->type() == QEvent::Timer && qobject_cast<TTimer *>(watched));
+        return IsClick(event->type()) || (event->type() == QEvent::Timer && qobject_cast<TTimer *>(watched));
     }
 
 private:
@@ -129,6 +129,12 @@ void RunEventHandler(const THandler &handler, EventSource source)
         DropQueuedInput();
 }
 
+void DropQueuedClicksAfterKey()
+{
+    if (handlerDepth == 0)
+        DropQueuedInput();
+}
+
 void SetHandlerErrorPresenter(std::function<void(const std::exception *error)> presenter)
 {
     errorPresenter = std::move(presenter);
@@ -177,15 +183,20 @@ void TEdit::keyPressEvent(QKeyEvent *event)
     const QString text = event->text();
     QChar keyChar = text.size() == 1 ? text.at(0) : QChar();
     const QChar typed = keyChar;
-    RunEventHandler([&] { OnKeyDown(key, keyChar, event->modifiers()); });
-    if (key == 0 && keyChar.isNull())
+    // The key's own character goes in before anything queued behind it is
+    // looked at: the keys typed ahead follow it, in order.
+    RunEventHandler([&] { OnKeyDown(key, keyChar, event->modifiers()); }, EventSource::Key);
+    if (key == 0 && keyChar.isNull()) {
+        DropQueuedClicksAfterKey();
         return;
+    }
     if (keyChar != typed && !keyChar.isNull()) {
         QKeyEvent replaced(event->type(), event->key(), event->modifiers(), QString(keyChar));
         QLineEdit::keyPressEvent(&replaced);
-        return;
+    } else {
+        QLineEdit::keyPressEvent(event);
     }
-    QLineEdit::keyPressEvent(event);
+    DropQueuedClicksAfterKey();
 }
 
 void TEdit::focusOutEvent(QFocusEvent *event)

@@ -33,7 +33,9 @@ using THandler = std::function<void()>;
 
 // Where an event comes from: the user (clicks, keys, choices, leaving a
 // field), a timer's tick, or the window's own creation and destruction.
-enum class EventSource { User, Timer, Window };
+// Key: a user's key whose control still takes its character after the
+// handler; the control drops the queued clicks itself once it has.
+enum class EventSource { User, Timer, Window, Key };
 
 // Runs an event handler. A conversion error escaping the outermost handler is
 // shown after the handler has returned (as the original runtime's dialog did);
@@ -41,10 +43,14 @@ enum class EventSource { User, Timer, Window };
 // operation at that point.
 // The window does not repaint while a handler talks to the encoder: user and
 // window handlers show the wait cursor for their whole length, and the
-// clicks and keys the user gave meanwhile are dropped when a user's handler
-// ends, so nothing fires afterwards that the user did not see coming. Timer
-// ticks are short and frequent: they change neither.
+// clicks the user gave meanwhile are dropped when a user's handler ends, so
+// nothing fires afterwards that the user did not see coming. Keys typed
+// meanwhile are kept, in order: a serial typed or scanned ahead arrives whole.
+// Timer ticks are short and frequent: they change neither.
 void RunEventHandler(const THandler &handler, EventSource source = EventSource::User);
+// After a key's handler and its character: the clicks queued meanwhile are
+// dropped (outside any handler only).
+void DropQueuedClicksAfterKey();
 // The message of the last error shown that way (empty when none, always in
 // English): for tests and for the log of the bench window.
 QString LastShownErrorMessage();

@@ -166,6 +166,21 @@ TEST(RegisterTarget, RevertingRegisterAfterPowerCycle)
     EXPECT_EQ(encoder.peek(7), 0x00);
 }
 
+TEST(RegisterTarget, ResetDuringReadLeavesTheReleasedLineAndTheStoredRegisters)
+{
+    RegisterEncoder encoder;
+    LevelDriver bridge(encoder, 299);
+    test::busWrite(bridge, {0xA0, 7, 0x00}, {.withStop = true});  // not stored
+    encoder.resetDuringRead(1);
+    EXPECT_EQ(test::busReadRegister(bridge, 25), 0x30);
+    encoder.log().clear();
+    EXPECT_EQ(test::busReadRegister(bridge, 7), 0xFF);
+    // The address was taken, no byte was sent; the reset dropped the working 0.
+    EXPECT_EQ(encoder.log().lines(), (std::vector<std::string>{"Sr A0+ 07+", "Sr A1+"}));
+    EXPECT_EQ(encoder.peek(7), 0xA0);
+    EXPECT_EQ(test::busReadRegister(bridge, 7), 0xA0) << "one read only";
+}
+
 TEST(RegisterTarget, ErrorBitsClearByWritingThem)
 {
     RegisterEncoder encoder;

@@ -1,0 +1,60 @@
+// What a parameter row says when its change did not happen: a log line with
+// the reason (unless a step already logged one), the status line, and the
+// row's cross with the same words as its tooltip. The control keeps the
+// user's choice; the cross marks it as not written.
+#include "window/Form1.h"
+#include "window/Language.h"
+#include "window/MessageLog.h"
+#include "window/StatusLine.h"
+#include "link/Handshake.h"
+#include "params/OutputParameters.h"
+#include "params/Params.h"
+
+namespace {
+struct RowWords {
+    const char *english;
+    const char *italian;
+};
+
+RowWords WordsFor(ParameterRow row)
+{
+    switch (row) {
+    case ParameterRow::Resolution: return {"Resolution", "Risoluzione"};
+    case ParameterRow::Direction: return {"Count direction", "Direzione di conteggio"};
+    case ParameterRow::IndexLength: return {"Index length", "Lunghezza indice"};
+    case ParameterRow::IndexPosition: return {"Index position", "Posizione indice"};
+    case ParameterRow::OutputCircuit: return {"Output circuit", "Circuito di uscita"};
+    case ParameterRow::MaxSpeed: return {"Max speed", "Velocit\u00E0 massima"};
+    }
+    return {"Parameter", "Parametro"};
+}
+} // namespace
+
+RowChange BeginRowChange()
+{
+    ShowChangeNotMade(QString(), QString());
+    return RowChange{MessageLogHistory().size()};
+}
+
+void EndRowChange(const RowChange &change, TImage *mark, ParameterRow row)
+{
+    if (mark->BitmapSource() != Form1->Image3) {
+        mark->setToolTip(QString());
+        return;
+    }
+    const RowWords words = WordsFor(row);
+    const QString name = QString::fromUtf8(words.english);
+    if (MessageLogHistory().size() == change.logLinesBefore) {
+        // Nothing failed on the way that said so itself.
+        const QString reason = FamilyLineRotary && LineCommandStatus != 0
+                                   ? QStringLiteral("the encoder's microcontroller stayed busy, nothing was committed")
+                                   : QStringLiteral("the encoder did not confirm it");
+        Form1->Memo3->Append(name + QStringLiteral(" not changed: ") + reason);
+        Form1->Memo3->GoToTextEnd();
+    }
+    const QString english = name + QStringLiteral(" not changed: see the message log (Ctrl+L).");
+    const QString italian =
+        QString::fromUtf8(words.italian) + QStringLiteral(" non modificata: vedere il registro messaggi (Ctrl+L).");
+    ShowChangeNotMade(english, italian);
+    mark->setToolTip(ItalianSelected() ? italian : english);
+}
