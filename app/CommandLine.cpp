@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 
 #include "app/BuildSettings.h"
+#include "app/DoctorCommand.h"
 #include "app/Form1.h"
 #include "app/SupportOptions.h"
 #include "bench/window/BenchSession.h"
@@ -32,7 +33,7 @@
 
 namespace {
 const QStringList Commands = {QStringLiteral("kits"), QStringLiteral("read"), QStringLiteral("apply"),
-                              QStringLiteral("status"), QStringLiteral("clear-errors")};
+                              QStringLiteral("status"), QStringLiteral("clear-errors"), QStringLiteral("doctor")};
 
 CommandLineResult Finish(int exitCode, const QString &out, const QString &err = {})
 {
@@ -257,7 +258,7 @@ CommandLineParse ParseCommandLine(const QStringList &arguments)
     CommandLineRequest request;
     request.command = parser.value(cli);
     if (!Commands.contains(request.command)) {
-        parse.error = QStringLiteral("Unknown command \"%1\": use kits, read, apply FILE, status or clear-errors.")
+        parse.error = QStringLiteral("Unknown command \"%1\": use kits, read, apply FILE, status, clear-errors or doctor.")
                           .arg(request.command);
         return parse;
     }
@@ -295,6 +296,10 @@ CommandLineParse ParseCommandLine(const QStringList &arguments)
             return parse;
         }
     }
+    if (request.command == QLatin1String("doctor") && request.bench) {
+        parse.error = QStringLiteral("doctor checks real kits over USB; the virtual bench has none (drop --bench).");
+        return parse;
+    }
     if (!request.traceFile.isEmpty() && !request.bench) {
         parse.error = QStringLiteral("--trace needs --bench (a real kit's pins cannot be traced; use --record).");
         return parse;
@@ -320,6 +325,7 @@ QString CommandLineHelp()
         "  apply FILE     apply the parameter set in FILE, read everything back, print the table\n"
         "  status         read the encoder's status and print the decoded bits\n"
         "  clear-errors   clear the encoder's errors, then read and print the status\n"
+        "  doctor         check every FTDI device and kit: access, drivers, other programs, bridge self-test\n"
         "\n"
         "Options:\n"
         "  --bench          run on the virtual bench (an emulated kit and encoder as delivered)\n"
@@ -334,7 +340,7 @@ QString CommandLineHelp()
         "  0  done and verified (status and clear-errors: no error)\n"
         "  1  verification failed, or the encoder reports errors\n"
         "  2  usage error or bad set file (nothing written)\n"
-        "  3  no kit, or the kit cannot be opened\n"
+        "  3  no kit, or the kit cannot be opened (doctor: a problem with the kit or its access)\n"
         "  4  no encoder answering\n");
 }
 
@@ -342,6 +348,8 @@ CommandLineResult RunCommand(const CommandLineRequest &request)
 {
     if (request.command == QLatin1String("kits"))
         return ListKits(request);
+    if (request.command == QLatin1String("doctor"))
+        return RunDoctorCommand(request);
     std::optional<ParameterSet> set;
     if (request.command == QLatin1String("apply")) {
         // A bad file is refused before the kit is touched.

@@ -1,0 +1,229 @@
+// The kit check (`--cli doctor`) end to end: the real libftdi back-end and
+// libftdi1 over the libusb stand-in, each problem presented by the stand-in
+// or by the system folders the check reads (sysfs, /proc, the udev rules).
+#include "app/DoctorCommand.h"
+#include "tests/usb/UsbKitFixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace {
+
+class DoctorTest : public UsbKitFixture {
+public:
+    // Public: the table of problem cases below presents each one through them.
+    using UsbKitFixture::device;
+
+    DoctorSystem system() const
+    {
+        DoctorSystem doctor;
+        doctor.usbDevicesDirectory = usbDevicesDirectory.path().toStdString();
+        doctor.procDirectory = procDirectory.path().toStdString();
+        doctor.ruleDirectories = {rulesDirectory.path().toStdString()};
+        doctor.d2xxLibrary = "/nonexistent/libftd2xx.so";
+        doctor.processHasGroup = [this](const std::string &group) { return group == "plugdev" && processHasGroup; };
+        doctor.userListedInGroup = [this](const std::string &group) { return group == "plugdev" && userListed; };
+        return doctor;
+    }
+
+    CommandLineResult runDoctor(const QString &kit = {}, bool json = false, DriverChoice driver = DriverChoice::Auto)
+    {
+        CommandLineRequest request;
+        request.command = QStringLiteral("doctor");
+        request.kit = kit;
+        request.json = json;
+        request.driver = driver;
+        return RunDoctorCommand(request, system());
+    }
+
+    int addKit(const char *serial = "FT000001")
+    {
+        const int kit = addBridge(standin::Ft2232hProduct, "KIT_RM/RN40", serial);
+        writeKernelStrings(kit, "KIT_RM/RN40", serial);
+        attachLineEncoder(kit, 1);
+        return kit;
+    }
+
+    void installRule()
+    {
+        std::ofstream(rulesDirectory.path().toStdString() + "/60-encoder-kit.rules")
+            << "# comment GROUP=\"wrong\"\nSUBSYSTEM==\"usb\", ATTR{idVendor}==\"0403\", GROUP=\"plugdev\", MODE=\"0660\"\n";
+    }
+
+    // The kernel's ftdi_sio bound to an interface, as sysfs shows it.
+    void bindFtdiSio(int number, int interface)
+    {
+        const std::filesystem::path directory = usbDevicesDirectory.path().toStdString() + "/" +
+                                                std::to_string(device(number).bus()) + "-" +
+                                                std::to_string(device(number).address()) + ":1." + std::to_string(interface);
+        std::filesystem::create_directories(directory);
+        std::filesystem::create_directory_symlink("../../../bus/usb-serial/drivers/ftdi_sio", directory / "driver");
+    }
+
+    // A process with the device node open, as /proc shows it.
+    void holdNode(int number, const std::string &pid, const std::string &name)
+    {
+        const std::filesystem::path process = procDirectory.path().toStdString() + "/" + pid;
+        std::filesystem::create_directories(process / "fd");
+        std::ofstream(process / "comm") << name << '\n';
+        char node[32];
+        std::snprintf(node, sizeof node, "/dev/bus/usb/%03d/%03d", device(number).bus(), device(number).address());
+        std::filesystem::create_symlink(node, process / "fd" / "7");
+    }
+
+    QTemporaryDir procDirectory;
+    QTemporaryDir rulesDirectory;
+    bool processHasGroup = true;
+    bool userListed = true;
+};
+
+QStringList Lines(const CommandLineResult &result)
+{
+    return result.out.split(QLatin1Char('\n'));
+}
+
+TEST_F(DoctorTest, HealthyKitIsUsableAndTheSelfTestSendsOnlyTheBadCommands)
+{
+    const int kit = addKit();
+    device(kit).faults().kernelDriverDetachable = true;
+    bindFtdiSio(kit, 1);
+
+    const CommandLineResult result = runDoctor();
+
+    EXPECT_EQ(result.exitCode, ExitDone) << result.out.toStdString();
+    const QStringList lines = Lines(result);
+    for (const char *expected : {
+             "OK       driver back-end: libftdi1 over libusb-1.0",
+             "OK       D2XX library /nonexistent/libftd2xx.so: not installed (not needed: libftdi1 serves)",
+             "FTDI device 0403:6010, bus 001 address 004 (/dev/bus/usb/001/004)",
+             "  serial \"FT000001\", description \"KIT_RM/RN40\"",
+             "  OK       accepted kit (interface B)",
+             "  OK       /dev/bus/usb/001/004: read and write for this user",
+             "  OK       interface B: ftdi_sio holds it; the tool detaches it when it opens the kit",
+             "  OK       interface B: latency timer 16 ms (the tool sets 1 ms when it opens the kit)",
+             "  OK       interface B: MPSSE entered; 0xAA echoed as 0xFA 0xAA, 0xAB as 0xFA 0xAB",
+             "Result: the kit can be used.",
+         })
+        EXPECT_TRUE(lines.contains(QString::fromLatin1(expected))) << expected << "\n" << result.out.toStdString();
+    // The encoder's channel got the two bad commands and nothing else; the encoder decoded nothing.
+    const std::vector<std::vector<std::uint8_t>> badCommands = {{0xAA}, {0xAB}};
+    EXPECT_EQ(device(kit).traffic(1).writes, badCommands);
+    EXPECT_TRUE(decoded().empty());
+    EXPECT_EQ(device(kit).controlLog().back(), "B bitmode mask=0x00 mode=0");
+}
+
+struct DoctorProblemCase {
+    const char *what;
+    std::function<void(DoctorTest &, int kit)> present;
+    const char *problem;
+    const char *action;
+};
+
+void PrintTo(const DoctorProblemCase &c, std::ostream *out) { *out << c.what; }
+
+class DoctorProblem : public DoctorTest, public ::testing::WithParamInterface<DoctorProblemCase> {};
+
+// The case's text with RULE standing for the installed rule's path.
+QString WithRulePath(const char *text, const QTemporaryDir &rules)
+{
+    return QString::fromUtf8(text).replace(QStringLiteral("RULE"), rules.path() + QStringLiteral("/60-encoder-kit.rules"));
+}
+
+TEST_P(DoctorProblem, SaysWhatIsWrongAndWhatToDo)
+{
+    const int kit = addKit();
+    GetParam().present(*this, kit);
+
+    const CommandLineResult result = runDoctor();
+
+    EXPECT_EQ(result.exitCode, ExitNoKit);
+    const QStringList lines = Lines(result);
+    const int at = static_cast<int>(lines.indexOf(QStringLiteral("  PROBLEM  ") + WithRulePath(GetParam().problem, rulesDirectory)));
+    ASSERT_GE(at, 0) << result.out.toStdString();
+    EXPECT_EQ(lines.value(at + 1), QStringLiteral("           do: ") + WithRulePath(GetParam().action, rulesDirectory));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Result: no usable kit; see the \"do:\" lines above.")));
+    EXPECT_TRUE(decoded().empty());
+}
+
+const char *const NoRuleAction = "sudo install -m 0644 packaging/udev/60-encoder-kit.rules /etc/udev/rules.d/ && sudo "
+                                 "udevadm control --reload-rules && sudo udevadm trigger, then unplug and replug the kit";
+
+INSTANTIATE_TEST_SUITE_P(
+    Stand_in, DoctorProblem,
+    ::testing::Values(
+        DoctorProblemCase{"access denied, no rule",
+                          [](DoctorTest &t, int kit) {
+                              t.device(kit).faults().openError = standin::LibusbErrorAccess;
+                          },
+                          "no permission to use /dev/bus/usb/001/004: the kit's udev rule is not installed", NoRuleAction},
+        DoctorProblemCase{"access denied, not in the group",
+                          [](DoctorTest &t, int kit) {
+                              auto &p = t;
+                              p.device(kit).faults().openError = standin::LibusbErrorAccess;
+                              p.installRule();
+                              p.userListed = false;
+                              p.processHasGroup = false;
+                          },
+                          "no permission to use /dev/bus/usb/001/004: you are not in the group plugdev named by RULE",
+                          "sudo usermod -aG plugdev \"$USER\", then log out and in again"},
+        DoctorProblemCase{"access denied, group not yet in this login",
+                          [](DoctorTest &t, int kit) {
+                              auto &p = t;
+                              p.device(kit).faults().openError = standin::LibusbErrorAccess;
+                              p.installRule();
+                              p.processHasGroup = false;
+                          },
+                          "no permission to use /dev/bus/usb/001/004: you were added to the group plugdev after logging in",
+                          "log out and in again (the group counts from the next login)"},
+        DoctorProblemCase{"access denied, rule not applied",
+                          [](DoctorTest &t, int kit) {
+                              auto &p = t;
+                              p.device(kit).faults().openError = standin::LibusbErrorAccess;
+                              p.installRule();
+                          },
+                          "no permission to use /dev/bus/usb/001/004: the rule RULE has not been applied to this device",
+                          "sudo udevadm control --reload-rules && sudo udevadm trigger, then unplug and replug the kit"},
+        DoctorProblemCase{"kernel driver that cannot be detached",
+                          [](DoctorTest &t, int kit) {
+                              auto &p = t;
+                              p.device(kit).faults().kernelDriverBound = true;
+                              p.bindFtdiSio(kit, 1);
+                          },
+                          "interface B: a kernel driver (ftdi_sio) holds it and cannot be detached",
+                          "sudo rmmod ftdi_sio, then unplug and replug the kit (or install the kit's udev rule, which lets "
+                          "the tool detach it)"},
+        DoctorProblemCase{"another program, named",
+                          [](DoctorTest &t, int kit) {
+                              auto &p = t;
+                              p.device(kit).faults().claimError = standin::LibusbErrorBusy;
+                              p.holdNode(kit, "4242", "minicom");
+                          },
+                          "interface B: another program holds it: minicom (pid 4242)",
+                          "close minicom (pid 4242), then run the check again"},
+        DoctorProblemCase{"another program, not visible",
+                          [](DoctorTest &t, int kit) {
+                              t.device(kit).faults().claimError = standin::LibusbErrorBusy;
+                          },
+                          "interface B: another program holds it",
+                          "close the program that uses the kit (another copy of this tool, a serial terminal), or unplug "
+                          "and replug the kit"},
+        DoctorProblemCase{"no bad-command echo",
+                          [](DoctorTest &t, int kit) {
+                              t.device(kit).bridge(1).withholdBadCommandEchoes(1);
+                          },
+                          "interface B: the bridge does not echo the bad command 0xAA with 0xFA 0xAA",
+                          "unplug and replug the kit; if it stays, use another kit"}),
+    [](const ::testing::TestParamInfo<DoctorProblemCase> &info) {
+        std::string name = info.param.what;
+        for (char &c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+} // namespace
