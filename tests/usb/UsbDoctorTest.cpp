@@ -41,6 +41,8 @@ public:
         return RunDoctorCommand(request, system());
     }
 
+    using UsbKitFixture::addBridge;
+
     int addKit(const char *serial = "FT000001")
     {
         const int kit = addBridge(standin::Ft2232hProduct, "KIT_RM/RN40", serial);
@@ -225,5 +227,156 @@ INSTANTIATE_TEST_SUITE_P(
                 c = '_';
         return name;
     });
+
+struct DoctorListingCase {
+    const char *what;
+    std::function<void(DoctorTest &)> plugIn;
+    QString kit;
+    DriverChoice driver;
+    int exitCode;
+    std::vector<const char *> lines;  // each must be in the report
+    std::vector<const char *> absent; // none of these may be
+};
+
+void PrintTo(const DoctorListingCase &c, std::ostream *out) { *out << c.what; }
+
+class DoctorListing : public DoctorTest, public ::testing::WithParamInterface<DoctorListingCase> {};
+
+TEST_P(DoctorListing, ReportsTheDevicesAndTheResult)
+{
+    GetParam().plugIn(*this);
+
+    const CommandLineResult result = runDoctor(GetParam().kit, false, GetParam().driver);
+
+    EXPECT_EQ(result.exitCode, GetParam().exitCode) << result.out.toStdString();
+    const QStringList lines = Lines(result);
+    for (const char *expected : GetParam().lines)
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(expected))) << expected << "\n" << result.out.toStdString();
+    for (const char *unexpected : GetParam().absent)
+        EXPECT_FALSE(result.out.contains(QString::fromUtf8(unexpected))) << unexpected;
+}
+
+void PlugInSerialAdapter(DoctorTest &t)
+{
+    t.addBridge(standin::Ft232rProduct, "FT232R USB UART", "A600XYZ");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stand_in, DoctorListing,
+    ::testing::Values(
+        DoctorListingCase{"nothing plugged in", [](DoctorTest &) {}, {}, DriverChoice::Auto, ExitNoKit,
+                          {"PROBLEM  no FTDI device is plugged in",
+                           "         do: plug in the kit (lsusb -d 0403: lists FTDI devices)"},
+                          {}},
+        DoctorListingCase{"only a serial adapter", PlugInSerialAdapter, {}, DriverChoice::Auto, ExitNoKit,
+                          {"PROBLEM  no encoder kit among the FTDI devices",
+                           "FTDI device 0403:6001, bus 001 address 004 (/dev/bus/usb/001/004)",
+                           "  serial \"A600XYZ\", description \"FT232R USB UART\"",
+                           "  PROBLEM  not an encoder kit: 0403:6001 is an FTDI chip without the MPSSE engine the kit needs",
+                           "           do: plug in the encoder kit (an FTDI 0403:6010, 6011 or 6014 bridge described "
+                           "\"KIT_...\"); the tool leaves this device alone"},
+                          {}},
+        DoctorListingCase{"a serial adapter beside the kit",
+                          [](DoctorTest &t) {
+                              PlugInSerialAdapter(t);
+                              t.addKit();
+                          },
+                          {}, DriverChoice::Auto, ExitDone,
+                          {"  OK       not an encoder kit: 0403:6001 is an FTDI chip without the MPSSE engine the kit needs",
+                           "  OK       accepted kit (interface B)", "Result: the kit can be used."},
+                          {"PROBLEM"}},
+        DoctorListingCase{"an MPSSE bridge that is not a kit",
+                          [](DoctorTest &t) { t.addBridge(standin::Ft232hProduct, "Single RS232-HS", "FT9ZZZ"); },
+                          {}, DriverChoice::Auto, ExitNoKit,
+                          {"  PROBLEM  not an encoder kit: its description \"Single RS232-HS\" is not a kit's"},
+                          {}},
+        DoctorListingCase{"the kit asked for, among two",
+                          [](DoctorTest &t) {
+                              t.addKit("FT000001");
+                              t.device(t.addKit("FT000002")).faults().claimError = standin::LibusbErrorBusy;
+                          },
+                          QStringLiteral("FT000001B"), DriverChoice::Auto, ExitDone,
+                          {"  serial \"FT000001\", description \"KIT_RM/RN40\"", "Result: the kit can be used."},
+                          {"FT000002"}},
+        DoctorListingCase{"a serial no kit has", [](DoctorTest &t) { t.addKit("FT000001"); }, QStringLiteral("FT999999"),
+                          DriverChoice::Auto, ExitNoKit,
+                          {"PROBLEM  no kit has the serial FT999999",
+                           "         do: run encoder-setup --cli doctor without --kit to see every kit's serial"},
+                          {"FT000001"}},
+        DoctorListingCase{"D2XX asked for but missing", [](DoctorTest &t) { t.addKit(); }, {}, DriverChoice::D2xx,
+                          ExitNoKit,
+                          {"PROBLEM  D2XX library /nonexistent/libftd2xx.so: not installed, but --driver d2xx asks for it "
+                           "(libftdi1 serves instead)",
+                           "         do: install FTDI's D2XX library (/nonexistent/libftd2xx.so) or use --driver libftdi",
+                           "OK       driver back-end: libftdi1 over libusb-1.0"},
+                          {}}),
+    [](const ::testing::TestParamInfo<DoctorListingCase> &info) {
+        std::string name = info.param.what;
+        for (char &c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+TEST_F(DoctorTest, JsonGivesEachFindingWithItsCheckAndAction)
+{
+    const int kit = addKit();
+    device(kit).faults().openError = standin::LibusbErrorAccess;
+
+    const CommandLineResult result = runDoctor({}, true);
+
+    EXPECT_EQ(result.exitCode, ExitNoKit);
+    const QJsonObject report = QJsonDocument::fromJson(result.out.toUtf8()).object();
+    EXPECT_FALSE(report.value("usable").toBool());
+    EXPECT_EQ(report.value("exitCode").toInt(), 3);
+    const QJsonObject listed = report.value("devices").toArray().at(0).toObject();
+    EXPECT_EQ(listed.value("vendorId").toString(), "0403");
+    EXPECT_EQ(listed.value("productId").toString(), "6010");
+    EXPECT_EQ(listed.value("serial").toString(), "FT000001");
+    EXPECT_EQ(listed.value("node").toString(), "/dev/bus/usb/001/004");
+    EXPECT_TRUE(listed.value("kit").toBool());
+    const QJsonObject access = listed.value("findings").toArray().at(1).toObject();
+    EXPECT_EQ(access.value("check").toString(), "access");
+    EXPECT_FALSE(access.value("ok").toBool());
+    EXPECT_EQ(access.value("action").toString(), NoRuleAction);
+}
+
+TEST_F(DoctorTest, JsonOfAHealthyKitHasTheLatencyAndTheSelfTest)
+{
+    addKit();
+
+    const CommandLineResult result = runDoctor({}, true);
+
+    EXPECT_EQ(result.exitCode, ExitDone);
+    const QJsonObject report = QJsonDocument::fromJson(result.out.toUtf8()).object();
+    EXPECT_TRUE(report.value("usable").toBool());
+    const QJsonObject listed = report.value("devices").toArray().at(0).toObject();
+    EXPECT_EQ(listed.value("latencyMs").toObject().value("B").toInt(), 16);
+    const QJsonArray findings = listed.value("findings").toArray();
+    const QJsonObject selfTest = findings.at(findings.size() - 1).toObject();
+    EXPECT_EQ(selfTest.value("check").toString(), "self-test");
+    EXPECT_EQ(selfTest.value("interface").toString(), "B");
+    EXPECT_TRUE(selfTest.value("ok").toBool());
+}
+
+TEST_F(DoctorTest, ItalianReportSaysTheSameInItalian)
+{
+    const int kit = addKit();
+    device(kit).faults().claimError = standin::LibusbErrorBusy;
+    holdNode(kit, "4242", "minicom");
+    DoctorRequest request;
+
+    const QStringList lines = DoctorReportText(RunKitDoctor(request, system()), true).split(QLatin1Char('\n'));
+
+    for (const char *expected : {
+             "Verifica del kit",
+             "Dispositivo FTDI 0403:6010, bus 001 indirizzo 004 (/dev/bus/usb/001/004)",
+             "  OK       kit accettato (interfaccia B)",
+             "  PROBLEMA interfaccia B: la tiene un altro programma: minicom (pid 4242)",
+             "           cosa fare: chiudere minicom (pid 4242), poi ripetere la verifica",
+             "Esito: nessun kit utilizzabile; vedere \"cosa fare\" sopra.",
+         })
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(expected))) << expected << "\n" << lines.join('\n').toStdString();
+}
 
 } // namespace
