@@ -74,22 +74,22 @@ std::optional<std::string> Problem(const RecordLine &line)
 // sends is 69,632 bytes, twice that in hex) is not read any further.
 constexpr std::size_t MaxLineLength = 256 * 1024;
 
-enum class LineRead { Line, End, TooLong };
+enum class RecordingLineRead { Line, End, TooLong };
 
-LineRead ReadBoundedLine(std::istream &in, std::string &line)
+RecordingLineRead ReadBoundedLine(std::istream &in, std::string &line)
 {
     line.clear();
     std::streambuf *const buffer = in.rdbuf();
     int c = buffer->sbumpc();
     if (c == std::char_traits<char>::eof())
-        return LineRead::End;
+        return RecordingLineRead::End;
     while (c != std::char_traits<char>::eof() && c != '\n') {
         if (line.size() == MaxLineLength)
-            return LineRead::TooLong;
+            return RecordingLineRead::TooLong;
         line.push_back(static_cast<char>(c));
         c = buffer->sbumpc();
     }
-    return LineRead::Line;
+    return RecordingLineRead::Line;
 }
 
 // Reads the bytes of a file in memory as a stream.
@@ -202,10 +202,10 @@ ReplayOutcome ReplayRecording(std::istream &recording, const std::string &traceP
     std::vector<NumberedLine> lines;
     std::string text;
     for (std::size_t number = 1;; ++number) {
-        const LineRead read = ReadBoundedLine(recording, text);
-        if (read == LineRead::End)
+        const RecordingLineRead read = ReadBoundedLine(recording, text);
+        if (read == RecordingLineRead::End)
             break;
-        if (read == LineRead::TooLong)
+        if (read == RecordingLineRead::TooLong)
             return NotUnderstood(number, "longer than " + std::to_string(MaxLineLength) + " characters");
         if (std::optional<RecordLine> line = ParseRecordLine(text)) {
             if (const std::optional<std::string> problem = Problem(*line))

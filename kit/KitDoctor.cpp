@@ -88,6 +88,19 @@ bool OpenHere(const DoctorRequest &request, const DoctorDevice &device, int chan
     return std::find(request.openHere.begin(), request.openHere.end(), serial) != request.openHere.end();
 }
 
+// A kit the window has open passed the set-up's own echo test when it was opened.
+KitFinding SetUpInWindow(int channel)
+{
+    KitFinding finding;
+    finding.check = QStringLiteral("self-test");
+    finding.channel = channel;
+    const QString letter = QString(QLatin1Char(static_cast<char>('A' + channel)));
+    finding.text = {QStringLiteral("interface %1: open in this window; its set-up passed the same echo test").arg(letter),
+                    QStringLiteral("interfaccia %1: aperta in questa finestra; la sua inizializzazione ha superato lo "
+                                   "stesso test dell'eco").arg(letter)};
+    return finding;
+}
+
 } // namespace
 
 bool DoctorDevice::usable() const
@@ -130,9 +143,10 @@ DoctorReport RunKitDoctor(const DoctorRequest &request, const DoctorSystem &syst
             continue;
         }
         for (const int channel : device.kitChannels) {
-            if (OpenHere(request, device, channel) || !SelfTestMayOpen(device, channel))
-                continue;
-            SelfTestKitChannel(device, channel);
+            if (OpenHere(request, device, channel))
+                device.findings.push_back(SetUpInWindow(channel));
+            else if (SelfTestMayOpen(device, channel))
+                SelfTestKitChannel(device, channel);
         }
     }
     report.devices = std::move(devices);

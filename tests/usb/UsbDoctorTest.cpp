@@ -2,11 +2,14 @@
 // libftdi1 over the libusb stand-in, each problem presented by the stand-in
 // or by the system folders the check reads (sysfs, /proc, the udev rules).
 #include "app/DoctorCommand.h"
+#include "app/KitCheckViewer.h"
+#include "kit/Kit.h"
 #include "tests/usb/UsbKitFixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPlainTextEdit>
 
 #include <filesystem>
 #include <fstream>
@@ -377,6 +380,40 @@ TEST_F(DoctorTest, ItalianReportSaysTheSameInItalian)
              "Esito: nessun kit utilizzabile; vedere \"cosa fare\" sopra.",
          })
         EXPECT_TRUE(lines.contains(QString::fromUtf8(expected))) << expected << "\n" << lines.join('\n').toStdString();
+}
+
+TEST_F(DoctorTest, WindowShowsTheReportFromTheContextMenuInBothLanguages)
+{
+    addKit();
+    UseKitCheckSystem(system());
+    TForm1 &form = startTool();
+    ASSERT_TRUE(KitConnected);
+    auto *action = form.findChild<QAction *>(QStringLiteral("ShowKitCheck"));
+    ASSERT_NE(action, nullptr);
+    EXPECT_TRUE(form.actions().contains(action));
+    EXPECT_EQ(action->text(), QStringLiteral("Kit check…"));
+    device(0).clearTraffic();
+
+    action->trigger();
+
+    auto *report = form.findChild<QPlainTextEdit *>(QStringLiteral("KitCheckText"));
+    ASSERT_NE(report, nullptr);
+    QStringList lines = report->toPlainText().split(QLatin1Char('\n'));
+    for (const char *expected : {"  OK       interface B: open in this window",
+                                 "  OK       interface B: open in this window; its set-up passed the same echo test",
+                                 "Result: the kit can be used."})
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(expected))) << expected << "\n" << report->toPlainText().toStdString();
+    // The kit the window holds is not opened again: nothing went to it.
+    EXPECT_TRUE(device(0).traffic(1).writes.empty());
+
+    form.Image15Click(nullptr);
+
+    EXPECT_EQ(action->text(), QStringLiteral("Verifica del kit…"));
+    lines = report->toPlainText().split(QLatin1Char('\n'));
+    for (const char *expected : {"Verifica del kit", "  OK       interfaccia B: aperta in questa finestra",
+                                 "Esito: il kit si può usare."})
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(expected))) << expected << "\n" << report->toPlainText().toStdString();
+    UseKitCheckSystem(DoctorSystem{});
 }
 
 } // namespace
