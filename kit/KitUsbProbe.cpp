@@ -75,12 +75,20 @@ KitFinding KitAcceptance(const DoctorDevice &device)
         return finding;
     }
     const QString id = QStringLiteral("%1:%2").arg(device.vendorId, 4, 16, QLatin1Char('0')).arg(device.productId, 4, 16, QLatin1Char('0'));
-    if (!mpsse)
+    if (mpsse && device.description.empty())
+        finding.text = {QStringLiteral("not recognised: its description cannot be read"),
+                        QStringLiteral("non riconosciuto: la descrizione non è leggibile")};
+    else if (!mpsse)
         finding.text = {QStringLiteral("not an encoder kit: %1 is an FTDI chip without the MPSSE engine the kit needs").arg(id),
                         QStringLiteral("non è un kit encoder: %1 è un chip FTDI senza il motore MPSSE richiesto dal kit").arg(id)};
     else
         finding.text = {QStringLiteral("not an encoder kit: its description \"%1\" is not a kit's").arg(FromStdText(device.description)),
                         QStringLiteral("non è un kit encoder: la descrizione \"%1\" non è quella di un kit").arg(FromStdText(device.description))};
+    if (mpsse && device.description.empty()) {
+        finding.action = {QStringLiteral("give this user access to the device (next line), then run the check again"),
+                          QStringLiteral("dare a questo utente l'accesso al dispositivo (riga seguente), poi ripetere la verifica")};
+        return finding;
+    }
     finding.action = {QStringLiteral("plug in the encoder kit (an FTDI 0403:6010, 6011 or 6014 bridge described \"KIT_...\"); "
                                      "the tool leaves this device alone"),
                       QStringLiteral("collegare il kit encoder (un bridge FTDI 0403:6010, 6011 o 6014 con descrizione \"KIT_...\"); "
@@ -240,7 +248,11 @@ DoctorDevice ProbeDevice(libusb_device *usbDevice, const libusb_device_descripto
     }
     device.kit = !device.kitChannels.empty();
     device.findings.push_back(KitAcceptance(device));
-    if (device.kit) {
+    const bool mpsse = std::find(MpsseProducts.begin(), MpsseProducts.end(), device.productId) != MpsseProducts.end();
+    // A bridge whose strings cannot be read may be a kit: why it cannot be opened matters then.
+    if (!device.kit && mpsse && !device.opened) {
+        device.findings.push_back(OpenFailure(device, opened, system));
+    } else if (device.kit) {
         if (!device.opened) {
             device.findings.push_back(OpenFailure(device, opened, system));
         } else {

@@ -293,6 +293,15 @@ INSTANTIATE_TEST_SUITE_P(
                           {}, DriverChoice::Auto, ExitNoKit,
                           {"  PROBLEM  not an encoder kit: its description \"Single RS232-HS\" is not a kit's"},
                           {}},
+        DoctorListingCase{"a bridge neither libusb nor the kernel can name",
+                          [](DoctorTest &t) {
+                              t.device(t.addBridge(standin::Ft2232hProduct, "KIT_RM/RN40", "FT000001")).faults().openError =
+                                  standin::LibusbErrorAccess;
+                          },
+                          {}, DriverChoice::Auto, ExitNoKit,
+                          {"  PROBLEM  not recognised: its description cannot be read",
+                           "  PROBLEM  no permission to use /dev/bus/usb/001/004: the kit's udev rule is not installed"},
+                          {}},
         DoctorListingCase{"the kit asked for, among two",
                           [](DoctorTest &t) {
                               t.addKit("FT000001");
