@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <filesystem>
 #include <fstream>
@@ -423,6 +425,46 @@ TEST_F(DoctorTest, WindowShowsTheReportFromTheContextMenuInBothLanguages)
                                  "Esito: il kit si può usare."})
         EXPECT_TRUE(lines.contains(QString::fromUtf8(expected))) << expected << "\n" << report->toPlainText().toStdString();
     UseKitCheckSystem(DoctorSystem{});
+}
+
+struct DoctorProgramRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// The built program on the machine's own libusb: the stand-in, preloaded into
+// the program, aborts at its exit with a double free (any command, `kits` too).
+DoctorProgramRun RunDoctorProgram(const QStringList &arguments)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("LD_PRELOAD"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(ENCODER_SETUP_PROGRAM), arguments);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    DoctorProgramRun run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+TEST(DoctorProgramTest, NoKitEndsWithThreeAndUsageWithTwo)
+{
+    // A serial no kit has, so that a kit on the machine running the tests changes nothing.
+    const DoctorProgramRun noKit = RunDoctorProgram({"--cli", "doctor", "--json", "--kit", "NO-SUCH-KIT"});
+    EXPECT_EQ(noKit.exitCode, 3) << noKit.err.toStdString();
+    const QJsonObject report = QJsonDocument::fromJson(noKit.out.toUtf8()).object();
+    EXPECT_FALSE(report.value("usable").toBool());
+    EXPECT_EQ(report.value("exitCode").toInt(), 3);
+    const QJsonArray findings = report.value("findings").toArray();
+    ASSERT_FALSE(findings.isEmpty()) << noKit.out.toStdString();
+    EXPECT_EQ(findings.last().toObject().value("text").toString(), "no kit has the serial NO-SUCH-KIT");
+
+    const DoctorProgramRun usage = RunDoctorProgram({"--cli", "doctor", "--bench"});
+    EXPECT_EQ(usage.exitCode, 2);
+    EXPECT_EQ(usage.err, "encoder-setup: doctor checks real kits over USB; the virtual bench has none (drop --bench).\n");
 }
 
 } // namespace
