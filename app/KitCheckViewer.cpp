@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -34,6 +35,8 @@ QDialog *BuildKitCheckViewer()
     auto *report = new QPlainTextEdit(dialog);
     report->setObjectName(QStringLiteral("KitCheckText"));
     report->setReadOnly(true);
+    // The findings' columns line up only in a fixed-pitch font.
+    report->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     report->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     auto *again = new QPushButton(dialog);
     again->setObjectName(QStringLiteral("KitCheckAgain"));

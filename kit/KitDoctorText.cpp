@@ -44,6 +44,25 @@ QJsonArray FindingsJson(const std::vector<KitFinding> &findings)
     return array;
 }
 
+QString ResultLine(const DoctorReport &report, bool italian)
+{
+    int kits = 0;
+    int usable = 0;
+    for (const DoctorDevice &device : report.devices) {
+        kits += device.kit ? 1 : 0;
+        usable += device.usable() ? 1 : 0;
+    }
+    if (report.usable() && kits == 1)
+        return italian ? QStringLiteral("Esito: il kit si può usare.") : QStringLiteral("Result: the kit can be used.");
+    if (report.usable())
+        return italian ? QStringLiteral("Esito: ogni kit si può usare.") : QStringLiteral("Result: every kit can be used.");
+    if (usable > 0)
+        return italian ? QStringLiteral("Esito: non tutti i kit si possono usare; vedere \"cosa fare\" sopra.")
+                       : QStringLiteral("Result: not every kit can be used; see the \"do:\" lines above.");
+    return italian ? QStringLiteral("Esito: nessun kit utilizzabile; vedere \"cosa fare\" sopra.")
+                   : QStringLiteral("Result: no usable kit; see the \"do:\" lines above.");
+}
+
 } // namespace
 
 QString DoctorReportText(const DoctorReport &report, bool italian)
@@ -71,9 +90,7 @@ QString DoctorReportText(const DoctorReport &report, bool italian)
                                        "di clock e dati, che arrivano alla linea dell'encoder; resta il test dell'eco.")
                       : QStringLiteral("Note: no loop-back test is run: its clock commands move the clock and data pins, "
                                        "which reach the encoder's line; the echo test stands in for it."));
-    lines << (report.usable() ? (italian ? QStringLiteral("Esito: il kit si può usare.") : QStringLiteral("Result: the kit can be used."))
-                              : (italian ? QStringLiteral("Esito: nessun kit utilizzabile; vedere \"cosa fare\" sopra.")
-                                         : QStringLiteral("Result: no usable kit; see the \"do:\" lines above.")));
+    lines << ResultLine(report, italian);
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 

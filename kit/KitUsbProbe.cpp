@@ -158,8 +158,8 @@ KitFinding FreeFinding(int channel, bool openHere)
     finding.check = QStringLiteral("busy");
     finding.channel = channel;
     if (openHere)
-        finding.text = {QStringLiteral("interface %1: open in this window").arg(InterfaceLetter(channel)),
-                        QStringLiteral("interfaccia %1: aperta in questa finestra").arg(InterfaceLetter(channel))};
+        finding.text = {QStringLiteral("interface %1: no other program holds it (this window has it open)").arg(InterfaceLetter(channel)),
+                        QStringLiteral("interfaccia %1: nessun altro programma la tiene (è aperta in questa finestra)").arg(InterfaceLetter(channel))};
     else
         finding.text = {QStringLiteral("interface %1: no other program holds it").arg(InterfaceLetter(channel)),
                         QStringLiteral("interfaccia %1: nessun altro programma la tiene").arg(InterfaceLetter(channel))};

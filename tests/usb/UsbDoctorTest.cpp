@@ -312,6 +312,16 @@ INSTANTIATE_TEST_SUITE_P(
                           QStringLiteral("FT000001B"), DriverChoice::Auto, ExitDone,
                           {"  serial \"FT000001\", description \"KIT_RM/RN40\"", "Result: the kit can be used."},
                           {"FT000002"}},
+        DoctorListingCase{"two kits, one held by another program",
+                          [](DoctorTest &t) {
+                              t.addKit("FT000001");
+                              t.device(t.addKit("FT000002")).faults().claimError = standin::LibusbErrorBusy;
+                          },
+                          {}, DriverChoice::Auto, ExitNoKit,
+                          {"Result: not every kit can be used; see the \"do:\" lines above."},
+                          {}},
+        DoctorListingCase{"two healthy kits", [](DoctorTest &t) { t.addKit("FT000001"); t.addKit("FT000002"); }, {},
+                          DriverChoice::Auto, ExitDone, {"Result: every kit can be used."}, {"PROBLEM"}},
         DoctorListingCase{"a serial no kit has", [](DoctorTest &t) { t.addKit("FT000001"); }, QStringLiteral("FT999999"),
                           DriverChoice::Auto, ExitNoKit,
                           {"PROBLEM  no kit has the serial FT999999",
@@ -410,7 +420,7 @@ TEST_F(DoctorTest, WindowShowsTheReportFromTheContextMenuInBothLanguages)
     auto *report = form.findChild<QPlainTextEdit *>(QStringLiteral("KitCheckText"));
     ASSERT_NE(report, nullptr);
     QStringList lines = report->toPlainText().split(QLatin1Char('\n'));
-    for (const char *expected : {"  OK       interface B: open in this window",
+    for (const char *expected : {"  OK       interface B: no other program holds it (this window has it open)",
                                  "  OK       interface B: open in this window; its set-up passed the same echo test",
                                  "Result: the kit can be used."})
         EXPECT_TRUE(lines.contains(QString::fromUtf8(expected))) << expected << "\n" << report->toPlainText().toStdString();
@@ -421,7 +431,9 @@ TEST_F(DoctorTest, WindowShowsTheReportFromTheContextMenuInBothLanguages)
 
     EXPECT_EQ(action->text(), QStringLiteral("Verifica del kit…"));
     lines = report->toPlainText().split(QLatin1Char('\n'));
-    for (const char *expected : {"Verifica del kit", "  OK       interfaccia B: aperta in questa finestra",
+    for (const char *expected : {"Verifica del kit",
+                                 "  OK       interfaccia B: aperta in questa finestra; la sua inizializzazione ha superato lo "
+                                 "stesso test dell'eco",
                                  "Esito: il kit si può usare."})
         EXPECT_TRUE(lines.contains(QString::fromUtf8(expected))) << expected << "\n" << report->toPlainText().toStdString();
     UseKitCheckSystem(DoctorSystem{});
