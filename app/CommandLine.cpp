@@ -296,10 +296,6 @@ CommandLineParse ParseCommandLine(const QStringList &arguments)
             return parse;
         }
     }
-    if (request.command == QLatin1String("doctor") && request.bench) {
-        parse.error = QStringLiteral("doctor checks real kits over USB; the virtual bench has none (drop --bench).");
-        return parse;
-    }
     if (!request.traceFile.isEmpty() && !request.bench) {
         parse.error = QStringLiteral("--trace needs --bench (a real kit's pins cannot be traced; use --record).");
         return parse;

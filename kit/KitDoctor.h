@@ -82,6 +82,11 @@ std::vector<DoctorDevice> ProbeFtdiDevices(const DoctorSystem &system, const std
 // The bridge self-test on one channel of an accepted kit, through Driver():
 // enter MPSSE with every pin released, then the bad-command echo.
 void SelfTestKitChannel(DoctorDevice &device, int channel);
+void SelfTestKitChannel(DoctorDevice &device, int channel, const std::string &channelSerial);
+
+// The check on the kits the driver in use lists, for a driver with no USB
+// level below it (the virtual bench): accepted kit and the self-test only.
+DoctorReport RunKitDoctorOnDriverList(const DoctorRequest &request);
 
 // The report as lines for a person, and as JSON text for scripts.
 QString DoctorReportText(const DoctorReport &report, bool italianLanguage);

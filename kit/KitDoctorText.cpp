@@ -73,12 +73,17 @@ QString DoctorReportText(const DoctorReport &report, bool italian)
         AddFindingLines(lines, finding, italian, QString());
     for (const DoctorDevice &device : report.devices) {
         lines << QString();
-        lines << (italian ? QStringLiteral("Dispositivo FTDI %1:%2, bus %3 indirizzo %4 (%5)")
-                          : QStringLiteral("FTDI device %1:%2, bus %3 address %4 (%5)"))
-                     .arg(Hex4(device.vendorId), Hex4(device.productId))
-                     .arg(device.bus, 3, 10, QLatin1Char('0'))
-                     .arg(device.address, 3, 10, QLatin1Char('0'))
-                     .arg(QString::fromStdString(device.node));
+        if (device.node.empty())
+            lines << (italian ? QStringLiteral("Dispositivo FTDI %1:%2 sul banco virtuale")
+                              : QStringLiteral("FTDI device %1:%2 on the virtual bench"))
+                         .arg(Hex4(device.vendorId), Hex4(device.productId));
+        else
+            lines << (italian ? QStringLiteral("Dispositivo FTDI %1:%2, bus %3 indirizzo %4 (%5)")
+                              : QStringLiteral("FTDI device %1:%2, bus %3 address %4 (%5)"))
+                         .arg(Hex4(device.vendorId), Hex4(device.productId))
+                         .arg(device.bus, 3, 10, QLatin1Char('0'))
+                         .arg(device.address, 3, 10, QLatin1Char('0'))
+                         .arg(QString::fromStdString(device.node));
         lines << (italian ? QStringLiteral("  numero di serie \"%1\", descrizione \"%2\"")
                           : QStringLiteral("  serial \"%1\", description \"%2\""))
                      .arg(QString::fromStdString(device.serial), QString::fromStdString(device.description));

@@ -104,8 +104,11 @@ KitFinding EchoTest(FtHandle handle, int channel)
 
 void SelfTestKitChannel(DoctorDevice &device, int channel)
 {
-    const int channels = ChannelCountOfProduct(device.productId);
-    const std::string serial = ChannelSerial(device.serial, channel, channels);
+    SelfTestKitChannel(device, channel, ChannelSerial(device.serial, channel, ChannelCountOfProduct(device.productId)));
+}
+
+void SelfTestKitChannel(DoctorDevice &device, int channel, const std::string &serial)
+{
     FtHandle handle = 0;
     const FtStatus opened = Driver().OpenEx(serial.c_str(), ft::OpenBySerialNumber, &handle);
     if (opened != ft::Ok) {

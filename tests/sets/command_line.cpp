@@ -252,8 +252,6 @@ INSTANTIATE_TEST_SUITE_P(
         MistakeCase{"a file for read", {"--cli", "read", "set.json"}, "read takes no FILE (\"set.json\" given)."},
         MistakeCase{"unknown option", {"--cli", "read", "--verbose"}, "Unknown option 'verbose'."},
         MistakeCase{"kit without serial", {"--cli", "read", "--kit"}, "Missing value after '--kit'."},
-        MistakeCase{"doctor on the bench", {"--cli", "doctor", "--bench"},
-                    "doctor checks real kits over USB; the virtual bench has none (drop --bench)."},
         MistakeCase{"a file for doctor", {"--cli", "doctor", "kit.txt"}, "doctor takes no FILE (\"kit.txt\" given)."},
         MistakeCase{"unknown driver", {"--cli", "read", "--driver", "ftd"},
                     "Unknown driver \"ftd\": use libftdi, d2xx or auto."}));

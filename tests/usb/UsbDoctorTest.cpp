@@ -462,7 +462,7 @@ DoctorProgramRun RunDoctorProgram(const QStringList &arguments)
     return run;
 }
 
-TEST(DoctorProgramTest, NoKitEndsWithThreeAndUsageWithTwo)
+TEST(DoctorProgramTest, NoKitEndsWithThreeUsageWithTwoAndTheBenchKitWithZero)
 {
     // A serial no kit has, so that a kit on the machine running the tests changes nothing.
     const DoctorProgramRun noKit = RunDoctorProgram({"--cli", "doctor", "--json", "--kit", "NO-SUCH-KIT"});
@@ -474,9 +474,14 @@ TEST(DoctorProgramTest, NoKitEndsWithThreeAndUsageWithTwo)
     ASSERT_FALSE(findings.isEmpty()) << noKit.out.toStdString();
     EXPECT_EQ(findings.last().toObject().value("text").toString(), "no kit has the serial NO-SUCH-KIT");
 
-    const DoctorProgramRun usage = RunDoctorProgram({"--cli", "doctor", "--bench"});
+    const DoctorProgramRun usage = RunDoctorProgram({"--cli", "doctor", "kit.txt"});
     EXPECT_EQ(usage.exitCode, 2);
-    EXPECT_EQ(usage.err, "encoder-setup: doctor checks real kits over USB; the virtual bench has none (drop --bench).\n");
+    EXPECT_EQ(usage.err, "encoder-setup: doctor takes no FILE (\"kit.txt\" given).\n");
+
+    const DoctorProgramRun bench = RunDoctorProgram({"--cli", "doctor", "--bench"});
+    EXPECT_EQ(bench.exitCode, 0) << bench.out.toStdString() << bench.err.toStdString();
+    EXPECT_TRUE(bench.out.contains("  OK       interface B: MPSSE entered; 0xAA echoed as 0xFA 0xAA, 0xAB as 0xFA 0xAB"))
+        << bench.out.toStdString();
 }
 
 } // namespace
