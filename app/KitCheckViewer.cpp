@@ -2,6 +2,7 @@
 
 #include "app/Form1.h"
 #include "app/Language.h"
+#include "kit/BenchDriver.h"
 #include "kit/Kit.h"
 
 #include <QAction>
@@ -83,7 +84,9 @@ void ShowKitCheck()
         return;
     DoctorRequest request;
     request.openHere = KitsOpenInWindow();
-    lastReport = RunKitDoctor(request, checkSystem);
+    // The bench has no USB level: its kits are checked through the driver alone.
+    const bool onBench = dynamic_cast<BenchDriver *>(&Driver()) != nullptr;
+    lastReport = onBench ? RunKitDoctorOnDriverList(request) : RunKitDoctor(request, checkSystem);
     if (checkViewer == nullptr)
         checkViewer = BuildKitCheckViewer();
     RetranslateKitCheckViewer();

@@ -27,6 +27,9 @@ std::string UsbDeviceNode(int bus, int address);
 // this login, or the rule not yet applied to the device.
 KitFinding AccessDeniedFinding(const std::string &node, const DoctorSystem &system);
 
+// A kit interface the window has open: its set-up passed the same echo test.
+KitFinding SetUpInWindowFinding(int channel);
+
 // The names of the processes (with their ids) that have the node open, as far
 // as this user may see them: "minicom (pid 4242)".
 std::vector<std::string> ProcessesHoldingNode(const std::string &node, const DoctorSystem &system);

@@ -3,6 +3,7 @@
 #include "kit/KitDoctor.h"
 
 #include "kit/DriverLibftdi.h"
+#include "kit/KitAccess.h"
 
 #include <algorithm>
 
@@ -88,8 +89,10 @@ bool OpenHere(const DoctorRequest &request, const DoctorDevice &device, int chan
     return std::find(request.openHere.begin(), request.openHere.end(), serial) != request.openHere.end();
 }
 
+} // namespace
+
 // A kit the window has open passed the set-up's own echo test when it was opened.
-KitFinding SetUpInWindow(int channel)
+KitFinding SetUpInWindowFinding(int channel)
 {
     KitFinding finding;
     finding.check = QStringLiteral("self-test");
@@ -100,8 +103,6 @@ KitFinding SetUpInWindow(int channel)
                                    "stesso test dell'eco").arg(letter)};
     return finding;
 }
-
-} // namespace
 
 bool DoctorDevice::usable() const
 {
@@ -144,7 +145,7 @@ DoctorReport RunKitDoctor(const DoctorRequest &request, const DoctorSystem &syst
         }
         for (const int channel : device.kitChannels) {
             if (OpenHere(request, device, channel))
-                device.findings.push_back(SetUpInWindow(channel));
+                device.findings.push_back(SetUpInWindowFinding(channel));
             else if (SelfTestMayOpen(device, channel))
                 SelfTestKitChannel(device, channel);
         }

@@ -2,8 +2,10 @@
 // bench): the kits the driver lists, whether each is accepted, and the same
 // self-test as on a real kit.
 #include "kit/Kit.h"
+#include "kit/KitAccess.h"
 #include "kit/KitDoctor.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -70,7 +72,12 @@ DoctorReport RunKitDoctorOnDriverList(const DoctorRequest &request)
             anyKit = true;
             device.kitChannels.push_back(channel);
             device.findings.push_back(DriverListFinding(true, {QStringLiteral("accepted kit"), QStringLiteral("kit accettato")}));
-            SelfTestKitChannel(device, channel, device.serial);
+            const bool openHere = std::find(request.openHere.begin(), request.openHere.end(), device.serial) !=
+                                  request.openHere.end();
+            if (openHere)
+                device.findings.push_back(SetUpInWindowFinding(channel));
+            else
+                SelfTestKitChannel(device, channel, device.serial);
         } else {
             device.findings.push_back(DriverListFinding(
                 false,

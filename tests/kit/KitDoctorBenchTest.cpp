@@ -1,7 +1,12 @@
 // The kit check on the virtual bench (`--cli doctor --bench`): no USB level,
 // so the kits the driver lists and the self-test, with the bench's faults.
 #include "app/DoctorCommand.h"
-#include "tests/support/BenchFixture.h"
+#include "app/KitCheckViewer.h"
+#include "kit/Kit.h"
+#include "tests/support/ToolFixture.h"
+
+#include <QAction>
+#include <QPlainTextEdit>
 
 #include <functional>
 
@@ -102,5 +107,25 @@ INSTANTIATE_TEST_SUITE_P(
                 c = '_';
         return name;
     });
+
+class KitDoctorBenchWindowTest : public ToolFixture {};
+
+TEST_F(KitDoctorBenchWindowTest, TheWindowChecksTheBenchKitsItHoldsWithoutOpeningThemAgain)
+{
+    TForm1 &window = startTool();
+    ASSERT_TRUE(KitConnected);
+    clearDriverCalls();
+
+    window.findChild<QAction *>(QStringLiteral("ShowKitCheck"))->trigger();
+
+    auto *report = window.findChild<QPlainTextEdit *>(QStringLiteral("KitCheckText"));
+    ASSERT_NE(report, nullptr);
+    const QStringList lines = report->toPlainText().split(QLatin1Char('\n'));
+    for (const char *expected : {"FTDI device 0403:6010 on the virtual bench",
+                                 "  OK       interface B: open in this window; its set-up passed the same echo test",
+                                 "Result: the kit can be used."})
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(expected))) << expected << "\n" << report->toPlainText().toStdString();
+    EXPECT_TRUE(writes().empty());
+}
 
 } // namespace
