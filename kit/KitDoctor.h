@@ -2,8 +2,9 @@
 // The kit check (`--cli doctor`, and the window's "Kit check"): every FTDI
 // device libusb sees, why a kit can or cannot be used, and what to do about
 // it. Each finding is OK or a problem with one line of advice, in English and
-// Italian. The check looks and asks; it never changes the system (no driver
-// detached from a device that is not a kit, no rule installed, no command run).
+// Italian. It changes nothing the tool's own start would not: the self-test
+// opens a kit interface as the tool does (libftdi detaches ftdi_sio from it);
+// other devices are only looked at; no rule is installed and no command run.
 #include "kit/DriverChoice.h"
 
 #include <QString>
