@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 
 #include "window/BuildSettings.h"
+#include "app/DoctorCommand.h"
 #include "window/Form1.h"
 #include "app/SupportOptions.h"
 #include "bench/window/BenchSession.h"
@@ -33,7 +34,7 @@
 
 namespace {
 const QStringList Commands = {QStringLiteral("kits"), QStringLiteral("read"), QStringLiteral("apply"),
-                              QStringLiteral("status"), QStringLiteral("clear-errors")};
+                              QStringLiteral("status"), QStringLiteral("clear-errors"), QStringLiteral("doctor")};
 
 CommandLineResult Finish(int exitCode, const QString &out, const QString &err = {})
 {
@@ -278,7 +279,7 @@ CommandLineParse ParseCommandLine(const QStringList &arguments)
     CommandLineRequest request;
     request.command = parser.value(cli);
     if (!Commands.contains(request.command)) {
-        parse.error = QStringLiteral("Unknown command \"%1\": use kits, read, apply FILE, status or clear-errors.")
+        parse.error = QStringLiteral("Unknown command \"%1\": use kits, read, apply FILE, status, clear-errors or doctor.")
                           .arg(request.command);
         return parse;
     }
@@ -341,6 +342,7 @@ QString CommandLineHelp()
         "  apply FILE     apply the parameter set in FILE, read everything back, print the table\n"
         "  status         read the encoder's status and print the decoded bits\n"
         "  clear-errors   clear the encoder's errors, then read and print the status\n"
+        "  doctor         check every FTDI device and kit: access, drivers, other programs, bridge self-test\n"
         "\n"
         "Options:\n"
         "  --bench          run on the virtual bench (an emulated kit and encoder as delivered)\n"
@@ -355,7 +357,7 @@ QString CommandLineHelp()
         "  0  done and verified (status and clear-errors: no error)\n"
         "  1  verification failed, or the encoder reports errors\n"
         "  2  usage error or bad set file (nothing written)\n"
-        "  3  no kit, or the kit cannot be opened\n"
+        "  3  no kit, or the kit cannot be opened (doctor: a problem with the kit or its access)\n"
         "  4  no encoder answering\n");
 }
 
@@ -363,6 +365,8 @@ CommandLineResult RunCommand(const CommandLineRequest &request)
 {
     if (request.command == QLatin1String("kits"))
         return ListKits(request);
+    if (request.command == QLatin1String("doctor"))
+        return RunDoctorCommand(request);
     std::optional<ParameterSet> set;
     if (request.command == QLatin1String("apply")) {
         // A bad file is refused before the kit is touched.

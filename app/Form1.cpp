@@ -2,6 +2,7 @@
 
 #include "app/ErrorDialog.h"
 #include "window/Icons.h"
+#include "app/KitCheckViewer.h"
 #include "app/LogViewer.h"
 #include "window/MessageLog.h"
 #include "tuning/Tuning.h"
@@ -65,6 +66,7 @@ TForm1::TForm1() : QWidget(nullptr)
     BindEvents();
     Memo3->OnAppend = EchoLogLine;
     InstallLogViewer(this);
+    InstallKitCheckViewer(this);
     InstallErrorDialog(this);
     Lang1->Loaded();
 }

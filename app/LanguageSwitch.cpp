@@ -1,6 +1,7 @@
 // The two flags of the banner. The translation does not reach the window
 // caption, so each flag sets it from the title's text store.
 #include "window/Form1.h"
+#include "app/KitCheckViewer.h"
 #include "app/LogViewer.h"
 #include "window/StatusLine.h"
 
@@ -22,6 +23,7 @@ void TForm1::Image1Click(QObject *)
     RetextSetButtons(this, false);
     RefreshStatusLine();
     RetranslateLogViewer();
+    RetranslateKitCheckViewer();
 }
 
 void TForm1::Image15Click(QObject *)
@@ -31,4 +33,5 @@ void TForm1::Image15Click(QObject *)
     RetextSetButtons(this, true);
     RefreshStatusLine();
     RetranslateLogViewer();
+    RetranslateKitCheckViewer();
 }

@@ -128,6 +128,16 @@ FtStatus PrepareBridge(FtHandle handle)
 
 } // namespace
 
+FtStatus PrepareBridgeForMpsse(FtHandle handle)
+{
+    return PrepareBridge(handle);
+}
+
+bool EchoesBadCommand(FtHandle handle, std::uint8_t command)
+{
+    return BadCommandEchoed(handle, command);
+}
+
 bool ResynchroniseAfterCutWrite(FtHandle handle)
 {
     if (!EngineMayAwaitArguments)

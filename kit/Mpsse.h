@@ -38,6 +38,12 @@ FtStatus PurgeForTransaction(FtHandle handle);
 // cut in half swallows the next stream's first bytes. True when in step (at
 // once when nothing was cut); otherwise one log line and false.
 bool ResynchroniseAfterCutWrite(FtHandle handle);
+// The set-up's first steps, for the kit check: reset, transfer sizes, time-outs,
+// latency 1 ms, bit mode reset and MPSSE with every pin an input. No bus byte.
+FtStatus PrepareBridgeForMpsse(FtHandle handle);
+// The set-up's synchronisation step: one bad command, true when the engine
+// answers 0xFA and the command (TransferStatus holds the driver's status).
+bool EchoesBadCommand(FtHandle handle, std::uint8_t command);
 
 // Returns 1 on success, 0 on failure (one log line).
 int InitMpsse(FtHandle handle, int clockGrade);

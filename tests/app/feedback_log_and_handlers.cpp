@@ -89,9 +89,11 @@ TEST_F(FeedbackTest, TheWindowsContextMenuOpensTheLogWhichKeepsLinesTheLogsPageC
     ::testing::internal::GetCapturedStderr();
 
     ASSERT_EQ(form.contextMenuPolicy(), Qt::ActionsContextMenu);
-    ASSERT_EQ(form.actions().size(), 1);
+    // The message log first, then the kit check.
+    ASSERT_EQ(form.actions().size(), 2);
     QAction *entry = form.actions().front();
     EXPECT_EQ(entry->text(), QStringLiteral("Message log…"));
+    EXPECT_EQ(form.actions().back()->text(), QStringLiteral("Kit check…"));
     EXPECT_EQ(entry->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
     entry->trigger();
 

@@ -261,13 +261,14 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, OptionMistake,
     ::testing::Values(
         MistakeCase{"unknown command", {"--cli", "flash"},
-                    "Unknown command \"flash\": use kits, read, apply FILE, status or clear-errors."},
+                    "Unknown command \"flash\": use kits, read, apply FILE, status, clear-errors or doctor."},
         MistakeCase{"apply without a file", {"--cli", "apply"}, "apply needs one set FILE."},
         // Found by the options fuzz target.
         MistakeCase{"apply with an empty file name", {"--cli", "apply", ""}, "apply needs one set FILE."},
         MistakeCase{"a file for read", {"--cli", "read", "set.json"}, "read takes no FILE (\"set.json\" given)."},
         MistakeCase{"unknown option", {"--cli", "read", "--verbose"}, "Unknown option 'verbose'."},
         MistakeCase{"kit without serial", {"--cli", "read", "--kit"}, "Missing value after '--kit'."},
+        MistakeCase{"a file for doctor", {"--cli", "doctor", "kit.txt"}, "doctor takes no FILE (\"kit.txt\" given)."},
         MistakeCase{"unknown driver", {"--cli", "read", "--driver", "ftd"},
                     "Unknown driver \"ftd\": use libftdi, d2xx or auto."}));
 

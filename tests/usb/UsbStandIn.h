@@ -18,7 +18,8 @@
 extern "C" {
 // Forgets every device, context and handle and starts a fresh bench.
 USB_STANDIN_EXPORT void UsbStandInReset();
-// Plugs in a bridge (product 0x6010, 0x6011 or 0x6014) with these strings; an
+// Plugs in a bridge (product 0x6010, 0x6011 or 0x6014; 0x6001 is a serial
+// adapter without MPSSE, never a kit) with these strings; an
 // empty text gives no string descriptor. Returns its number, in bus order.
 USB_STANDIN_EXPORT int UsbStandInAddDevice(std::uint16_t product, const char *description, const char *serial);
 USB_STANDIN_EXPORT standin::EmulatedFtdiDevice *UsbStandInDevice(int number);

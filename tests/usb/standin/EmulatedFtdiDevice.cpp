@@ -44,6 +44,8 @@ std::uint16_t ReleaseOfProduct(std::uint16_t product)
         return 0x0700;
     case Ft4232hProduct:
         return 0x0800;
+    case Ft232rProduct:
+        return 0x0600;
     default:
         return 0x0900;
     }

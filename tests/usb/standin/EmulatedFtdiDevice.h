@@ -25,6 +25,7 @@ constexpr std::uint16_t FtdiVendor = 0x0403;
 constexpr std::uint16_t Ft2232hProduct = 0x6010;
 constexpr std::uint16_t Ft4232hProduct = 0x6011;
 constexpr std::uint16_t Ft232hProduct = 0x6014;
+constexpr std::uint16_t Ft232rProduct = 0x6001;  // a serial adapter without MPSSE: not a kit
 constexpr int HighSpeedPacketSize = 512;
 constexpr int PacketStatusBytes = 2;
 
@@ -46,6 +47,7 @@ struct DeviceFaults {
     int openError = 0;        // libusb_open answers this (0: opens)
     int claimError = 0;       // libusb_claim_interface answers this (0: claims)
     bool kernelDriverBound = false;  // ftdi_sio holds the interfaces and cannot be detached
+    bool kernelDriverDetachable = false;  // ftdi_sio holds the interfaces until a detach, which clears this
     int vanishAfterTransfers = -1;   // the device is pulled out during this bulk transfer (0-based)
     int packetDataLimit = 0;  // >0: each IN transfer carries at most this many data bytes, in one packet
 };

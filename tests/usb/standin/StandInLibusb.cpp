@@ -313,7 +313,8 @@ LIBUSB_EXPORT int libusb_kernel_driver_active(UsbDeviceHandle *handle, int inter
         return Traced("libusb_kernel_driver_active", LibusbErrorNotFound);
     if (!emulated->present())
         return Traced("libusb_kernel_driver_active", LibusbErrorNoDevice);
-    return Traced("libusb_kernel_driver_active", emulated->faults().kernelDriverBound ? 1 : 0);
+    const DeviceFaults &faults = emulated->faults();
+    return Traced("libusb_kernel_driver_active", faults.kernelDriverBound || faults.kernelDriverDetachable ? 1 : 0);
 }
 
 LIBUSB_EXPORT int libusb_detach_kernel_driver(UsbDeviceHandle *handle, int interface)
@@ -327,6 +328,10 @@ LIBUSB_EXPORT int libusb_detach_kernel_driver(UsbDeviceHandle *handle, int inter
     if (emulated->faults().kernelDriverBound) {
         errno = EPERM;
         return Traced("libusb_detach_kernel_driver", LibusbErrorAccess);
+    }
+    if (emulated->faults().kernelDriverDetachable) {
+        emulated->faults().kernelDriverDetachable = false;
+        return Traced("libusb_detach_kernel_driver", 0);
     }
     errno = ENODATA;
     return Traced("libusb_detach_kernel_driver", LibusbErrorNotFound);
@@ -372,7 +377,7 @@ LIBUSB_EXPORT int libusb_claim_interface(UsbDeviceHandle *handle, int interface)
         return Traced("libusb_claim_interface", LibusbErrorNoDevice);
     if (emulated->faults().claimError != 0)
         return Traced("libusb_claim_interface", emulated->faults().claimError);
-    if (emulated->faults().kernelDriverBound)
+    if (emulated->faults().kernelDriverBound || emulated->faults().kernelDriverDetachable)
         return Traced("libusb_claim_interface", LibusbErrorBusy);
     // Another handle holding the interface keeps it.
     for (UsbDeviceHandle *other : TheWorld().handles) {
