@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -77,4 +78,17 @@ inline CommandLineResult ApplyRecordedAndTraced(bench::Bench &bench, const Param
     EXPECT_TRUE(StopTrafficRecording(&error)) << error;
     EXPECT_TRUE(bench.closeTrace());
     return result;
+}
+
+// What the run must leave: done, a recording whose every reply sampling starts
+// with its clock-ins, a pin trace, and no transaction in a quiet window.
+inline void ExpectRecordedTracedAndInContract(const CommandLineResult &result, const QTemporaryDir &folder,
+                                              const bench::DecodedLog &decoded)
+{
+    EXPECT_EQ(result.exitCode, ExitDone) << result.out.toStdString() << result.err.toStdString();
+    const RecordedSampling sampling = SamplingOf(folder.filePath(QStringLiteral("kit.rec")).toStdString());
+    EXPECT_GT(sampling.samplingWrites, 20);
+    EXPECT_EQ(sampling.notStartingWithClockIn, std::vector<std::string>{});
+    EXPECT_EQ(decoded.quietViolations(), std::vector<std::string>{});
+    EXPECT_GT(QFileInfo(folder.filePath(QStringLiteral("pins.vcd"))).size(), 0);
 }

@@ -3,8 +3,6 @@
 // nothing sent while the encoder keeps the bus quiet.
 #include "tests/sets/SupportFilesRun.h"
 
-#include <QFileInfo>
-
 namespace {
 
 class LineSupportRun : public ToolFixture {};
@@ -20,14 +18,7 @@ TEST_F(LineSupportRun, ApplyIsRecordedTracedAndKeepsTheTimingContract)
     set.indexPosition = 8192;
     set.maxSpeedEntry = 1;
 
-    const CommandLineResult result = ApplyRecordedAndTraced(bench, set, folder);
-
-    EXPECT_EQ(result.exitCode, ExitDone) << result.out.toStdString() << result.err.toStdString();
-    const RecordedSampling sampling = SamplingOf(folder.filePath("kit.rec").toStdString());
-    EXPECT_GT(sampling.samplingWrites, 20);
-    EXPECT_EQ(sampling.notStartingWithClockIn, std::vector<std::string>{});
-    EXPECT_EQ(decodedLog.quietViolations(), std::vector<std::string>{});
-    EXPECT_GT(QFileInfo(folder.filePath("pins.vcd")).size(), 0);
+    ExpectRecordedTracedAndInContract(ApplyRecordedAndTraced(bench, set, folder), folder, decodedLog);
 }
 
 TEST(CommandLineSupportOptions, EmptyNamesAndATraceWithoutTheBenchAreRefused)

@@ -3,8 +3,6 @@
 // and nothing sent while the encoder stores.
 #include "tests/sets/SupportFilesRun.h"
 
-#include <QFileInfo>
-
 namespace {
 
 class RegisterSupportRun : public ToolFixture {};
@@ -21,14 +19,7 @@ TEST_F(RegisterSupportRun, ApplyIsRecordedTracedAndKeepsTheTimingContract)
     set.outputCircuit = 1;
     set.maxSpeedEntry = 1;
 
-    const CommandLineResult result = ApplyRecordedAndTraced(bench, set, folder);
-
-    EXPECT_EQ(result.exitCode, ExitDone) << result.out.toStdString() << result.err.toStdString();
-    const RecordedSampling sampling = SamplingOf(folder.filePath("kit.rec").toStdString());
-    EXPECT_GT(sampling.samplingWrites, 20);
-    EXPECT_EQ(sampling.notStartingWithClockIn, std::vector<std::string>{});
-    EXPECT_EQ(decodedLog.quietViolations(), std::vector<std::string>{});
-    EXPECT_GT(QFileInfo(folder.filePath("pins.vcd")).size(), 0);
+    ExpectRecordedTracedAndInContract(ApplyRecordedAndTraced(bench, set, folder), folder, decodedLog);
 }
 
 } // namespace
