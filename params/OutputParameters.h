@@ -103,6 +103,10 @@ bool LineValueHolds(TImage *mark, std::uint8_t command, std::uint16_t address, s
 // counts only when both reads agree and the encoder answers. False on a
 // failed step or when the byte is not the encoder's, which is then logged.
 bool ReadRegisterConfirmed(std::uint8_t reg);
+// After a read of `reg` into WireReadBuffer: a byte a read cut short could have
+// left is read once more; true when the two agree (or the first was beyond
+// doubt), false with a log line when they differ or the second read failed.
+bool SecondReadAgrees(std::uint8_t reg);
 
 // --- a row's change that did not happen ------------------------------------
 enum class ParameterRow { Resolution, Direction, IndexLength, IndexPosition, OutputCircuit, MaxSpeed };

@@ -19,7 +19,9 @@ bool ReadRegister(std::uint8_t reg)
 {
     const bool selected = WireSelect(reg);
     const bool read = WireReadByte(reg);
-    RegistersRead[reg] = selected && read;
+    // A byte an encoder reset cut short is shown only once a second read
+    // agrees with it.
+    RegistersRead[reg] = selected && read && SecondReadAgrees(reg);
     return RegistersRead[reg];
 }
 

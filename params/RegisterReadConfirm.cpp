@@ -50,3 +50,20 @@ bool ReadRegisterConfirmed(std::uint8_t reg)
     }
     return true;
 }
+
+bool SecondReadAgrees(std::uint8_t reg)
+{
+    const std::uint8_t first = WireReadBuffer[reg];
+    if (!MayBeCutShort(reg, first))
+        return true;
+    const bool selected = WireSelect(reg);
+    const bool read = WireReadByte(reg);
+    if (!selected || !read)
+        return false;
+    if (WireReadBuffer[reg] == first)
+        return true;
+    LogNotRead(QStringLiteral("Not used: ") + RegisterText(reg) + QStringLiteral(" read 0x") + IntToHex(first, 2) +
+               QStringLiteral(", then 0x") + IntToHex(WireReadBuffer[reg], 2) +
+               QStringLiteral(" (a read cut short: the encoder reset)"));
+    return false;
+}

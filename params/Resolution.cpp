@@ -110,6 +110,11 @@ void ApplyRegisterResolution(QObject *Sender)
         Form1->ComboBox6->AddItem(entry);
     Form1->ComboBox6->SetItemIndex(chosenEntry);
     SpeedChoiceFollowsResolution = false;
+    // That speed choice clears register 17's hold bit and sets it again:
+    // stopped in between (an encoder gone or deaf), register 17 no longer
+    // holds what the resolution wrote, and its tick goes.
+    if (resolutionTaken && !WireStepOk)
+        MarkCross(Form1->Image10);
     SleepMilliseconds(100);
 }
 } // namespace

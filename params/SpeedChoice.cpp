@@ -42,19 +42,21 @@ void WriteRegisterSpeed()
     ChainControlCode(StoreSettingsCode);
     if (!WireStepOk)
         return;
-    // Nothing else reads register 14 after this change: one read, once the
-    // encoder has stored, shows whether it took the speed bits.
+    // Nothing else reads registers 14 and 17 after this change: once the
+    // encoder has stored, one read each shows whether it took the speed bits
+    // and set the hold bit of register 17 again.
     SleepMilliseconds(ControlCodeSettleMs);
-    ChainReadRegister(IndexAndSpeedRegister);
-    if (!WireStepOk)
-        return;
-    if (WireReadBuffer[IndexAndSpeedRegister] == WireWriteBuffer[IndexAndSpeedRegister]) {
-        MarkOk(Form1->Image18);
-    } else {
-        WireStepOk = false;
-        ReportRegisterNotKept(Form1->Image18, IndexAndSpeedRegister, WireReadBuffer[IndexAndSpeedRegister],
-                              WireWriteBuffer[IndexAndSpeedRegister]);
+    for (const std::uint8_t reg : {IndexAndSpeedRegister, ResolutionHighRegister}) {
+        ChainReadRegister(reg);
+        if (!WireStepOk)
+            return;
+        if (WireReadBuffer[reg] != WireWriteBuffer[reg]) {
+            WireStepOk = false;
+            ReportRegisterNotKept(Form1->Image18, reg, WireReadBuffer[reg], WireWriteBuffer[reg]);
+            return;
+        }
     }
+    MarkOk(Form1->Image18);
 }
 
 void WriteLineSpeed(QObject *Sender)

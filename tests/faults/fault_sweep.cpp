@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -93,10 +94,31 @@ const char *PaceName(Pace pace)
     return pace == Pace::Usual ? "" : pace == Pace::Slow ? ", slow encoder" : ", quick encoder";
 }
 
-enum class Strike { First, Middle, Last };
-const char *StrikeName(Strike strike)
+// Which of an action's transactions a fault strikes: the first, a middle or
+// the last (the quick sweep), or each one in turn (the every-position sweep:
+// the n-th write for faults that strike with a write, the n-th read for read
+// faults).
+struct Strike {
+    enum class Kind { First, Middle, Last, Position } kind = Kind::First;
+    std::uint32_t position = 0;
+};
+constexpr Strike FirstStrike{Strike::Kind::First}, MiddleStrike{Strike::Kind::Middle}, LastStrike{Strike::Kind::Last};
+
+std::string StrikeName(Strike strike)
 {
-    return strike == Strike::First ? "first" : strike == Strike::Middle ? "middle" : "last";
+    switch (strike.kind) {
+    case Strike::Kind::First: return "first";
+    case Strike::Kind::Middle: return "middle";
+    case Strike::Kind::Last: return "last";
+    case Strike::Kind::Position: return "#" + std::to_string(strike.position + 1);
+    }
+    return "?";
+}
+
+bool StrikesAtARead(Fault fault)
+{
+    return fault == Fault::ReadError || fault == Fault::EmptyRead || fault == Fault::ShortRead ||
+           fault == Fault::ReadTimeOut;
 }
 
 // The bytes of the encoder that a main-page action may change: working and
@@ -416,7 +438,13 @@ protected:
     {
         if (count == 0)
             return 0;
-        return strike == Strike::First ? 0 : strike == Strike::Middle ? count / 2 : count - 1;
+        switch (strike.kind) {
+        case Strike::Kind::First: return 0;
+        case Strike::Kind::Middle: return count / 2;
+        case Strike::Kind::Last: return count - 1;
+        case Strike::Kind::Position: return std::min(strike.position, count - 1);
+        }
+        return 0;
     }
 
     void inject(Fault fault, Strike strike, const DryRun &dry, const std::vector<int> &targetList, bool clearing)
@@ -716,6 +744,17 @@ protected:
     // where reading the byte back after the commit sees it lost. A byte lost
     // at a power cycle after the action cannot be seen by any tool until it
     // reads the encoder again, so no case waits for one.
+    std::vector<Strike> strikesFor(Fault fault, const DryRun &dry) const
+    {
+        if (!everyPosition)
+            return {FirstStrike, MiddleStrike, LastStrike};
+        const std::size_t count = StrikesAtARead(fault) ? dry.reads : dry.transactionWrites.size();
+        std::vector<Strike> strikes;
+        for (std::uint32_t position = 0; position < std::max<std::size_t>(count, 1); ++position)
+            strikes.push_back({Strike::Kind::Position, position});
+        return strikes;
+    }
+
     void sweep()
     {
         int tried = 0;
@@ -723,7 +762,7 @@ protected:
         for (const Action &action : actionsOf()) {
             const DryRun dry = dryRun(action);
             for (Fault fault : FaultsOf(family)) {
-                for (Strike strike : {Strike::First, Strike::Middle, Strike::Last}) {
+                for (Strike strike : strikesFor(fault, dry)) {
                     ++tried;
                     const std::string broken = runCase(action, dry, fault, strike);
                     if (broken.empty())
@@ -734,12 +773,13 @@ protected:
                 }
             }
         }
-        std::printf("fault sweep, %s family%s: %d cases tried, %d held\n", family == Family::Line ? "line" : "register",
-                    PaceName(pace), tried, held);
+        std::printf("fault sweep%s, %s family%s: %d cases tried, %d held\n", everyPosition ? " at every position" : "",
+                    family == Family::Line ? "line" : "register", PaceName(pace), tried, held);
     }
 
     Family family = Family::Line;
     Pace pace = Pace::Usual;
+    bool everyPosition = false;
     bench::DecodedLog decoded;
     std::unique_ptr<bench::LineEncoder> line;
     std::unique_ptr<bench::RegisterEncoder> reg;
@@ -789,5 +829,29 @@ TEST_P(PacedFaultSweep, RegisterFamilyActionsStayTruthful)
 
 INSTANTIATE_TEST_SUITE_P(Encoders, PacedFaultSweep, testing::Values(Pace::Slow, Pace::Quick),
                          [](const auto &info) { return std::string(info.param == Pace::Slow ? "Slow" : "Quick"); });
+
+// Every transaction of every action struck in turn by every fault: too long
+// for the quick suite, run by CI under its own label (tests/faults/CMakeLists.txt).
+bool EveryPositionAsked() { return std::getenv("ENCODER_FAULT_SWEEP_EVERY_POSITION") != nullptr; }
+
+TEST_F(FaultSweep, EveryPositionLineFamilyActionsStayTruthful)
+{
+    if (!EveryPositionAsked())
+        GTEST_SKIP() << "run by its own CTest label";
+    allowBusMessFromInjectedFault("every driver call of every action fails in turn: transactions are cut short");
+    family = Family::Line;
+    everyPosition = true;
+    sweep();
+}
+
+TEST_F(FaultSweep, EveryPositionRegisterFamilyActionsStayTruthful)
+{
+    if (!EveryPositionAsked() || !ToolVariant)
+        GTEST_SKIP() << "run by its own CTest label, in the programming-tool builds";
+    allowBusMessFromInjectedFault("every driver call of every action fails in turn: transactions are cut short");
+    family = Family::Register;
+    everyPosition = true;
+    sweep();
+}
 
 } // namespace

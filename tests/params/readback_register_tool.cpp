@@ -186,8 +186,13 @@ TEST_F(ReadBackRegisterTest, ReadsEveryConfigurationRegisterInOrder)
         if (line.rfind("Sr A0+ ", 0) == 0 || line.rfind("S A0+ ", 0) == 0)
             selects.push_back(line.substr(line.find("A0+ ") + 4, 2));
     std::vector<std::string> expected{"00"};
-    for (int reg = 0; reg <= 18; ++reg)
+    for (int reg = 0; reg <= 18; ++reg) {
         expected.push_back(QString::number(reg, 16).toUpper().rightJustified(2, '0').toStdString());
+        // As delivered register 15 holds 0x7F with its parity bit: 0xFF, which
+        // a read cut short also gives, so it is read a second time.
+        if (reg == 15)
+            expected.push_back("0F");
+    }
     // Then the status read's registers and the output circuit.
     for (const char *reg : {"12", "17", "18", "16"})
         expected.push_back(reg);
