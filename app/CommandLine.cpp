@@ -379,7 +379,7 @@ CommandLineResult RunCommand(const CommandLineRequest &request)
         set = parsed.set;
     }
     CreateForm1();
-    const CommandLineResult result = RunOnEncoder(request, set);
+    CommandLineResult result = RunOnEncoder(request, set);
     DestroyForm1();
     return result;
 }

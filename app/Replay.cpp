@@ -72,7 +72,7 @@ std::optional<std::string> Problem(const RecordLine &line)
 
 // A line longer than any recorded operation (the largest stream the tool
 // sends is 69,632 bytes, twice that in hex) is not read any further.
-constexpr std::size_t MaxLineLength = 256 * 1024;
+constexpr std::size_t MaxLineLength = std::size_t{256} * 1024;
 
 enum class RecordingLineRead { Line, End, TooLong };
 
@@ -250,7 +250,7 @@ ReplayOutcome ReplayRecording(std::istream &recording, const std::string &traceP
 
 ReplayOutcome ReplayRecordingFile(const std::string &recordingPath, const std::string &tracePath)
 {
-    const ReplayOutcome unreadable = Failed("Cannot read the recording \"" + recordingPath + "\".");
+    ReplayOutcome unreadable = Failed("Cannot read the recording \"" + recordingPath + "\".");
     // Not blocking: a FIFO or a terminal in its place is refused, not waited on.
     const int file = ::open(recordingPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (file < 0)

@@ -50,9 +50,10 @@ FtStatus UsbTransferStatus(int result)
 
 void CopyText(char *target, std::size_t size, const std::string &text)
 {
+    // Always terminated: at most size - 1 characters, the rest zeros.
     const std::size_t length = std::min(text.size(), size - 1);
-    std::memcpy(target, text.data(), length);
-    std::memset(target + length, 0, size - length);
+    std::fill_n(target, size, '\0');
+    std::copy_n(text.data(), length, target);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "kit/KitAccess.h"
 #include "kit/KitDoctor.h"
 
+#include <QStringList>
 #include <libusb.h>
 
 #include <algorithm>

@@ -14,7 +14,7 @@ struct RecordServerChoice {
     QString error;   // a URL was given but is refused (the server is then not used)
 };
 
-RecordServerChoice ChooseRecordServer(const QString &commandLineUrl);
+RecordServerChoice ChooseRecordServer(const QString &givenUrl);
 // The URL from --records, kept by the entry for the series window.
 void SetRecordsCommandLineUrl(const QString &url);
 QString RecordsCommandLineUrl();

@@ -21,4 +21,4 @@ struct ServerAddress {
 // sslmode, sslrootcert, sslcert, sslkey, connect_timeout, application_name.
 // Refuses a URL carrying a password (in the user part or as a key), any
 // other key, and values that could reach past their keyword.
-std::optional<ServerAddress> ParseServerUrl(const QString &url, QString *error);
+std::optional<ServerAddress> ParseServerUrl(const QString &text, QString *error);

@@ -46,7 +46,7 @@ class SeriesRun {
 public:
     explicit SeriesRun(RecordStore &store);
 
-    void start(const ParameterSet &set, const QString &operatorName);
+    void start(const ParameterSet &chosen, const QString &name);
     void stop();
     // On the window's timer: whether an encoder answers (or has gone).
     void poll();

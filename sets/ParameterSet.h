@@ -49,7 +49,7 @@ struct SetParseResult {
 SetParseResult ParseParameterSet(const QByteArray &text, bool registerFamilyAvailable);
 
 // Files larger than this are refused unread (a set takes a few hundred bytes).
-constexpr qint64 ParameterSetFileLimit = 64 * 1024;
+constexpr qint64 ParameterSetFileLimit = qint64{64} * 1024;
 struct SetFileReadResult {
     std::optional<QByteArray> text;
     QString error;  // a whole sentence naming the file, when there is no text

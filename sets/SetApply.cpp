@@ -73,7 +73,7 @@ EncoderReading ReadWithDisplayStopped()
 
 QString Refusal(const ParameterSet &set)
 {
-    const QString error = CheckParameterSet(set, ToolVariant);
+    QString error = CheckParameterSet(set, ToolVariant);
     if (!error.isEmpty())
         return error;
     const std::optional<SetFamily> connected = ConnectedFamily();

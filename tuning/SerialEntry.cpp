@@ -17,7 +17,7 @@ std::string SerialFromEntry(const QString &entry)
 {
     if (entry.isEmpty())
         return "0";
-    const std::string narrow = entry.toLocal8Bit().toStdString();
+    std::string narrow = entry.toLocal8Bit().toStdString();
     // Eight-digit serials are recorded with the leading 1 of the full number.
     if (entry.length() == 8)
         return "1" + narrow;

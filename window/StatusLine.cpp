@@ -83,7 +83,7 @@ QString EncoderText(EncoderState encoder, bool italian)
 
 QString StatusLineText(KitState kit, const QString &advice, EncoderState encoder, bool italian)
 {
-    const QString kitText = KitText(kit, advice, italian);
+    QString kitText = KitText(kit, advice, italian);
     if (kit != KitState::Connected)
         return kitText;
     return kitText + QLatin1Char(' ') + EncoderText(encoder, italian);
