@@ -58,3 +58,19 @@ void EndRowChange(const RowChange &change, TImage *mark, ParameterRow row)
     ShowChangeNotMade(english, italian);
     mark->setToolTip(ItalianSelected() ? italian : english);
 }
+
+RowHandlerFrame::RowHandlerFrame(QObject *sender, TImage *mark, ParameterRow row, HandlerFrame::Marks marks,
+                                 MarkWhileRunning whileRunning)
+    : frame_(sender, marks), change_(BeginRowChange()), mark_(mark), row_(row)
+{
+    MarkCross(mark_);
+    mark_->setVisible(whileRunning == MarkWhileRunning::Shown);
+}
+
+RowHandlerFrame::~RowHandlerFrame()
+{
+    if (!frame_.EndsNormally())
+        return;
+    mark_->setVisible(true);
+    EndRowChange(change_, mark_, row_);
+}

@@ -4,6 +4,7 @@
 #include "tuning/Tuning.h"
 
 #include "window/Form1.h"
+#include "window/PositionDisplayPause.h"
 #include "kit/Mpsse.h"
 #include "link/Handshake.h"
 #include "link/Line.h"
@@ -101,8 +102,7 @@ void RecordFinalValues(TForm1 *form)
 
 void TForm1::Button13Click(QObject *Sender)
 {
-    if (Timer1->Enabled())
-        Image28Click(Sender);
+    StopPositionDisplay(Sender);
     Image26->setVisible(false);
     Panel7->setVisible(false);
     SerialEntered = false;

@@ -5,6 +5,7 @@
 
 #include "window/Form1.h"
 #include "window/Runtime.h"
+#include "window/PositionDisplayPause.h"
 #include "kit/Mpsse.h"
 #include "kit/Sleep.h"
 #include "link/Handshake.h"
@@ -96,8 +97,7 @@ RegisterCheck CheckRegister(std::int32_t lineAddress)
 
 void TForm1::Button12Click(QObject *Sender)
 {
-    if (Timer1->Enabled())
-        Image28Click(Sender);
+    StopPositionDisplay(Sender);
     FillRegisterImage();
     for (TImage *mark : {Image26, Image16, Image19, Image20, Image21, Image22, Image23, Image24})
         mark->setVisible(false);
