@@ -1,6 +1,6 @@
 // The live position display: started with Image9, stopped with Image28,
 // refreshed by Timer1. Every other handler that talks to the encoder stops it
-// first and restarts it at its end (PositionDisplayPause.h).
+// first and restarts it at its end (window/HandlerFrame.h).
 #include "window/Form1.h"
 #include "kit/Sleep.h"
 #include "link/EncoderMap.h"
