@@ -49,8 +49,7 @@ void EndRowChange(const RowChange &change, TImage *mark, ParameterRow row)
         const QString reason = FamilyLineRotary && LineCommandStatus != 0
                                    ? QStringLiteral("the encoder's microcontroller stayed busy, nothing was committed")
                                    : QStringLiteral("the encoder did not confirm it");
-        Form1->Memo3->Append(name + QStringLiteral(" not changed: ") + reason);
-        Form1->Memo3->GoToTextEnd();
+        AppendToMessageLog(name + QStringLiteral(" not changed: ") + reason);
     }
     const QString english = name + QStringLiteral(" not changed: see the message log (Ctrl+L).");
     const QString italian =
