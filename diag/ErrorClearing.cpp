@@ -8,7 +8,7 @@
 #include "link/Wire.h"
 #include "link/EncoderFamily.h"
 #include "link/RegisterPresence.h"
-#include "window/PositionDisplayPause.h"
+#include "window/HandlerFrame.h"
 
 #include <algorithm>
 
@@ -68,29 +68,29 @@ bool RewriteConfigBlock()
     if (!WireSelect(FirstRegister))
         return false;
     // What the encoder gave for each register the last time it was read.
-    std::uint8_t readBefore[LastParityRegister + 1];
-    std::copy_n(WireReadBuffer, LastParityRegister + 1, readBefore);
+    std::uint8_t readBefore[ParityRegisterCount];
+    std::copy_n(WireReadBuffer, ParityRegisterCount, readBefore);
     std::fill_n(WireReadBuffer, ClearedReadSlots, std::uint8_t{0});
     // Writing back a register that was not read would store 0 or another
     // register's byte in its place: one failed step and nothing is written.
     // A 0xFF where the encoder held something else may be a power dip during
     // the read: that register is read once more.
     bool blockRead = true;
-    for (std::uint8_t reg = 0; reg <= LastParityRegister; ++reg) {
-        const bool selected = WireSelect(reg);
-        const bool read = WireReadByte(reg);
-        blockRead = blockRead && selected && read;
+    for (std::uint8_t reg = 0; reg < ParityRegisterCount; ++reg) {
+        const bool read = WireReadRegister(reg);
+        blockRead = blockRead && read;
         if (blockRead && readBefore[reg] != ReleasedLineByte)
             blockRead = ReadAgainIfReleasedLine(reg);
     }
-    // An encoder gone during the block gives 0xFF for the rest of it.
-    if (!blockRead || !RegisterEncoderStillAnswers(WireReadBuffer[LastParityRegister]))
+    // An encoder gone during the block gives 0xFF for the rest of it, its last
+    // register included.
+    if (!blockRead || !RegisterEncoderStillAnswers(WireReadBuffer[ParityRegisterCount - 1]))
         return false;
     // Every register is written, also after a failed write, so that one bad
     // transfer does not leave the rest of the block with a wrong parity bit.
     bool everyWritten = true;
     bool lastWritten = false;
-    for (std::uint8_t reg = 0; reg <= LastParityRegister; ++reg) {
+    for (std::uint8_t reg = 0; reg < ParityRegisterCount; ++reg) {
         WireWriteBuffer[reg] = SetParityBit(WireReadBuffer[reg]);
         lastWritten = WireWrite(reg, WireWriteBuffer[reg]);
         everyWritten = everyWritten && lastWritten;
@@ -100,9 +100,7 @@ bool RewriteConfigBlock()
 
 void TForm1::Button5Click(QObject *Sender)
 {
-    static bool StreamWasRunning = false;
-    StreamWasRunning = StopPositionDisplay(Sender);
-    HideParameterMarks();
+    const HandlerFrame frame(Sender);
 
     // The status read below shows what the encoder reports now; a clearing
     // that failed keeps it from showing the tick.
@@ -116,6 +114,4 @@ void TForm1::Button5Click(QObject *Sender)
     Button4Click(Sender);
     if (!cleared)
         ShowClearingFailed(this);
-
-    RestartPositionDisplay(StreamWasRunning, Sender);
 }

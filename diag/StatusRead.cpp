@@ -7,15 +7,14 @@
 #include "link/Handshake.h"
 #include "link/Line.h"
 #include "link/Wire.h"
+#include "link/WireChain.h"
 #include "link/EncoderFamily.h"
 #include "link/RegisterPresence.h"
-#include "window/PositionDisplayPause.h"
+#include "window/HandlerFrame.h"
 
 bool StatusReadAnswered = false;
 
 namespace {
-bool StreamWasRunning = false;
-
 enum class Verdict { NoError, Warning, Unreadable };
 
 // The verdict of words or registers that were read.
@@ -52,17 +51,10 @@ Verdict ReadLineStatus(TForm1 *form)
 
 Verdict ReadRegisterStatus(TForm1 *form)
 {
-    // Each step runs only while the chain holds.
-    WireStepOk = false;
-    WireStepOk = WireSelect(InterpolatorStatusRegister);
-    if (WireStepOk)
-        WireStepOk = WireReadByte(InterpolatorStatusRegister);
-    for (std::uint8_t reg : {ControllerErrorRegister, ControllerStatusRegister}) {
-        if (WireStepOk)
-            WireStepOk = WireSelect(reg);
-        if (WireStepOk)
-            WireStepOk = WireReadByte(reg);
-    }
+    // Each read runs only while the chain holds.
+    WireStepOk = true;
+    for (std::uint8_t reg : StatusRegisters)
+        ChainReadRegisterOnce(reg);
     if (!WireStepOk)
         return Verdict::Unreadable;
     // An encoder that is not there gives 0xFF for every status byte: no status at all.
@@ -81,9 +73,7 @@ Verdict ReadRegisterStatus(TForm1 *form)
 
 void TForm1::Button4Click(QObject *Sender)
 {
-    StreamWasRunning = StopPositionDisplay(Sender);
-
-    HideParameterMarks();
+    const HandlerFrame frame(Sender);
     Image14->setVisible(false);
     Image14->AssignBitmapOf(Image3);
     Memo1->Clear();
@@ -100,5 +90,4 @@ void TForm1::Button4Click(QObject *Sender)
     }
 
     Image14->setVisible(true);
-    RestartPositionDisplay(StreamWasRunning, Sender);
 }

@@ -220,12 +220,6 @@ FtStatus ShiftOut(FtHandle handle, const std::uint8_t *bytes, std::uint32_t coun
     return TransferStatus;
 }
 
-FtStatus ShiftOutBytes(FtHandle handle, const std::uint8_t *bytes, std::uint32_t count, bool withStart,
-                       bool withStop, bool ackEachByte, bool holdAtEnd, bool lowBetweenBytes)
-{
-    return ShiftOut(handle, bytes, count, ShiftOptions{withStart, withStop, ackEachByte, holdAtEnd, lowBetweenBytes});
-}
-
 FtStatus ShiftInBytes(FtHandle handle, std::uint32_t count, bool ackEachByte, bool holdAtEnd)
 {
     AppendShiftInStream(count, ClockDivisor, ackEachByte, holdAtEnd);

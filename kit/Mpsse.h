@@ -49,9 +49,6 @@ bool EchoesBadCommand(FtHandle handle, std::uint8_t command);
 int InitMpsse(FtHandle handle, int clockGrade);
 // Shifts the bytes out as one stream shaped by the named options.
 FtStatus ShiftOut(FtHandle handle, const std::uint8_t *bytes, std::uint32_t count, const ShiftOptions &options);
-// The same with the options as a row of flags, in ShiftOptions' order.
-FtStatus ShiftOutBytes(FtHandle handle, const std::uint8_t *bytes, std::uint32_t count, bool withStart,
-                       bool withStop, bool ackEachByte, bool holdAtEnd, bool lowBetweenBytes);
 FtStatus ShiftInBytes(FtHandle handle, std::uint32_t count, bool ackEachByte, bool holdAtEnd);
 FtStatus ReleaseLines(FtHandle handle);
 FtStatus WriteGpioHigh(FtHandle handle, std::uint8_t direction, std::uint8_t value);

@@ -20,7 +20,7 @@ void AppendPinState(std::uint8_t value, std::uint8_t direction, std::uint32_t ti
 bool MpsseStreamOverflowed();
 void ClearMpsseStreamOverflow();
 
-// The whole ShiftOutBytes stream for these bytes, waveform phases scaled by the divisor.
+// The whole ShiftOut stream for these bytes, waveform phases scaled by the divisor.
 void AppendShiftOutStream(const std::uint8_t *bytes, std::uint32_t count, std::uint32_t divisor,
                           const ShiftOptions &options);
 // The ShiftInBytes stream: `count` byte reads, each optionally acknowledged, then the hold.

@@ -3,6 +3,7 @@
 // register-family register number and bit the tool uses, named once here. The
 // virtual bench keeps a map of its own (bench/encoders/), so that one mistake
 // cannot hide on both sides of the wire.
+#include <array>
 #include <cstdint>
 
 // --- line family: the microcontroller's memory (LineRead / LineWrite) ---------
@@ -47,13 +48,15 @@ constexpr std::uint16_t EeErrorBits = 0x01FF;
 // --- register family: two-wire registers ---------------------------------------
 
 constexpr std::uint8_t FirstRegister = 0;               // where a read-back or clearing selects first
+// Registers 0 to 17 carry a parity bit (the clearing rewrites them as a block);
+// a read-back reads registers 0 to 18.
+constexpr int ParityRegisterCount = 18;
+constexpr int ReadBackRegisterCount = 19;
 constexpr std::uint8_t DirectionRegister = 7;
 constexpr std::uint8_t IndexAndSpeedRegister = 14;
 constexpr std::uint8_t ResolutionLowRegister = 15;      // 4 x pulses - 1: bits 0 to 6
 constexpr std::uint8_t ResolutionMiddleRegister = 16;   // bits 7 to 13
 constexpr std::uint8_t ResolutionHighRegister = 17;     // bits 14 to 17 in bits 0 to 3, and the write bits
-constexpr std::uint8_t LastParityRegister = 17;        // 0 to 17 carry a parity bit (the clearing's block)
-constexpr std::uint8_t LastConfigurationRegister = 18;  // a read-back reads registers 0 to 18
 constexpr std::uint8_t InterpolatorStatusRegister = 18;
 constexpr std::uint8_t PositionHighRegister = 19;       // Gray-coded position in 19 to 21
 constexpr std::uint8_t PositionMiddleRegister = 20;
@@ -69,6 +72,12 @@ constexpr std::uint8_t ControllerErrorRegister = 23;
 constexpr std::uint8_t ControllerStatusRegister = 24;
 constexpr std::uint8_t IdentificationRegister = 25;  // holds 16 to 96, never 0xFF
 constexpr std::uint8_t ControlRegister = 32;            // control codes (SendControlCode)
+
+// The status read's registers and the position's, each in the order read.
+constexpr std::array<std::uint8_t, 3> StatusRegisters{InterpolatorStatusRegister, ControllerErrorRegister,
+                                                      ControllerStatusRegister};
+constexpr std::array<std::uint8_t, 3> PositionRegisters{PositionHighRegister, PositionMiddleRegister,
+                                                        PositionLowRegister};
 
 // Bits of the configuration registers (0 to 17 carry an even-parity bit 7).
 constexpr std::uint8_t ParityBit = 0x80;

@@ -11,11 +11,9 @@ bool RegisterEncoderLost = false;
 
 bool RegisterEncoderAnswers()
 {
-    const bool selected = WireSelect(IdentificationRegister);
-    const bool read = WireReadByte(IdentificationRegister);
     // A failed step leaves an earlier encoder's identification in the buffer,
     // which says nothing about the one plugged in now.
-    if (!selected || !read)
+    if (!WireReadRegister(IdentificationRegister))
         return false;
     const std::uint8_t identification = WireReadBuffer[IdentificationRegister];
     return IsRegisterEncoderIdentification(identification);
@@ -36,7 +34,5 @@ bool ReadAgainIfReleasedLine(std::uint8_t reg)
         return true;
     // A power dip during the read leaves the line released for that byte
     // alone; the encoder drives the next read of the register again.
-    const bool selected = WireSelect(reg);
-    const bool read = WireReadByte(reg);
-    return selected && read;
+    return WireReadRegister(reg);
 }

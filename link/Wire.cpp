@@ -75,6 +75,11 @@ bool WireReadByte(std::uint8_t reg)
     return read;
 }
 
+bool WireReadRegister(std::uint8_t reg)
+{
+    return WireSelect(reg) && WireReadByte(reg);
+}
+
 bool WireWrite(std::uint8_t reg, std::uint8_t value)
 {
     const std::uint8_t bytes[] = {WireDeviceWrite, reg, value};
@@ -97,8 +102,9 @@ bool SendControlCode(std::uint8_t code)
 
 std::uint8_t SetParityBit(std::uint8_t value)
 {
+    const std::uint8_t data = value & static_cast<std::uint8_t>(~ParityBit);
     int ones = 0;
-    for (int bit = 0; bit < 7; ++bit)
-        ones += (value >> bit) & 1;
-    return (ones % 2 != 0) ? static_cast<std::uint8_t>(value | 0x80) : static_cast<std::uint8_t>(value & 0x7F);
+    for (std::uint8_t bits = data; bits != 0; bits >>= 1)
+        ones += bits & 1;
+    return (ones % 2 != 0) ? static_cast<std::uint8_t>(data | ParityBit) : data;
 }

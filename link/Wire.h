@@ -22,6 +22,10 @@ extern bool WireStepOk;  // success of the running chain of two-wire steps
 
 bool WireSelect(std::uint8_t reg);
 bool WireReadByte(std::uint8_t reg);
+// Selects `reg`, then reads it into WireReadBuffer: the one way a register is
+// read. A select that did not go out is not followed by the read (the encoder
+// would answer from whichever register it was last told); true when both went.
+bool WireReadRegister(std::uint8_t reg);
 bool WireWrite(std::uint8_t reg, std::uint8_t value);
 bool WireWriteStop(std::uint8_t reg, std::uint8_t value);
 bool SendControlCode(std::uint8_t code);

@@ -2,6 +2,7 @@
 // it, whether the encoder answers, and the read-back of its configuration.
 #include "window/Form1.h"
 #include "window/StatusLine.h"
+#include "window/PositionDisplayPause.h"
 #include "kit/Kit.h"
 #include "link/EncoderMap.h"
 #include "link/Handshake.h"
@@ -65,8 +66,7 @@ void TForm1::Button2Click(QObject *Sender)
     if (!EncoderAnswered) {
         // A display left running would go on showing the last count of an
         // encoder that no longer answers: stop it while the family is known.
-        if (Timer1->Enabled())
-            Image28Click(Sender);
+        StopPositionDisplay(Sender);
         // An encoder that does not answer is no family: the display and the
         // parameter handlers leave it alone until the next connection.
         FamilyLineRotary = false;

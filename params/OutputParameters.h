@@ -5,11 +5,12 @@
 // window; the handlers sequence the bus steps, waits and marks.
 #include <QObject>
 
+#include "window/HandlerFrame.h"
 #include "link/Wire.h"
 
 #include <bitset>
 #include <cstdint>
-#include <initializer_list>
+#include <span>
 
 class TImage;
 
@@ -98,16 +99,6 @@ void ReportNotKept(TImage *mark, std::uint16_t address, std::uint16_t held, std:
 // and a value read back otherwise marks the row's change as not kept.
 bool LineValueHolds(TImage *mark, std::uint8_t command, std::uint16_t address, std::uint16_t value);
 
-// Select and read `reg` into WireReadBuffer; a byte a read cut short could
-// have left (0xFF, or a parity bit that does not match) is read again and
-// counts only when both reads agree and the encoder answers. False on a
-// failed step or when the byte is not the encoder's, which is then logged.
-bool ReadRegisterConfirmed(std::uint8_t reg);
-// After a read of `reg` into WireReadBuffer: a byte a read cut short could have
-// left is read once more; true when the two agree (or the first was beyond
-// doubt), false with a log line when they differ or the second read failed.
-bool SecondReadAgrees(std::uint8_t reg);
-
 // --- a row's change that did not happen ------------------------------------
 enum class ParameterRow { Resolution, Direction, IndexLength, IndexPosition, OutputCircuit, MaxSpeed };
 struct RowChange {
@@ -119,21 +110,33 @@ RowChange BeginRowChange();
 // At its end: a row left with the cross gets a log line saying why (unless a
 // step of it logged one), the status line's words and the mark's tooltip.
 void EndRowChange(const RowChange &change, TImage *mark, ParameterRow row);
-// A chain stopped after changing a hold bit of `reg`: writes back the byte
-// it read first, so the working copy is the stored one again; logged.
-void RestoreAfterFailedChain(std::uint8_t reg, std::uint8_t original);
 
-// Two-wire steps of a chain: each runs only while WireStepOk holds and
-// replaces it with its own result.
-void ChainReadRegister(std::uint8_t reg);  // ReadRegisterConfirmed into WireReadBuffer
-void ChainWrite(std::uint8_t reg, std::uint8_t value);  // value kept in WireWriteBuffer
-void ChainControlCode(std::uint8_t code);
-// A chain's read of a register it has just written: the chain holds only when
-// the register reads back what was written (WireWriteBuffer).
-void ChainReadBackWritten(std::uint8_t reg);
+// The frame of a row's handler: the handler's frame (the display stopped and,
+// unless `marks` keeps them, the parameter marks hidden), the row's change
+// begun and its mark showing the cross, hidden or shown while the handler
+// runs. At the handler's end the mark is shown (the status read hides every
+// mark; only this row's comes back), the change ended (EndRowChange), then the
+// display restarted.
+class RowHandlerFrame {
+public:
+    enum class MarkWhileRunning { Hidden, Shown };
+
+    RowHandlerFrame(QObject *sender, TImage *mark, ParameterRow row, HandlerFrame::Marks marks,
+                    MarkWhileRunning whileRunning);
+    ~RowHandlerFrame();
+    RowHandlerFrame(const RowHandlerFrame &) = delete;
+    RowHandlerFrame &operator=(const RowHandlerFrame &) = delete;
+
+private:
+    HandlerFrame frame_;  // made first, so it ends last: the restart comes after the row's words
+    RowChange change_;
+    TImage *mark_;
+    ParameterRow row_;
+};
 // After a register read-back: every register listed holds its last written byte.
 // The first one read back otherwise is logged and marks `mark`'s change as not kept.
-bool RegistersHoldWhatWasWritten(TImage *mark, std::initializer_list<std::uint8_t> registers);
+bool RegistersHoldWhatWasWritten(TImage *mark, std::span<const std::uint8_t> registers);
+bool RegisterHoldsWhatWasWritten(TImage *mark, std::uint8_t reg);
 // Logs that register `reg` reads `held` after `written`, and marks the row's
 // change as not kept.
 void ReportRegisterNotKept(TImage *mark, std::uint8_t reg, std::uint8_t held, std::uint8_t written);

@@ -6,11 +6,13 @@
 #include "link/Handshake.h"
 #include "link/Line.h"
 #include "link/Wire.h"
+#include "link/WireChain.h"
 #include "params/OutputParameters.h"
 #include "params/Params.h"
-#include "window/PositionDisplayPause.h"
 
 namespace {
+// What a direction change writes: register 7, and 17 for its hold bit.
+constexpr std::array<std::uint8_t, 2> DirectionChangeRegisters{DirectionRegister, ResolutionHighRegister};
 
 void WriteLineDirection(QObject *Sender)
 {
@@ -64,7 +66,7 @@ void WriteRegisterDirection(QObject *Sender)
     if (WireStepOk) {
         ReadRegisterConfiguration(Sender);
         // The read-back shows whether the encoder took the bytes written.
-        if (RegistersHoldWhatWasWritten(Form1->Image11, {DirectionRegister, ResolutionHighRegister}))
+        if (RegistersHoldWhatWasWritten(Form1->Image11, DirectionChangeRegisters))
             MarkOk(Form1->Image11);
     }
 }
@@ -107,7 +109,7 @@ void WriteRegisterIndexLength(QObject *Sender)
     SleepMilliseconds(300);
     if (WireStepOk) {
         ReadRegisterConfiguration(Sender);
-        if (RegistersHoldWhatWasWritten(Form1->Image12, {14}))
+        if (RegisterHoldsWhatWasWritten(Form1->Image12, IndexAndSpeedRegister))
             MarkOk(Form1->Image12);
     }
 }
@@ -118,41 +120,24 @@ void TForm1::ComboBox3Change(QObject *Sender)
     // A read-back filling the list must not write the value back.
     if (ReadBackActive)
         return;
-    static bool StreamWasRunning = false;
-    StreamWasRunning = StopPositionDisplay(Sender);
-    const RowChange change = BeginRowChange();
-    HideParameterMarks();
-    MarkCross(Image11);
-    Image11->setVisible(false);
+    const RowHandlerFrame frame(Sender, Image11, ParameterRow::Direction, HandlerFrame::Marks::HideAll,
+                                RowHandlerFrame::MarkWhileRunning::Hidden);
 
     if (FamilyLineRotary)
         WriteLineDirection(Sender);
     else if (FamilyRegister)
         WriteRegisterDirection(Sender);
-
-    // The status read hid every mark; only this row's is shown again.
-    Image11->setVisible(true);
-    EndRowChange(change, Image11, ParameterRow::Direction);
-    RestartPositionDisplay(StreamWasRunning, Sender);
 }
 
 void TForm1::ComboBox4Change(QObject *Sender)
 {
     if (ReadBackActive)
         return;
-    static bool StreamWasRunning = false;
-    StreamWasRunning = StopPositionDisplay(Sender);
-    const RowChange change = BeginRowChange();
-    HideParameterMarks();
-    MarkCross(Image12);
-    Image12->setVisible(false);
+    const RowHandlerFrame frame(Sender, Image12, ParameterRow::IndexLength, HandlerFrame::Marks::HideAll,
+                                RowHandlerFrame::MarkWhileRunning::Hidden);
 
     if (FamilyLineRotary)
         WriteLineIndexLength(Sender);
     else if (FamilyRegister)
         WriteRegisterIndexLength(Sender);
-
-    Image12->setVisible(true);
-    EndRowChange(change, Image12, ParameterRow::IndexLength);
-    RestartPositionDisplay(StreamWasRunning, Sender);
 }

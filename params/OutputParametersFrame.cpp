@@ -1,10 +1,11 @@
 // What every parameter handler does around its own work: a row's mark shows
-// the cross until the change is confirmed, and two-wire steps run as a chain.
-// (The position display's stop and restart: PositionDisplayPause.)
+// the cross until the change is confirmed. (The two-wire chain's steps:
+// link/WireChain.h; the position display's stop and restart: PositionDisplayPause.)
 #include "window/Form1.h"
 #include "window/MessageLog.h"
 #include "window/Runtime.h"
 #include "diag/Diag.h"
+#include "link/EncoderMap.h"
 #include "link/Line.h"
 #include "link/Wire.h"
 #include "params/OutputParameters.h"
@@ -23,12 +24,6 @@ std::vector<const TImage *> MarksNotKept;
 void ForgetNotKept(const TImage *mark)
 {
     MarksNotKept.erase(std::remove(MarksNotKept.begin(), MarksNotKept.end(), mark), MarksNotKept.end());
-}
-
-void AppendLogLine(const QString &line)
-{
-    Form1->Memo3->Append(line);
-    Form1->Memo3->GoToTextEnd();
 }
 } // namespace
 
@@ -63,7 +58,7 @@ void KeepTickOnlyIfStatusAnswered(TImage *mark)
 
 void ReportNotKept(TImage *mark, std::uint16_t address, std::uint16_t held, std::uint16_t written, int digits)
 {
-    AppendLogLine(QStringLiteral("Not kept: 0x") + IntToHex(address, 4) + QStringLiteral(" reads 0x") +
+    AppendToMessageLog(QStringLiteral("Not kept: 0x") + IntToHex(address, 4) + QStringLiteral(" reads 0x") +
                   IntToHex(held, digits) + QStringLiteral(" after writing 0x") + IntToHex(written, digits));
     MarkNotKept(mark);
 }
@@ -75,12 +70,12 @@ bool LineValueHolds(TImage *mark, std::uint8_t command, std::uint16_t address, s
     if (!LineRead(command, address)) {
         // A failed driver step has logged itself; an unanswered read has not.
         if (MessageLogHistory().size() == linesBefore)
-            AppendLogLine(QStringLiteral("Not confirmed: no answer reading 0x") + IntToHex(address, 4) +
+            AppendToMessageLog(QStringLiteral("Not confirmed: no answer reading 0x") + IntToHex(address, 4) +
                           QStringLiteral(" after writing 0x") + IntToHex(value, digits));
         return false;
     }
     // Bytes are compared as the connection's read-back reads them: bits 0 to 6.
-    const std::uint16_t mask = command == ReadWord ? 0xFFFF : 0x7F;
+    const std::uint16_t mask = command == ReadWord ? 0xFFFF : LineByteValueBits;
     const std::uint16_t held = command == ReadWord ? LineReply : static_cast<std::uint16_t>(LineReply & 0xFF);
     if ((held & mask) == (value & mask))
         return true;
@@ -88,56 +83,14 @@ bool LineValueHolds(TImage *mark, std::uint8_t command, std::uint16_t address, s
     return false;
 }
 
-void ChainReadRegister(std::uint8_t reg)
-{
-    if (WireStepOk)
-        WireStepOk = ReadRegisterConfirmed(reg);
-}
-
-void ChainWrite(std::uint8_t reg, std::uint8_t value)
-{
-    if (!WireStepOk)
-        return;
-    WireWriteBuffer[reg] = value;
-    WireStepOk = WireWrite(reg, value);
-}
-
-void ChainControlCode(std::uint8_t code)
-{
-    if (WireStepOk)
-        WireStepOk = SendControlCode(code);
-}
-
-void ChainReadBackWritten(std::uint8_t reg)
-{
-    ChainReadRegister(reg);
-    if (WireStepOk && WireReadBuffer[reg] != WireWriteBuffer[reg]) {
-        WireStepOk = false;
-        AppendLogLine(QStringLiteral("Not kept: register ") + QString::number(reg) + QStringLiteral(" reads 0x") +
-                      IntToHex(WireReadBuffer[reg], 2) + QStringLiteral(" after writing 0x") +
-                      IntToHex(WireWriteBuffer[reg], 2) + QStringLiteral(": the change stops here"));
-    }
-}
-
-void RestoreAfterFailedChain(std::uint8_t reg, std::uint8_t original)
-{
-    const QString name = QStringLiteral("register ") + QString::number(reg);
-    if (WireWrite(reg, original))
-        AppendLogLine(QStringLiteral("The change stopped half-way: ") + name + QStringLiteral(" written back to 0x") +
-                      IntToHex(original, 2));
-    else
-        AppendLogLine(QStringLiteral("The change stopped half-way: ") + name +
-                      QStringLiteral(" may keep a hold bit changed until the encoder is power cycled"));
-}
-
 void ReportRegisterNotKept(TImage *mark, std::uint8_t reg, std::uint8_t held, std::uint8_t written)
 {
-    AppendLogLine(QStringLiteral("Not kept: register ") + QString::number(reg) + QStringLiteral(" reads 0x") +
+    AppendToMessageLog(QStringLiteral("Not kept: register ") + QString::number(reg) + QStringLiteral(" reads 0x") +
                   IntToHex(held, 2) + QStringLiteral(" after writing 0x") + IntToHex(written, 2));
     MarkNotKept(mark);
 }
 
-bool RegistersHoldWhatWasWritten(TImage *mark, std::initializer_list<std::uint8_t> registers)
+bool RegistersHoldWhatWasWritten(TImage *mark, std::span<const std::uint8_t> registers)
 {
     for (std::uint8_t reg : registers) {
         if (ReadBackRegisterHolds(reg, WireWriteBuffer[reg]))
@@ -148,4 +101,9 @@ bool RegistersHoldWhatWasWritten(TImage *mark, std::initializer_list<std::uint8_
         return false;
     }
     return true;
+}
+
+bool RegisterHoldsWhatWasWritten(TImage *mark, std::uint8_t reg)
+{
+    return RegistersHoldWhatWasWritten(mark, std::span(&reg, 1));
 }

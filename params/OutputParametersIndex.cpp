@@ -8,7 +8,6 @@
 #include "link/Wire.h"
 #include "params/OutputParameters.h"
 #include "params/Params.h"
-#include "window/PositionDisplayPause.h"
 
 std::uint16_t IndexOffset = 0;
 
@@ -102,12 +101,8 @@ void TForm1::Button3Click(QObject *Sender)
 {
     if (ReadBackActive)
         return;
-    static bool StreamWasRunning = false;
-    StreamWasRunning = StopPositionDisplay(Sender);
-    const RowChange change = BeginRowChange();
-    HideParameterMarks();
-    MarkCross(Image13);
-    Image13->setVisible(true);
+    const RowHandlerFrame frame(Sender, Image13, ParameterRow::IndexPosition, HandlerFrame::Marks::HideAll,
+                                RowHandlerFrame::MarkWhileRunning::Shown);
 
     if (FamilyLineRotary) {
         SetLineIndexPosition();
@@ -117,10 +112,6 @@ void TForm1::Button3Click(QObject *Sender)
     } else if (FamilyRegister) {
         SetRegisterIndexPosition();
     }
-
-    Image13->setVisible(true);
-    EndRowChange(change, Image13, ParameterRow::IndexPosition);
-    RestartPositionDisplay(StreamWasRunning, Sender);
 }
 
 void ApplyIndexPosition(QObject *Sender, std::uint16_t offset)
@@ -129,12 +120,8 @@ void ApplyIndexPosition(QObject *Sender, std::uint16_t offset)
     // parameter set instead of the shaft. Only the line family holds one.
     if (ReadBackActive)
         return;
-    static bool StreamWasRunning = false;
-    StreamWasRunning = StopPositionDisplay(Sender);
-    const RowChange change = BeginRowChange();
-    HideParameterMarks();
-    MarkCross(Form1->Image13);
-    Form1->Image13->setVisible(true);
+    const RowHandlerFrame frame(Sender, Form1->Image13, ParameterRow::IndexPosition, HandlerFrame::Marks::HideAll,
+                                RowHandlerFrame::MarkWhileRunning::Shown);
 
     if (FamilyLineRotary) {
         IndexOffset = offset;
@@ -142,8 +129,4 @@ void ApplyIndexPosition(QObject *Sender, std::uint16_t offset)
         Form1->Button4Click(Sender);
         KeepTickOnlyIfStatusAnswered(Form1->Image13);
     }
-
-    Form1->Image13->setVisible(true);
-    EndRowChange(change, Form1->Image13, ParameterRow::IndexPosition);
-    RestartPositionDisplay(StreamWasRunning, Sender);
 }

@@ -1,6 +1,6 @@
 // The live position display: started with Image9, stopped with Image28,
 // refreshed by Timer1. Every other handler that talks to the encoder stops it
-// first and restarts it at its end (PositionDisplayPause.h).
+// first and restarts it at its end (window/HandlerFrame.h).
 #include "window/Form1.h"
 #include "kit/Sleep.h"
 #include "link/EncoderMap.h"
@@ -37,15 +37,12 @@ void ShowLinePosition(TForm1 *form)
 // Registers 19 to 21 into WireReadBuffer; false when one was not read.
 bool ReadPositionRegisters()
 {
-    if (!WireSelect(PositionHighRegister))
-        return false;
-    bool allRead = WireReadByte(PositionHighRegister);
-    for (std::uint8_t reg : {PositionMiddleRegister, PositionLowRegister}) {
-        const bool selected = WireSelect(reg);
-        const bool read = WireReadByte(reg);
-        allRead = allRead && selected && read;
+    // A position with a byte missing is no position: nothing more is asked.
+    for (std::uint8_t reg : PositionRegisters) {
+        if (!WireReadRegister(reg))
+            return false;
     }
-    return allRead;
+    return true;
 }
 
 // A read an encoder reset cut short leaves the released line, 0xFF: register

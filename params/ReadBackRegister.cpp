@@ -4,6 +4,7 @@
 #include "kit/Sleep.h"
 #include "link/EncoderMap.h"
 #include "link/Wire.h"
+#include "link/WireChain.h"
 #include "params/OutputParameters.h"
 #include "params/Params.h"
 
@@ -17,11 +18,9 @@ constexpr int ClearedBufferEntries = 255;
 
 bool ReadRegister(std::uint8_t reg)
 {
-    const bool selected = WireSelect(reg);
-    const bool read = WireReadByte(reg);
     // A byte an encoder reset cut short is shown only once a second read
     // agrees with it.
-    RegistersRead[reg] = selected && read && SecondReadAgrees(reg);
+    RegistersRead[reg] = WireReadRegister(reg) && SecondReadAgrees(reg);
     return RegistersRead[reg];
 }
 
@@ -53,7 +52,7 @@ void NoteEncoderLost()
 // The last register of 0..18 really read, if any.
 int LastBlockRegisterRead()
 {
-    for (int reg = LastConfigurationRegister; reg >= 0; --reg) {
+    for (int reg = ReadBackRegisterCount - 1; reg >= 0; --reg) {
         if (RegistersRead[static_cast<std::size_t>(reg)])
             return reg;
     }
@@ -79,7 +78,7 @@ void ReadRegisterConfiguration(QObject *Sender)
     ReadBackActive = true;
     SleepMilliseconds(2);
     std::fill_n(WireReadBuffer, ClearedBufferEntries, std::uint8_t{0});
-    for (std::uint8_t reg = 0; reg <= LastConfigurationRegister; ++reg)
+    for (std::uint8_t reg = 0; reg < ReadBackRegisterCount; ++reg)
         ReadRegister(reg);
     SleepMilliseconds(2);
     if (const int last = LastBlockRegisterRead();
@@ -110,15 +109,13 @@ void ReadRegisterConfiguration(QObject *Sender)
     if (resolutionRead && RegisterResolution != 0)
         ComputeRegisterPositionScale(4 * static_cast<std::uint32_t>(RegisterResolution));
 
-    if (WireSelect(OutputCircuitRegister)) {
-        // The tool only ever writes 0 or 1 here: 0xFF is the released line.
-        RegistersRead[OutputCircuitRegister] =
-            WireReadByte(OutputCircuitRegister) && ReadAgainIfReleasedLine(OutputCircuitRegister);
-        if (RegistersRead[OutputCircuitRegister] && !RegisterEncoderStillAnswers(WireReadBuffer[OutputCircuitRegister]))
-            NoteEncoderLost();
-        else if (RegistersRead[OutputCircuitRegister])
-            Form1->ComboBox5->SetItemIndex(WireReadBuffer[OutputCircuitRegister] == 0 ? 0 : 1);
-    }
+    // The tool only ever writes 0 or 1 here: 0xFF is the released line.
+    RegistersRead[OutputCircuitRegister] =
+        WireReadRegister(OutputCircuitRegister) && ReadAgainIfReleasedLine(OutputCircuitRegister);
+    if (RegistersRead[OutputCircuitRegister] && !RegisterEncoderStillAnswers(WireReadBuffer[OutputCircuitRegister]))
+        NoteEncoderLost();
+    else if (RegistersRead[OutputCircuitRegister])
+        Form1->ComboBox5->SetItemIndex(WireReadBuffer[OutputCircuitRegister] == 0 ? 0 : 1);
 
     if (resolutionRead)
         FillRegisterSpeedList(RegistersRead[IndexAndSpeedRegister]);

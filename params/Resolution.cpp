@@ -6,12 +6,17 @@
 #include "link/Handshake.h"
 #include "link/Line.h"
 #include "link/Wire.h"
+#include "link/WireChain.h"
 #include "params/OutputParameters.h"
 #include "params/Params.h"
 #include "window/PositionDisplayPause.h"
 
 namespace {
 constexpr std::uint16_t EnterKey = 13;
+// What a resolution change writes: the resolution's three registers, and 14
+// for the fastest speed the new resolution allows.
+constexpr std::array<std::uint8_t, 4> ResolutionChangeRegisters{ResolutionLowRegister, ResolutionMiddleRegister,
+                                                                ResolutionHighRegister, IndexAndSpeedRegister};
 
 void ApplyLineResolution(QObject *Sender)
 {
@@ -94,7 +99,7 @@ void ApplyRegisterResolution(QObject *Sender)
     bool resolutionTaken = WireStepOk;
     if (resolutionTaken) {
         ReadRegisterConfiguration(Sender);
-        resolutionTaken = RegistersHoldWhatWasWritten(Form1->Image10, {15, 16, 17, 14});
+        resolutionTaken = RegistersHoldWhatWasWritten(Form1->Image10, ResolutionChangeRegisters);
         if (resolutionTaken)
             MarkOk(Form1->Image10);
     }
@@ -121,11 +126,9 @@ void ApplyRegisterResolution(QObject *Sender)
 
 void ApplyResolution(QObject *Sender)
 {
-    static bool StreamWasRunning = false;
-    StreamWasRunning = StopPositionDisplay(Sender);
-    const RowChange change = BeginRowChange();
-    Form1->Image10->setVisible(false);
-    MarkCross(Form1->Image10);
+    // Its callers hide the other marks; a parameter set's steps keep theirs.
+    const RowHandlerFrame frame(Sender, Form1->Image10, ParameterRow::Resolution, HandlerFrame::Marks::Keep,
+                                RowHandlerFrame::MarkWhileRunning::Hidden);
 
     // A text that is not a number ends the operation here: the mark stays
     // hidden and the display stays stopped, and the runtime shows the error.
@@ -133,10 +136,6 @@ void ApplyResolution(QObject *Sender)
         ApplyLineResolution(Sender);
     else if (FamilyRegister)
         ApplyRegisterResolution(Sender);
-
-    EndRowChange(change, Form1->Image10, ParameterRow::Resolution);
-    Form1->Image10->setVisible(true);
-    RestartPositionDisplay(StreamWasRunning, Sender);
 }
 
 void TForm1::Edit2KeyDown(QObject *Sender, std::uint16_t &Key, QChar &KeyChar, Qt::KeyboardModifiers)

@@ -49,12 +49,27 @@ void EndRowChange(const RowChange &change, TImage *mark, ParameterRow row)
         const QString reason = FamilyLineRotary && LineCommandStatus != 0
                                    ? QStringLiteral("the encoder's microcontroller stayed busy, nothing was committed")
                                    : QStringLiteral("the encoder did not confirm it");
-        Form1->Memo3->Append(name + QStringLiteral(" not changed: ") + reason);
-        Form1->Memo3->GoToTextEnd();
+        AppendToMessageLog(name + QStringLiteral(" not changed: ") + reason);
     }
     const QString english = name + QStringLiteral(" not changed: see the message log (Ctrl+L).");
     const QString italian =
         QString::fromUtf8(words.italian) + QStringLiteral(" non modificata: vedere il registro messaggi (Ctrl+L).");
     ShowChangeNotMade(english, italian);
     mark->setToolTip(ItalianSelected() ? italian : english);
+}
+
+RowHandlerFrame::RowHandlerFrame(QObject *sender, TImage *mark, ParameterRow row, HandlerFrame::Marks marks,
+                                 MarkWhileRunning whileRunning)
+    : frame_(sender, marks), change_(BeginRowChange()), mark_(mark), row_(row)
+{
+    MarkCross(mark_);
+    mark_->setVisible(whileRunning == MarkWhileRunning::Shown);
+}
+
+RowHandlerFrame::~RowHandlerFrame()
+{
+    if (!frame_.EndsNormally())
+        return;
+    mark_->setVisible(true);
+    EndRowChange(change_, mark_, row_);
 }

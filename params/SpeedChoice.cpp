@@ -6,9 +6,9 @@
 #include "link/Handshake.h"
 #include "link/Line.h"
 #include "link/Wire.h"
+#include "link/WireChain.h"
 #include "params/OutputParameters.h"
 #include "params/Params.h"
-#include "window/PositionDisplayPause.h"
 
 std::int32_t MaxSpeedCode = 0;
 
@@ -89,19 +89,11 @@ void TForm1::ComboBox6Change(QObject *Sender)
     // Filling the list from a read-back must not write the choice back.
     if (ReadBackActive)
         return;
-    static bool StreamWasRunning = false;
-    StreamWasRunning = StopPositionDisplay(Sender);
-    const RowChange change = BeginRowChange();
-    HideParameterMarks();
-    MarkCross(Image18);
-    Image18->setVisible(false);
+    const RowHandlerFrame frame(Sender, Image18, ParameterRow::MaxSpeed, HandlerFrame::Marks::HideAll,
+                                RowHandlerFrame::MarkWhileRunning::Hidden);
 
     if (FamilyRegister)
         WriteRegisterSpeed();
     else if (FamilyLineRotary)
         WriteLineSpeed(Sender);
-
-    Image18->setVisible(true);
-    EndRowChange(change, Image18, ParameterRow::MaxSpeed);
-    RestartPositionDisplay(StreamWasRunning, Sender);
 }

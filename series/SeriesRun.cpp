@@ -45,10 +45,7 @@ bool EncoderAnswersNow()
     if (!KitConnected)
         return false;
     if (Form1->ComboBox1->ItemIndex() == 1) {
-        if (!WireSelect(IdentificationRegister) || !WireReadByte(IdentificationRegister))
-            return false;
-        const std::uint8_t identification = WireReadBuffer[IdentificationRegister];
-        return IsRegisterEncoderIdentification(identification);
+        return RegisterEncoderAnswers();
     }
     return Form1->ComboBox1->ItemIndex() == 0 && LineRead(ReadWord, SpStatusAddress);
 }

@@ -8,9 +8,10 @@
 #include "link/EncoderMap.h"
 #include "link/Line.h"
 #include "link/Wire.h"
+#include "link/WireChain.h"
 #include "params/OutputParameters.h"
 #include "params/Params.h"
-#include "window/PositionDisplayPause.h"
+#include "window/HandlerFrame.h"
 
 namespace {
 constexpr std::uint16_t EnterKey = 13;
@@ -61,12 +62,12 @@ EncoderReading ReadWithDisplayStopped()
         reading.dividerByte = ReadLineByte(DividerAddress);
         reading.indexPositionWord = ReadLineWord(IndexOffsetAddress);
     } else if (RegisterEncoderAnswers()) {  // a silent bus reads 0xFF: the identification tells
-        reading.register7 = ReadRegister(DirectionRegister);
-        reading.register14 = ReadRegister(IndexAndSpeedRegister);
-        reading.register15 = ReadRegister(ResolutionLowRegister);
-        reading.register16 = ReadRegister(ResolutionMiddleRegister);
-        reading.register17 = ReadRegister(ResolutionHighRegister);
-        reading.register22 = ReadRegister(OutputCircuitRegister);
+        reading.directionRegister = ReadRegister(DirectionRegister);
+        reading.indexAndSpeedRegister = ReadRegister(IndexAndSpeedRegister);
+        reading.resolutionLowRegister = ReadRegister(ResolutionLowRegister);
+        reading.resolutionMiddleRegister = ReadRegister(ResolutionMiddleRegister);
+        reading.resolutionHighRegister = ReadRegister(ResolutionHighRegister);
+        reading.outputCircuitRegister = ReadRegister(OutputCircuitRegister);
     }
     return reading;
 }
@@ -155,10 +156,8 @@ void RefreshPage(QObject *sender)
 
 EncoderReading ReadEncoderSetup()
 {
-    bool displayWasRunning = StopPositionDisplay(Form1);
-    const EncoderReading reading = ReadWithDisplayStopped();
-    RestartPositionDisplay(displayWasRunning, Form1);
-    return reading;
+    const HandlerFrame frame(Form1, HandlerFrame::Marks::Keep);
+    return ReadWithDisplayStopped();
 }
 
 SetFromReadingResult ReadSetFromEncoder()
@@ -181,7 +180,7 @@ SetApplyReport ApplyParameterSet(const ParameterSet &set, QObject *sender)
         return report;
     }
 
-    bool displayWasRunning = StopPositionDisplay(sender);
+    const HandlerFrame frame(sender, HandlerFrame::Marks::Keep);
     std::vector<std::pair<SetParameter, WriteStep>> steps;
     bool stopped = false;
     for (SetParameter parameter : SetParameters(set.family)) {
@@ -197,7 +196,6 @@ SetApplyReport ApplyParameterSet(const ParameterSet &set, QObject *sender)
     RefreshPage(sender);
     report.rows = CompareWithReading(set, ReadWithDisplayStopped(), steps);
     report.applied = AllRowsOk(report.rows);
-    RestartPositionDisplay(displayWasRunning, sender);
     return report;
 }
 

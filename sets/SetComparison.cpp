@@ -20,6 +20,23 @@ QString Hex(std::uint32_t value, int digits)
     return QStringLiteral("0x") + QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
 }
 
+// "the resolution (0x8046)", "the count direction (register 7)": what a read
+// that got no answer was after.
+QString AtAddress(const char *what, std::uint16_t address)
+{
+    return QStringLiteral("%1 (%2)").arg(QLatin1String(what), Hex(address, 4));
+}
+
+QString InRegister(const char *what, std::uint8_t reg)
+{
+    return QStringLiteral("%1 (register %2)").arg(QLatin1String(what)).arg(int{reg});
+}
+
+QString ResolutionRegistersText()
+{
+    return QStringLiteral("registers %1 to %2").arg(int{ResolutionLowRegister}).arg(int{ResolutionHighRegister});
+}
+
 QString DirectionText(bool standard)
 {
     return standard ? QStringLiteral("Standard") : QStringLiteral("Inverted");
@@ -176,11 +193,13 @@ Cell RegisterCell(SetParameter parameter, const ParameterSet &set, const Encoder
     case SetParameter::Resolution: {
         const std::uint32_t wanted = static_cast<std::uint32_t>(set.resolution) * 4 - 1;
         cell.wanted = RegisterResolutionText(wanted);
-        if ((cell.readOk = reading.register15 && reading.register16 && reading.register17)) {
-            const std::uint32_t raw = RegisterResolutionRaw(*reading.register15, *reading.register16,
-                                                            *reading.register17);
-            const bool parity =
-                ParityRight(*reading.register15) && ParityRight(*reading.register16) && ParityRight(*reading.register17);
+        if ((cell.readOk = reading.resolutionLowRegister && reading.resolutionMiddleRegister &&
+                           reading.resolutionHighRegister)) {
+            const std::uint32_t raw = RegisterResolutionRaw(
+                *reading.resolutionLowRegister, *reading.resolutionMiddleRegister, *reading.resolutionHighRegister);
+            const bool parity = ParityRight(*reading.resolutionLowRegister) &&
+                                ParityRight(*reading.resolutionMiddleRegister) &&
+                                ParityRight(*reading.resolutionHighRegister);
             cell.readBack = WithParityNote(RegisterResolutionText(raw), parity);
             cell.matches = raw == wanted && parity;
         }
@@ -188,25 +207,25 @@ Cell RegisterCell(SetParameter parameter, const ParameterSet &set, const Encoder
     }
     case SetParameter::Direction:
         cell.wanted = DirectionText(set.directionStandard);
-        if ((cell.readOk = reading.register7.has_value())) {
-            const bool standard = (*reading.register7 & StandardDirectionBit) != 0;
-            cell.readBack = WithParityNote(DirectionText(standard), ParityRight(*reading.register7));
-            cell.matches = standard == set.directionStandard && ParityRight(*reading.register7);
+        if ((cell.readOk = reading.directionRegister.has_value())) {
+            const bool standard = (*reading.directionRegister & StandardDirectionBit) != 0;
+            cell.readBack = WithParityNote(DirectionText(standard), ParityRight(*reading.directionRegister));
+            cell.matches = standard == set.directionStandard && ParityRight(*reading.directionRegister);
         }
         break;
     case SetParameter::IndexLength:
         cell.wanted = IndexLengthText(set.indexLengthDegrees == 90);
-        if ((cell.readOk = reading.register14.has_value())) {
-            const bool ninety = (*reading.register14 & NinetyDegreesIndexBit) != 0;
-            cell.readBack = WithParityNote(IndexLengthText(ninety), ParityRight(*reading.register14));
-            cell.matches = ninety == (set.indexLengthDegrees == 90) && ParityRight(*reading.register14);
+        if ((cell.readOk = reading.indexAndSpeedRegister.has_value())) {
+            const bool ninety = (*reading.indexAndSpeedRegister & NinetyDegreesIndexBit) != 0;
+            cell.readBack = WithParityNote(IndexLengthText(ninety), ParityRight(*reading.indexAndSpeedRegister));
+            cell.matches = ninety == (set.indexLengthDegrees == 90) && ParityRight(*reading.indexAndSpeedRegister);
         }
         break;
     case SetParameter::OutputCircuit: {
         const int wanted = set.outputCircuit.value_or(0);
         cell.wanted = OutputCircuitText(wanted);
-        if ((cell.readOk = reading.register22.has_value())) {
-            const std::uint8_t value = *reading.register22;
+        if ((cell.readOk = reading.outputCircuitRegister.has_value())) {
+            const std::uint8_t value = *reading.outputCircuitRegister;
             cell.readBack = value <= 1 ? OutputCircuitText(value) : QStringLiteral("byte %1").arg(Hex(value, 2));
             cell.matches = value == wanted;
         }
@@ -214,13 +233,13 @@ Cell RegisterCell(SetParameter parameter, const ParameterSet &set, const Encoder
     }
     case SetParameter::MaxSpeed: {
         cell.wanted = SpeedText(SetFamily::Register, set.resolution, set.maxSpeedEntry);
-        if ((cell.readOk = reading.register14.has_value())) {
-            const int bits = (*reading.register14 & SpeedBits) >> SpeedBitsShift;
+        if ((cell.readOk = reading.indexAndSpeedRegister.has_value())) {
+            const int bits = (*reading.indexAndSpeedRegister & SpeedBits) >> SpeedBitsShift;
             const QString text = bits < SpeedEntryCount(SetFamily::Register, set.resolution)
                                      ? SpeedText(SetFamily::Register, set.resolution, bits)
-                                     : QStringLiteral("speed bits %1").arg(Hex(*reading.register14 & SpeedBits, 2));
-            cell.readBack = WithParityNote(text, ParityRight(*reading.register14));
-            cell.matches = bits == set.maxSpeedEntry && ParityRight(*reading.register14);
+                                     : QStringLiteral("speed bits %1").arg(Hex(*reading.indexAndSpeedRegister & SpeedBits, 2));
+            cell.readBack = WithParityNote(text, ParityRight(*reading.indexAndSpeedRegister));
+            cell.matches = bits == set.maxSpeedEntry && ParityRight(*reading.indexAndSpeedRegister);
         }
         break;
     }
@@ -337,55 +356,59 @@ SetFromReadingResult SetFromReading(const EncoderReading &reading)
 
     if (reading.family == SetFamily::Line) {
         if (!reading.resolutionWord)
-            return unread(QStringLiteral("the resolution (0x8046)"));
+            return unread(AtAddress("the resolution", ResolutionAddress));
         const std::uint32_t count = LineResolutionFromWord(*reading.resolutionWord);
         if (count % 4 != 0)
             return notAChoice(QStringLiteral("resolution word %1").arg(Hex(*reading.resolutionWord, 4)));
         set.resolution = static_cast<std::int32_t>(count / 4);
         if (!reading.indexLengthByte)
-            return unread(QStringLiteral("the index length (0x8054)"));
+            return unread(AtAddress("the index length", IndexLengthAddress));
         const std::uint8_t length = *reading.indexLengthByte & LineByteValueBits;
         if (length > 1)
             return notAChoice(QStringLiteral("index length byte %1").arg(Hex(*reading.indexLengthByte, 2)));
         set.indexLengthDegrees = length == 0 ? 90 : 180;
         if (!reading.directionByte)
-            return unread(QStringLiteral("the count direction (0x8052)"));
+            return unread(AtAddress("the count direction", DirectionAddress));
         const int direction = LineDirectionIndex(length, *reading.directionByte & LineByteValueBits);
         if (direction < 0)
             return notAChoice(QStringLiteral("direction byte %1").arg(Hex(*reading.directionByte, 2)));
         set.directionStandard = direction == 0;
         if (!reading.dividerByte)
-            return unread(QStringLiteral("the frequency divider (0x8055)"));
+            return unread(AtAddress("the frequency divider", DividerAddress));
         std::int32_t topRate = 0;
         const int entries = static_cast<int>(LineSpeedEntries(set.resolution, &topRate).size());
         set.maxSpeedEntry =
             std::max(0, LineSpeedEntryFor(entries, *reading.dividerByte & LineByteValueBits, WithLimitMargin(topRate)));
         if (!reading.indexPositionWord)
-            return unread(QStringLiteral("the index position (0x804E)"));
+            return unread(AtAddress("the index position", IndexOffsetAddress));
         if (*reading.indexPositionWord >= IndexPositionSteps)
             return notAChoice(QStringLiteral("index position %1").arg(*reading.indexPositionWord));
         set.indexPosition = *reading.indexPositionWord;
     } else {
-        if (!reading.register15 || !reading.register16 || !reading.register17)
-            return unread(QStringLiteral("the resolution (registers 15 to 17)"));
-        const std::uint32_t raw = RegisterResolutionRaw(*reading.register15, *reading.register16, *reading.register17);
+        if (!reading.resolutionLowRegister || !reading.resolutionMiddleRegister || !reading.resolutionHighRegister)
+            return unread(QStringLiteral("the resolution (%1)").arg(ResolutionRegistersText()));
+        const std::uint32_t raw = RegisterResolutionRaw(
+            *reading.resolutionLowRegister, *reading.resolutionMiddleRegister, *reading.resolutionHighRegister);
         if ((raw + 1) % 4 != 0 || raw < 3)
-            return notAChoice(QStringLiteral("resolution %1 in registers 15 to 17").arg(raw));
+            return notAChoice(QStringLiteral("resolution %1 in %2").arg(raw).arg(ResolutionRegistersText()));
         set.resolution = static_cast<std::int32_t>((raw + 1) / 4);
-        if (!reading.register7)
-            return unread(QStringLiteral("the count direction (register 7)"));
-        set.directionStandard = (*reading.register7 & StandardDirectionBit) != 0;
-        if (!reading.register14)
-            return unread(QStringLiteral("the index length and speed (register 14)"));
-        set.indexLengthDegrees = (*reading.register14 & NinetyDegreesIndexBit) != 0 ? 90 : 180;
-        const int entry = RegisterSpeedEntryFor(*reading.register14, SpeedEntryCount(SetFamily::Register, set.resolution));
+        if (!reading.directionRegister)
+            return unread(InRegister("the count direction", DirectionRegister));
+        set.directionStandard = (*reading.directionRegister & StandardDirectionBit) != 0;
+        if (!reading.indexAndSpeedRegister)
+            return unread(InRegister("the index length and speed", IndexAndSpeedRegister));
+        set.indexLengthDegrees = (*reading.indexAndSpeedRegister & NinetyDegreesIndexBit) != 0 ? 90 : 180;
+        const int entry = RegisterSpeedEntryFor(*reading.indexAndSpeedRegister,
+                                                SpeedEntryCount(SetFamily::Register, set.resolution));
         if (entry < 0)
             return notAChoice(
-                QStringLiteral("speed bits %1 in register 14").arg(Hex(*reading.register14 & SpeedBits, 2)));
+                QStringLiteral("speed bits %1 in register %2")
+                    .arg(Hex(*reading.indexAndSpeedRegister & SpeedBits, 2))
+                    .arg(int{IndexAndSpeedRegister}));
         set.maxSpeedEntry = entry;
-        if (!reading.register22)
-            return unread(QStringLiteral("the output circuit (register 22)"));
-        set.outputCircuit = *reading.register22 == 0 ? 0 : 1;
+        if (!reading.outputCircuitRegister)
+            return unread(InRegister("the output circuit", OutputCircuitRegister));
+        set.outputCircuit = *reading.outputCircuitRegister == 0 ? 0 : 1;
     }
     result.set = set;
     return result;

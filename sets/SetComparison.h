@@ -23,12 +23,12 @@ struct EncoderReading {
     std::optional<std::uint8_t> indexLengthByte;
     std::optional<std::uint8_t> dividerByte;
     // Register family: registers 7, 14, 15, 16, 17 and 22.
-    std::optional<std::uint8_t> register7;
-    std::optional<std::uint8_t> register14;
-    std::optional<std::uint8_t> register15;
-    std::optional<std::uint8_t> register16;
-    std::optional<std::uint8_t> register17;
-    std::optional<std::uint8_t> register22;
+    std::optional<std::uint8_t> directionRegister;
+    std::optional<std::uint8_t> indexAndSpeedRegister;
+    std::optional<std::uint8_t> resolutionLowRegister;
+    std::optional<std::uint8_t> resolutionMiddleRegister;
+    std::optional<std::uint8_t> resolutionHighRegister;
+    std::optional<std::uint8_t> outputCircuitRegister;
 };
 
 // The parameters of a set, in the order they are written: the resolution

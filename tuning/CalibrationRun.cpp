@@ -4,6 +4,8 @@
 #include "tuning/Tuning.h"
 
 #include "window/Form1.h"
+#include "window/PositionDisplayPause.h"
+#include "window/MessageLog.h"
 #include "kit/Mpsse.h"
 #include "link/Handshake.h"
 #include "link/Line.h"
@@ -25,8 +27,7 @@ void StopDeadRun(TForm1 *form)
     SetGpioBit2();
     form->Timer2->SetEnabled(false);
     form->Button13->setText(QStringLiteral("Start taratura"));
-    form->Memo3->Append(QStringLiteral("Taratura interrotta: nessun valore letto per 5 s"));
-    form->Memo3->GoToTextEnd();
+    AppendToMessageLog(QStringLiteral("Taratura interrotta: nessun valore letto per 5 s"));
 }
 
 TLabel *ValueLabel(int track)
@@ -86,8 +87,7 @@ void RecordFinalValues(TForm1 *form)
         allRead = ReadCalibrationValue(track) && allRead;
     if (!allRead) {
         if (!RecordDeferralReported) {
-            form->Memo3->Append(QStringLiteral("Valori di taratura non letti: record in attesa"));
-            form->Memo3->GoToTextEnd();
+            AppendToMessageLog(QStringLiteral("Valori di taratura non letti: record in attesa"));
             RecordDeferralReported = true;
         }
         return;
@@ -101,8 +101,7 @@ void RecordFinalValues(TForm1 *form)
 
 void TForm1::Button13Click(QObject *Sender)
 {
-    if (Timer1->Enabled())
-        Image28Click(Sender);
+    StopPositionDisplay(Sender);
     Image26->setVisible(false);
     Panel7->setVisible(false);
     SerialEntered = false;
@@ -120,8 +119,7 @@ void TForm1::Button13Click(QObject *Sender)
     // line did not drop would watch values that are not being calibrated.
     if (!ClearGpioBit2()) {
         SetGpioBit2();
-        Memo3->Append(QStringLiteral("Taratura non avviata: linea di controllo non commutata"));
-        Memo3->GoToTextEnd();
+        AppendToMessageLog(QStringLiteral("Taratura non avviata: linea di controllo non commutata"));
         return;
     }
     Button13->setText(QStringLiteral("Stop taratura"));
@@ -136,8 +134,7 @@ void TForm1::Button13Click(QObject *Sender)
     // Each run asks for its own encoder's serial number.
     Edit5->clear();
     SerialNumber.clear();
-    Memo3->Append(QStringLiteral("Taratura attivata"));
-    Memo3->GoToTextEnd();
+    AppendToMessageLog(QStringLiteral("Taratura attivata"));
     Timer2->SetEnabled(true);
 }
 

@@ -5,6 +5,8 @@
 
 #include "window/Form1.h"
 #include "window/Runtime.h"
+#include "window/PositionDisplayPause.h"
+#include "window/MessageLog.h"
 #include "kit/Mpsse.h"
 #include "kit/Sleep.h"
 #include "link/Handshake.h"
@@ -35,12 +37,6 @@ enum ConfigState : std::int32_t {
     EndState = 10,
 };
 
-void AppendLog(const QString &line)
-{
-    Form1->Memo3->Append(line);
-    Form1->Memo3->GoToTextEnd();
-}
-
 // The sleeps inside a tick block the event loop, so the bar is painted by hand.
 void SetProgress(int value)
 {
@@ -63,9 +59,8 @@ const QString FailureVerdict = QStringLiteral("Configurazione errata, ripetere l
 bool CommitAndReport()
 {
     const bool committed = CommitLineChanges();
-    Form1->Memo3->Append(committed ? QStringLiteral("Attiva e salva... ok ")
-                                   : QStringLiteral("Attiva e salva... non riuscito "));
-    Form1->Memo3->GoToTextEnd();
+    AppendToMessageLog(committed ? QStringLiteral("Attiva e salva... ok ")
+                                 : QStringLiteral("Attiva e salva... non riuscito "));
     SleepMilliseconds(300);
     return committed;
 }
@@ -84,20 +79,19 @@ RegisterCheck CheckRegister(std::int32_t lineAddress)
 {
     const auto address = static_cast<std::uint16_t>(lineAddress);
     if (!LineRead(ReadByte, address)) {
-        AppendLog(QStringLiteral("reg.0x") + IntToHex(address, 4) + QStringLiteral(" -> non letto"));
+        AppendToMessageLog(QStringLiteral("reg.0x") + IntToHex(address, 4) + QStringLiteral(" -> non letto"));
         return RegisterCheck::Unread;
     }
     if (LineReply == ImageValueAt(lineAddress))
         return RegisterCheck::Matches;
-    AppendLog(RegisterLineText(address, LineReply));
+    AppendToMessageLog(RegisterLineText(address, LineReply));
     return RegisterCheck::Differs;
 }
 } // namespace
 
 void TForm1::Button12Click(QObject *Sender)
 {
-    if (Timer1->Enabled())
-        Image28Click(Sender);
+    StopPositionDisplay(Sender);
     FillRegisterImage();
     for (TImage *mark : {Image26, Image16, Image19, Image20, Image21, Image22, Image23, Image24})
         mark->setVisible(false);
@@ -131,7 +125,7 @@ void TForm1::Timer3Timer(QObject *Sender)
         SleepMilliseconds(1000);
         const bool raised = SetGpioBit2();
         ConfigCursor = ConfiguredRegisterBegin;
-        AppendLog(QStringLiteral("Configurazione in corso "));
+        AppendToMessageLog(QStringLiteral("Configurazione in corso "));
         SetProgress(0);
         if (!dropped || !raised) {
             FailConfiguration();
@@ -175,7 +169,7 @@ void TForm1::Timer3Timer(QObject *Sender)
         FirstPassRewrote = false;
         SecondPassMismatch = false;
         FirstPassUnread = false;
-        AppendLog(QStringLiteral("Verifica in corso "));
+        AppendToMessageLog(QStringLiteral("Verifica in corso "));
         ConfigCursor = windowBase + ConfiguredRegisterBegin;
         break;
     case FirstPassState:
@@ -192,7 +186,7 @@ void TForm1::Timer3Timer(QObject *Sender)
                 SleepMilliseconds(100);
                 // Read back equal but not stored would be lost at the next power cycle.
                 if (!CommitLineChanges()) {
-                    AppendLog(QStringLiteral("Attiva e salva... non riuscito "));
+                    AppendToMessageLog(QStringLiteral("Attiva e salva... non riuscito "));
                     ConfigStepFailed = true;
                 }
                 SleepMilliseconds(300);
@@ -213,13 +207,13 @@ void TForm1::Timer3Timer(QObject *Sender)
         // The second pass reads what survives one more.
         if (FirstPassRewrote && !ConfigStepFailed && !RewritesPowerCycled) {
             RewritesPowerCycled = true;
-            AppendLog(QStringLiteral("Registri riscritti: spegnere e accendere di nuovo l'encoder "));
+            AppendToMessageLog(QStringLiteral("Registri riscritti: spegnere e accendere di nuovo l'encoder "));
             ConfigStep = PromptState;
             advance = false;
             break;
         }
         SetProgress(0);
-        AppendLog(QStringLiteral("Seconda verifica in corso "));
+        AppendToMessageLog(QStringLiteral("Seconda verifica in corso "));
         ConfigCursor = windowBase + ConfiguredRegisterBegin;
         break;
     case SecondPassState:
@@ -234,14 +228,14 @@ void TForm1::Timer3Timer(QObject *Sender)
         break;
     case VerdictState:
         if (SecondPassMismatch || ConfigStepFailed) {
-            AppendLog(FailureVerdict);
+            AppendToMessageLog(FailureVerdict);
         } else {
             if (FirstPassRewrote || FirstPassUnread)
-                AppendLog(QStringLiteral("Configurazione verificata... ok "));
+                AppendToMessageLog(QStringLiteral("Configurazione verificata... ok "));
             if (CheckBox1->isChecked())
                 Button13Click(Sender);
             else if (!ClearLineErrorWords())
-                AppendLog(QStringLiteral("Cancellazione errori non riuscita"));
+                AppendToMessageLog(QStringLiteral("Cancellazione errori non riuscita"));
         }
         break;
     case EndState:

@@ -3,13 +3,13 @@
 #include "tuning/Tuning.h"
 
 #include "window/Form1.h"
+#include "window/PositionDisplayPause.h"
 #include "link/EncoderMap.h"
 #include "link/Line.h"
 
 void TForm1::Button10Click(QObject *Sender)
 {
-    if (Timer1->Enabled())
-        Image28Click(Sender);
+    StopPositionDisplay(Sender);
     for (TImage *mark : {Image26, Image16, Image19, Image20, Image21, Image22, Image23, Image24})
         mark->setVisible(false);
     Memo3->Clear();

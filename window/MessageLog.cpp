@@ -57,6 +57,14 @@ void ReportDriverStatus(std::uint32_t status, const char *label)
         FailureWatcher(label);
 }
 
+void AppendToMessageLog(const QString &line)
+{
+    if (Form1 == nullptr)
+        return;
+    Form1->Memo3->Append(line);
+    Form1->Memo3->GoToTextEnd();
+}
+
 void WatchDriverFailures(DriverFailureWatcher watcher)
 {
     FailureWatcher = watcher;

@@ -1,9 +1,7 @@
 #pragma once
-// The frame of every handler that talks to the encoder while the position
-// display may be running (parameter changes, parameter sets, status read,
-// error clearing): the display is stopped for the handler's bus traffic and
-// restarted after it, only by the handler that stopped it. A handler called
-// from another finds the display stopped and leaves the restart to the caller.
+// Stopping and restarting the position display around a handler's bus
+// traffic; handlers use them through their frame (HandlerFrame.h), pages that
+// stop the display for good call StopPositionDisplay alone.
 #include <QObject>
 
 // Stops the position display if it runs; tells whether it did.

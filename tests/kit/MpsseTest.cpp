@@ -12,6 +12,10 @@
 #include <ostream>
 
 namespace {
+// A two-wire write's shape: start, acknowledge clocks, hold, stop, both lines
+// low between bytes.
+constexpr ShiftOptions EveryShiftOption{
+    .withStart = true, .withStop = true, .ackEachByte = true, .holdAtEnd = true, .lowBetweenBytes = true};
 
 using Bytes = CapturingDriver::Bytes;
 
@@ -217,7 +221,7 @@ TEST_F(MpsseTest, ShiftOutOfOneAddressByteWithStartAckAndHold)
     ClockDivisor = 936;
     const std::uint8_t address = 0xA1;
 
-    EXPECT_EQ(ShiftOutBytes(handle, &address, 1, true, false, true, true, false), ft::Ok);
+    EXPECT_EQ(ShiftOut(handle, &address, 1, {.withStart = true, .ackEachByte = true, .holdAtEnd = true}), ft::Ok);
 
     Bytes expected{0x80, 0x03, 0x0B};
     AppendRun(expected, 0x03, 0x0B, 78);
@@ -249,7 +253,7 @@ TEST_P(PlainShiftOutTest, LinePatternBecomesOneByteShiftEach)
         pattern[i] = static_cast<std::uint8_t>(i % 3 == 2 ? 0x00 : 0xFF);
     ClockDivisor = 936;
 
-    EXPECT_EQ(ShiftOutBytes(handle, pattern.data(), c.count, false, false, false, false, false), ft::Ok);
+    EXPECT_EQ(ShiftOut(handle, pattern.data(), c.count, ShiftOptions{}), ft::Ok);
 
     Bytes expected{0x80, 0x03, 0x0B};
     for (std::uint8_t byte : pattern)
@@ -278,7 +282,7 @@ TEST_P(WriteWithStopTest, ThreeByteWriteWithStopIsOneStream)
     ClockDivisor = c.divisor;
     const Bytes data{0xA0, 0x20, 0x01};
 
-    EXPECT_EQ(ShiftOutBytes(handle, data.data(), 3, true, true, true, true, true), ft::Ok);
+    EXPECT_EQ(ShiftOut(handle, data.data(), 3, EveryShiftOption), ft::Ok);
 
     ASSERT_EQ(driver.writes.size(), 1u);
     EXPECT_EQ(driver.writes[0].size(), c.length);
@@ -352,7 +356,7 @@ TEST_F(MpsseTest, StreamTooLongForTheBufferIsRefusedWholeAndTheNextOneIsClean)
     ClockDivisor = 936;
     const Bytes many(100, 0x55);  // about 709 command bytes each
 
-    EXPECT_EQ(ShiftOutBytes(handle, many.data(), 100, true, true, true, true, true), ft::InvalidParameter);
+    EXPECT_EQ(ShiftOut(handle, many.data(), 100, EveryShiftOption), ft::InvalidParameter);
     EXPECT_TRUE(driver.writes.empty());
     EXPECT_EQ(CommandLength, 0u);
 

@@ -46,12 +46,12 @@ EncoderReading RegisterHolding()
 {
     EncoderReading reading;
     reading.family = SetFamily::Register;
-    reading.register7 = 0x00;
-    reading.register14 = 0x50;        // index bit and speed entry 2, even parity
-    reading.register15 = 0x9F;        // 0x1F with its parity bit
-    reading.register16 = 0x9F;
-    reading.register17 = 0x00;
-    reading.register22 = 0x01;
+    reading.directionRegister = 0x00;
+    reading.indexAndSpeedRegister = 0x50;        // index bit and speed entry 2, even parity
+    reading.resolutionLowRegister = 0x9F;        // 0x1F with its parity bit
+    reading.resolutionMiddleRegister = 0x9F;
+    reading.resolutionHighRegister = 0x00;
+    reading.outputCircuitRegister = 0x01;
     return reading;
 }
 
@@ -140,16 +140,16 @@ INSTANTIATE_TEST_SUITE_P(
                      [](EncoderReading &r) { r.dividerByte = 55; }, SetParameter::MaxSpeed,
                      "entry 0: 5859rpm (100KHz) (divider 55)", "written, reads back otherwise"},
         MismatchCase{"register resolution with a wrong parity bit", SetFamily::Register,
-                     [](EncoderReading &r) { r.register16 = 0x1F; }, SetParameter::Resolution,
+                     [](EncoderReading &r) { r.resolutionMiddleRegister = 0x1F; }, SetParameter::Resolution,
                      "1000 (parity bit wrong)", "written, reads back otherwise"},
         MismatchCase{"register speed bits of entry 1", SetFamily::Register,
-                     [](EncoderReading &r) { r.register14 = 0x30; }, SetParameter::MaxSpeed, "entry 1: 4500",
+                     [](EncoderReading &r) { r.indexAndSpeedRegister = 0x30; }, SetParameter::MaxSpeed, "entry 1: 4500",
                      "written, reads back otherwise"},
         MismatchCase{"register output circuit byte 2", SetFamily::Register,
-                     [](EncoderReading &r) { r.register22 = 0x02; }, SetParameter::OutputCircuit, "byte 0x02",
+                     [](EncoderReading &r) { r.outputCircuitRegister = 0x02; }, SetParameter::OutputCircuit, "byte 0x02",
                      "written, reads back otherwise"},
         MismatchCase{"register direction read failed", SetFamily::Register,
-                     [](EncoderReading &r) { r.register7.reset(); }, SetParameter::Direction, "(no answer)",
+                     [](EncoderReading &r) { r.directionRegister.reset(); }, SetParameter::Direction, "(no answer)",
                      "no answer to the read"}));
 
 TEST(SetTableTest, AFailedStepAndTheStepsNotTakenSayWhatTheEncoderHolds)
@@ -199,7 +199,7 @@ TEST(SetTableTest, AReadingWithAFailedReadOrAByteOfNoChoiceMakesNoSet)
     reading.directionByte = 0x12;
     EXPECT_EQ(SetFromReading(reading).error, "The encoder holds direction byte 0x12, which is none of the choices.");
     reading = RegisterHolding();
-    reading.register14 = 0x60;
+    reading.indexAndSpeedRegister = 0x60;
     EXPECT_EQ(SetFromReading(reading).error,
               "The encoder holds speed bits 0x60 in register 14, which is none of the choices.");
     EXPECT_FALSE(SetFromReading(reading).set);

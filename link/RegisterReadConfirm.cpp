@@ -5,47 +5,46 @@
 // is read once more: only two reads that agree count. Two that differ mean the
 // encoder reset in between and may have lost what it held in working memory,
 // so nothing is built from either.
-#include "window/Form1.h"
+#include "window/MessageLog.h"
 #include "window/Runtime.h"
 #include "link/EncoderMap.h"
+#include "link/RegisterPresence.h"
 #include "link/Wire.h"
-#include "params/OutputParameters.h"
-#include "params/Params.h"
+#include "link/WireChain.h"
 
 namespace {
 bool MayBeCutShort(std::uint8_t reg, std::uint8_t byte)
 {
-    return byte == ReleasedLineByte || (reg <= LastParityRegister && SetParityBit(byte) != byte);
+    return byte == ReleasedLineByte || (reg < ParityRegisterCount && SetParityBit(byte) != byte);
 }
 
-void LogNotRead(const QString &line)
+QString ConfirmedRegisterText(std::uint8_t reg) { return QStringLiteral("register ") + QString::number(reg); }
+
+void LogReadsDisagree(std::uint8_t reg, std::uint8_t first, std::uint8_t second)
 {
-    Form1->Memo3->Append(line);
-    Form1->Memo3->GoToTextEnd();
+    AppendToMessageLog(QStringLiteral("Not used: ") + ConfirmedRegisterText(reg) + QStringLiteral(" read 0x") +
+                       IntToHex(first, 2) + QStringLiteral(", then 0x") + IntToHex(second, 2) +
+                       QStringLiteral(" (a read cut short: the encoder reset)"));
 }
-
-QString RegisterText(std::uint8_t reg) { return QStringLiteral("register ") + QString::number(reg); }
 } // namespace
 
 bool ReadRegisterConfirmed(std::uint8_t reg)
 {
-    if (!WireSelect(reg) || !WireReadByte(reg))
+    if (!WireReadRegister(reg))
         return false;
     const std::uint8_t first = WireReadBuffer[reg];
     if (!MayBeCutShort(reg, first))
         return true;
-    if (!WireSelect(reg) || !WireReadByte(reg))
+    if (!WireReadRegister(reg))
         return false;
     const std::uint8_t second = WireReadBuffer[reg];
     if (second != first) {
-        LogNotRead(QStringLiteral("Not used: ") + RegisterText(reg) + QStringLiteral(" read 0x") + IntToHex(first, 2) +
-                   QStringLiteral(", then 0x") + IntToHex(second, 2) +
-                   QStringLiteral(" (a read cut short: the encoder reset)"));
+        LogReadsDisagree(reg, first, second);
         return false;
     }
     if (first == ReleasedLineByte && !RegisterEncoderAnswers()) {
-        LogNotRead(QStringLiteral("Not used: ") + RegisterText(reg) +
-                   QStringLiteral(" reads 0xFF and the encoder does not answer"));
+        AppendToMessageLog(QStringLiteral("Not used: ") + ConfirmedRegisterText(reg) +
+                           QStringLiteral(" reads 0xFF and the encoder does not answer"));
         return false;
     }
     return true;
@@ -56,14 +55,10 @@ bool SecondReadAgrees(std::uint8_t reg)
     const std::uint8_t first = WireReadBuffer[reg];
     if (!MayBeCutShort(reg, first))
         return true;
-    const bool selected = WireSelect(reg);
-    const bool read = WireReadByte(reg);
-    if (!selected || !read)
+    if (!WireReadRegister(reg))
         return false;
     if (WireReadBuffer[reg] == first)
         return true;
-    LogNotRead(QStringLiteral("Not used: ") + RegisterText(reg) + QStringLiteral(" read 0x") + IntToHex(first, 2) +
-               QStringLiteral(", then 0x") + IntToHex(WireReadBuffer[reg], 2) +
-               QStringLiteral(" (a read cut short: the encoder reset)"));
+    LogReadsDisagree(reg, first, WireReadBuffer[reg]);
     return false;
 }
