@@ -18,7 +18,10 @@ bool MayBeCutShort(std::uint8_t reg, std::uint8_t byte)
     return byte == ReleasedLineByte || (reg < ParityRegisterCount && SetParityBit(byte) != byte);
 }
 
-QString ConfirmedRegisterText(std::uint8_t reg) { return QStringLiteral("register ") + QString::number(reg); }
+QString ConfirmedRegisterText(std::uint8_t reg)
+{
+    return QStringLiteral("register ") + QString::number(reg);
+}
 
 void LogReadsDisagree(std::uint8_t reg, std::uint8_t first, std::uint8_t second)
 {

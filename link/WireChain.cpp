@@ -5,7 +5,10 @@
 #include "link/Wire.h"
 
 namespace {
-QString ChainRegisterText(std::uint8_t reg) { return QStringLiteral("register ") + QString::number(reg); }
+QString ChainRegisterText(std::uint8_t reg)
+{
+    return QStringLiteral("register ") + QString::number(reg);
+}
 } // namespace
 
 void ChainReadRegister(std::uint8_t reg)

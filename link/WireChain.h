@@ -14,9 +14,9 @@ bool ReadRegisterConfirmed(std::uint8_t reg);
 // doubt), false with a log line when they differ or the second read failed.
 bool SecondReadAgrees(std::uint8_t reg);
 
-void ChainReadRegister(std::uint8_t reg);      // ReadRegisterConfirmed into WireReadBuffer
-void ChainReadRegisterOnce(std::uint8_t reg);  // one WireReadRegister, the byte taken as read
-void ChainWrite(std::uint8_t reg, std::uint8_t value);  // value kept in WireWriteBuffer
+void ChainReadRegister(std::uint8_t reg);              // ReadRegisterConfirmed into WireReadBuffer
+void ChainReadRegisterOnce(std::uint8_t reg);          // one WireReadRegister, the byte taken as read
+void ChainWrite(std::uint8_t reg, std::uint8_t value); // value kept in WireWriteBuffer
 void ChainControlCode(std::uint8_t code);
 // A chain's read of a register it has just written: the chain holds only when
 // the register reads back what was written (WireWriteBuffer).

@@ -128,7 +128,7 @@ public:
     RowHandlerFrame &operator=(const RowHandlerFrame &) = delete;
 
 private:
-    HandlerFrame frame_;  // made first, so it ends last: the restart comes after the row's words
+    HandlerFrame frame_; // made first, so it ends last: the restart comes after the row's words
     RowChange change_;
     TImage *mark_;
     ParameterRow row_;

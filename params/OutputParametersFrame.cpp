@@ -59,7 +59,7 @@ void KeepTickOnlyIfStatusAnswered(TImage *mark)
 void ReportNotKept(TImage *mark, std::uint16_t address, std::uint16_t held, std::uint16_t written, int digits)
 {
     AppendToMessageLog(QStringLiteral("Not kept: 0x") + IntToHex(address, 4) + QStringLiteral(" reads 0x") +
-                  IntToHex(held, digits) + QStringLiteral(" after writing 0x") + IntToHex(written, digits));
+                       IntToHex(held, digits) + QStringLiteral(" after writing 0x") + IntToHex(written, digits));
     MarkNotKept(mark);
 }
 
@@ -71,7 +71,7 @@ bool LineValueHolds(TImage *mark, std::uint8_t command, std::uint16_t address, s
         // A failed driver step has logged itself; an unanswered read has not.
         if (MessageLogHistory().size() == linesBefore)
             AppendToMessageLog(QStringLiteral("Not confirmed: no answer reading 0x") + IntToHex(address, 4) +
-                          QStringLiteral(" after writing 0x") + IntToHex(value, digits));
+                               QStringLiteral(" after writing 0x") + IntToHex(value, digits));
         return false;
     }
     // Bytes are compared as the connection's read-back reads them: bits 0 to 6.
@@ -86,7 +86,7 @@ bool LineValueHolds(TImage *mark, std::uint8_t command, std::uint16_t address, s
 void ReportRegisterNotKept(TImage *mark, std::uint8_t reg, std::uint8_t held, std::uint8_t written)
 {
     AppendToMessageLog(QStringLiteral("Not kept: register ") + QString::number(reg) + QStringLiteral(" reads 0x") +
-                  IntToHex(held, 2) + QStringLiteral(" after writing 0x") + IntToHex(written, 2));
+                       IntToHex(held, 2) + QStringLiteral(" after writing 0x") + IntToHex(written, 2));
     MarkNotKept(mark);
 }
 

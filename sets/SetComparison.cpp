@@ -193,8 +193,8 @@ Cell RegisterCell(SetParameter parameter, const ParameterSet &set, const Encoder
     case SetParameter::Resolution: {
         const std::uint32_t wanted = static_cast<std::uint32_t>(set.resolution) * 4 - 1;
         cell.wanted = RegisterResolutionText(wanted);
-        if ((cell.readOk = reading.resolutionLowRegister && reading.resolutionMiddleRegister &&
-                           reading.resolutionHighRegister)) {
+        if ((cell.readOk =
+                 reading.resolutionLowRegister && reading.resolutionMiddleRegister && reading.resolutionHighRegister)) {
             const std::uint32_t raw = RegisterResolutionRaw(
                 *reading.resolutionLowRegister, *reading.resolutionMiddleRegister, *reading.resolutionHighRegister);
             const bool parity = ParityRight(*reading.resolutionLowRegister) &&
@@ -235,9 +235,10 @@ Cell RegisterCell(SetParameter parameter, const ParameterSet &set, const Encoder
         cell.wanted = SpeedText(SetFamily::Register, set.resolution, set.maxSpeedEntry);
         if ((cell.readOk = reading.indexAndSpeedRegister.has_value())) {
             const int bits = (*reading.indexAndSpeedRegister & SpeedBits) >> SpeedBitsShift;
-            const QString text = bits < SpeedEntryCount(SetFamily::Register, set.resolution)
-                                     ? SpeedText(SetFamily::Register, set.resolution, bits)
-                                     : QStringLiteral("speed bits %1").arg(Hex(*reading.indexAndSpeedRegister & SpeedBits, 2));
+            const QString text =
+                bits < SpeedEntryCount(SetFamily::Register, set.resolution)
+                    ? SpeedText(SetFamily::Register, set.resolution, bits)
+                    : QStringLiteral("speed bits %1").arg(Hex(*reading.indexAndSpeedRegister & SpeedBits, 2));
             cell.readBack = WithParityNote(text, ParityRight(*reading.indexAndSpeedRegister));
             cell.matches = bits == set.maxSpeedEntry && ParityRight(*reading.indexAndSpeedRegister);
         }
@@ -398,13 +399,12 @@ SetFromReadingResult SetFromReading(const EncoderReading &reading)
         if (!reading.indexAndSpeedRegister)
             return unread(InRegister("the index length and speed", IndexAndSpeedRegister));
         set.indexLengthDegrees = (*reading.indexAndSpeedRegister & NinetyDegreesIndexBit) != 0 ? 90 : 180;
-        const int entry = RegisterSpeedEntryFor(*reading.indexAndSpeedRegister,
-                                                SpeedEntryCount(SetFamily::Register, set.resolution));
+        const int entry =
+            RegisterSpeedEntryFor(*reading.indexAndSpeedRegister, SpeedEntryCount(SetFamily::Register, set.resolution));
         if (entry < 0)
-            return notAChoice(
-                QStringLiteral("speed bits %1 in register %2")
-                    .arg(Hex(*reading.indexAndSpeedRegister & SpeedBits, 2))
-                    .arg(int{IndexAndSpeedRegister}));
+            return notAChoice(QStringLiteral("speed bits %1 in register %2")
+                                  .arg(Hex(*reading.indexAndSpeedRegister & SpeedBits, 2))
+                                  .arg(int{IndexAndSpeedRegister}));
         set.maxSpeedEntry = entry;
         if (!reading.outputCircuitRegister)
             return unread(InRegister("the output circuit", OutputCircuitRegister));

@@ -17,4 +17,7 @@ HandlerFrame::~HandlerFrame()
         RestartPositionDisplay(displayWasRunning_, sender_);
 }
 
-bool HandlerFrame::EndsNormally() const { return std::uncaught_exceptions() <= exceptionsAtStart_; }
+bool HandlerFrame::EndsNormally() const
+{
+    return std::uncaught_exceptions() <= exceptionsAtStart_;
+}
