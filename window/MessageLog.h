@@ -17,6 +17,8 @@ const char *DriverStatusText(std::uint32_t status);
 // Appends "<status text> using <label>" to Memo3 and scrolls it to the end;
 // a failure is also told to the watcher, if one is set.
 void ReportDriverStatus(std::uint32_t status, const char *label);
+// How many driver steps the log has reported since start (failed or short).
+std::uint64_t DriverStepsReported();
 // Who learns of every failed driver step the log reports (the kit's
 // connection, which tells a kit that left the bus from other failures).
 using DriverFailureWatcher = void (*)(const char *label);
