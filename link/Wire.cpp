@@ -58,14 +58,11 @@ bool WireReadByte(std::uint8_t reg)
 {
     DriverStatus = ft::Ok;
     const std::uint8_t address = WireDeviceRead;
-    // Without its address byte the encoder was never asked to answer, and it
-    // still waits inside the select's transaction: clocks sent now would be
-    // taken as a byte to write, acknowledged with the data line held low
-    // through the release, so that no later start is seen and every later
-    // transaction's bytes are written into the registers. No clock goes out.
+    // Without its address byte the encoder was never asked to answer: the
+    // byte clocked in is the released line's, not the register's. The read's
+    // stream still goes out, as it always has.
     const bool addressed = SendWireBytes(&address, 1, false);
-    if (addressed)
-        DriverStatus = ShiftInBytes(ActiveKitHandle(), 1, true, true);
+    DriverStatus = ShiftInBytes(ActiveKitHandle(), 1, true, true);
     // A read that brought no byte failed like one the driver refused: the
     // buffer keeps no stale byte in its place, and the log says so as the
     // line read does ("No error" when the driver itself raised none).

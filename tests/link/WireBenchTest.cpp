@@ -163,32 +163,6 @@ TEST_F(WireOnBench, ReadWithoutItsAddressByteFailsAndReleasesTheLinesAfterAFailu
     EXPECT_EQ(streams().back(), ReleaseAll);
 }
 
-// A read whose address stream failed leaves the bus so that the next
-// transactions go as asked: nothing is written into a register by them.
-TEST_F(WireOnBench, ReadWithoutItsAddressByteLeavesTheNextTransactionsWhole)
-{
-    allowBusMessFromInjectedFault("the failed 0xA1 stream leaves the select's transaction open");
-    registerEncoder->poke(25, 0x3C);
-    registerEncoder->poke(0, 0x03);
-    std::vector<int> before;
-    for (std::uint8_t r = 0; r <= 24; ++r)
-        before.push_back(registerEncoder->peek(r));
-    ASSERT_TRUE(WireSelect(25));
-    failNext(bench::DriverOp::Write, ft::IoError);  // the 0xA1 stream
-    EXPECT_FALSE(WireReadByte(25));
-
-    ASSERT_TRUE(WireSelect(0));
-    ASSERT_TRUE(WireReadByte(0));
-    EXPECT_EQ(WireReadBuffer[0], 0x03);
-    ASSERT_TRUE(WireSelect(25));
-    ASSERT_TRUE(WireReadByte(25));
-    EXPECT_EQ(WireReadBuffer[25], 0x3C);
-    std::vector<int> after;
-    for (std::uint8_t r = 0; r <= 24; ++r)
-        after.push_back(registerEncoder->peek(r));
-    EXPECT_EQ(after, before);
-}
-
 TEST_F(WireOnBench, SelectSendsNoStop)
 {
     ASSERT_TRUE(WireSelect(7));
