@@ -5,6 +5,7 @@
 #include "window/BuildSettings.h"
 #include "app/DoctorCommand.h"
 #include "window/Form1.h"
+#include "window/MessageLog.h"
 #include "app/SupportOptions.h"
 #include "bench/window/BenchSession.h"
 #include "diag/Diag.h"
@@ -136,10 +137,21 @@ std::optional<CommandLineResult> Connect(const CommandLineRequest &request)
         return Failure(request, ExitNoKit, QStringLiteral("No kit found, or the kit cannot be opened.") + MessageLogLines());
     if (std::optional<CommandLineResult> refused = ChooseKit(request))
         return refused;
+    const std::uint64_t stepsReportedBefore = DriverStepsReported();
     Form1->Button2Click(Form1->Button2);
     // The programming-tool build starts on the register family, as its window
     // does; an encoder of the line family answers once that family is chosen
-    // (the kit is connected again at its clock, then the encoder).
+    // (the kit is connected again at its clock, then the encoder). Not after
+    // a failed bus step: a register-family encoder may be there, left inside
+    // a transaction, and would take the line family's frames as bytes to
+    // write into its registers.
+    if (!EncoderAnswered && ToolVariant && Form1->ComboBox1->ItemIndex() == 1 &&
+        DriverStepsReported() != stepsReportedBefore)
+        return Failure(request, ExitNoEncoder,
+                       QStringLiteral("No encoder answers on kit %1: a bus step of the register family's connection "
+                                      "failed, the line family was not tried.")
+                               .arg(SerialOf(KitInfoList[ActiveKitIndex])) +
+                           MessageLogLines());
     if (!EncoderAnswered && ToolVariant && Form1->ComboBox1->ItemIndex() == 1) {
         Form1->ComboBox1->SetItemIndex(0);
         if (!KitConnected)
@@ -170,16 +182,21 @@ CommandLineResult ApplyCommand(const CommandLineRequest &request, const Paramete
     if (report.refused)
         return Failure(request, ExitUsage, QStringLiteral("Refused, nothing written: %1").arg(report.refusal));
     const int exitCode = report.applied ? ExitDone : ExitFailed;
+    // Standard error says it too: a script keeps it for its log, and a
+    // failure the message log had no line for (an answer that never came)
+    // would otherwise leave nothing there.
+    const QString notApplied =
+        report.applied ? QString() : QStringLiteral("Not applied: %1.").arg(RowsNotOkText(report.rows));
     if (request.json) {
         QJsonObject object;
         object.insert(QStringLiteral("applied"), report.applied);
         object.insert(QStringLiteral("rows"), TableJson(report.rows));
-        return Finish(exitCode, JsonText(object));
+        return Finish(exitCode, JsonText(object), notApplied);
     }
     QStringList lines = TableLines(report.rows);
     lines << (report.applied ? QStringLiteral("Applied: every parameter reads back as wanted.")
                              : QStringLiteral("Not applied: the rows that are not \"ok\" say what the encoder holds."));
-    return Finish(exitCode, lines.join(QLatin1Char('\n')));
+    return Finish(exitCode, lines.join(QLatin1Char('\n')), notApplied);
 }
 
 // The verdict the status read left on the main page, with the bits behind it.

@@ -3,7 +3,6 @@
 // row's cross with the same words as its tooltip. The control keeps the
 // user's choice; the cross marks it as not written.
 #include "window/Form1.h"
-#include "window/Language.h"
 #include "window/MessageLog.h"
 #include "window/StatusLine.h"
 #include "link/Handshake.h"
@@ -39,7 +38,7 @@ RowChange BeginRowChange()
 void EndRowChange(const RowChange &change, TImage *mark, ParameterRow row)
 {
     if (mark->BitmapSource() != Form1->Image3) {
-        mark->setToolTip(QString());
+        ShowMarkWords(mark, QString(), QString());
         return;
     }
     const RowWords words = WordsFor(row);
@@ -55,7 +54,7 @@ void EndRowChange(const RowChange &change, TImage *mark, ParameterRow row)
     const QString italian =
         QString::fromUtf8(words.italian) + QStringLiteral(" non modificata: vedere il registro messaggi (Ctrl+L).");
     ShowChangeNotMade(english, italian);
-    mark->setToolTip(ItalianSelected() ? italian : english);
+    ShowMarkWords(mark, english, italian);
 }
 
 RowHandlerFrame::RowHandlerFrame(QObject *sender, TImage *mark, ParameterRow row, HandlerFrame::Marks marks,

@@ -29,15 +29,6 @@ QString ActiveKitSerial()
     return QString::fromLatin1(node.SerialNumber, static_cast<qsizetype>(strnlen(node.SerialNumber, sizeof node.SerialNumber)));
 }
 
-// "Resolution: write failed; Count direction: no answer" — the rows that are not ok.
-QString FailedRows(const std::vector<SetTableRow> &rows)
-{
-    QStringList parts;
-    for (const SetTableRow &row : rows)
-        if (!row.ok())
-            parts << QStringLiteral("%1: %2").arg(SetParameterTitle(row.parameter), row.result);
-    return parts.join(QStringLiteral("; "));
-}
 } // namespace
 
 bool EncoderAnswersNow()
@@ -200,7 +191,7 @@ void SeriesRun::applySet(ProductionRecord record)
         return;
     }
     if (!report.applied) {
-        const QString failed = FailedRows(report.rows);
+        const QString failed = RowsNotOkText(report.rows);
         finish(false, failed.isEmpty() ? QStringLiteral("The set was not applied.") : failed, record);
         return;
     }

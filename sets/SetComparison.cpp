@@ -443,6 +443,15 @@ bool AllRowsOk(const std::vector<SetTableRow> &rows)
     return !rows.empty() && std::all_of(rows.begin(), rows.end(), [](const SetTableRow &row) { return row.ok(); });
 }
 
+QString RowsNotOkText(const std::vector<SetTableRow> &rows)
+{
+    QStringList parts;
+    for (const SetTableRow &row : rows)
+        if (!row.ok())
+            parts << QStringLiteral("%1: %2").arg(SetParameterTitle(row.parameter), row.result);
+    return parts.join(QStringLiteral("; "));
+}
+
 QStringList TableLines(const std::vector<SetTableRow> &rows)
 {
     QStringList lines;

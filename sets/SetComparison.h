@@ -78,6 +78,8 @@ std::vector<SetTableRow> CompareWithReading(const ParameterSet &wanted, const En
                                             const std::vector<std::pair<SetParameter, WriteStep>> &steps);
 // Every row ok (and there is at least one).
 bool AllRowsOk(const std::vector<SetTableRow> &rows);
+// "Resolution: write failed; Count direction: not read": the rows that are not ok.
+QString RowsNotOkText(const std::vector<SetTableRow> &rows);
 
 // The table as short text lines (a header, one line per row) and as JSON.
 QStringList TableLines(const std::vector<SetTableRow> &rows);

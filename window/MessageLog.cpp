@@ -43,8 +43,15 @@ namespace {
 DriverFailureWatcher FailureWatcher = nullptr;
 } // namespace
 
+namespace {
+std::uint64_t stepsReported = 0;
+} // namespace
+
+std::uint64_t DriverStepsReported() { return stepsReported; }
+
 void ReportDriverStatus(std::uint32_t status, const char *label)
 {
+    ++stepsReported;
     LastStatusText = DriverStatusText(status);
     // The log lives on the window; a failure before the window exists has
     // nowhere to go but the status text.

@@ -20,6 +20,8 @@ void ReportDriverStatus(std::uint32_t status, const char *label);
 // Appends `line` to Memo3 and scrolls it to the end: how every folder below
 // the window reports what a step found. Nothing before the window exists.
 void AppendToMessageLog(const QString &line);
+// How many driver steps the log has reported since start (failed or short).
+std::uint64_t DriverStepsReported();
 // Who learns of every failed driver step the log reports (the kit's
 // connection, which tells a kit that left the bus from other failures).
 using DriverFailureWatcher = void (*)(const char *label);

@@ -3,8 +3,13 @@
 #include "window/Form1.h"
 #include "window/Language.h"
 
+#include <QVariant>
 
 namespace {
+// The properties a mark keeps its words in, one per language.
+constexpr const char *MarkWordsEnglish = "markWordsEnglish";
+constexpr const char *MarkWordsItalian = "markWordsItalian";
+
 KitState kitState = KitState::NotTried;
 EncoderState encoderState = EncoderState::NotConnected;
 QString kitAdvice;
@@ -110,6 +115,18 @@ void RefreshStatusLine()
     else if (kitState == KitState::Lost)
         encoderTip = KitText(kitState, kitAdvice, italian);
     Form1->Image8->setToolTip(encoderTip);
+    for (TImage *mark : Form1->findChildren<TImage *>()) {
+        const QVariant words = mark->property(italian ? MarkWordsItalian : MarkWordsEnglish);
+        if (words.isValid())
+            mark->setToolTip(words.toString());
+    }
+}
+
+void ShowMarkWords(TImage *mark, const QString &english, const QString &italian)
+{
+    mark->setProperty(MarkWordsEnglish, english.isEmpty() ? QVariant() : QVariant(english));
+    mark->setProperty(MarkWordsItalian, italian.isEmpty() ? QVariant() : QVariant(italian));
+    mark->setToolTip(ItalianSelected() ? italian : english);
 }
 
 void ShowKitState(KitState state, const QString &advice)

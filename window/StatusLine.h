@@ -37,6 +37,10 @@ EncoderState CurrentEncoderState();
 void ShowChangeNotMade(const QString &english, const QString &italian);
 // Puts the words into the window again (after a change of language).
 void RefreshStatusLine();
+// A mark's tooltip in both languages: shown in the current one now and in the
+// other after a change of language; empty texts take it away.
+class TImage;
+void ShowMarkWords(TImage *mark, const QString &english, const QString &italian);
 // The connected kit has left the bus (the kit's connection decides, from a
 // failed driver step): its marks stop showing ticks.
 void ShowKitLost();

@@ -96,6 +96,33 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// The cross's words follow the language chosen after the change failed.
+class FailedChangeWords : public ToolFixture {};
+
+TEST_F(FailedChangeWords, FollowAChangeOfLanguage)
+{
+    bench::LineEncoder &encoder = attachLineEncoder();
+    startTool();
+    Form1->ComboBox1->SetItemIndex(0);
+    Form1->Button2Click(Form1->Button2);
+    encoder.setStaysBusy(true);
+    ChooseOtherEntry(Form1->ComboBox3);
+    ASSERT_EQ(Form1->Image11->BitmapSource(), Form1->Image3);
+
+    Form1->Image15Click(Form1->Image15);
+    EXPECT_EQ(Form1->Image11->toolTip(),
+              QStringLiteral("Direzione di conteggio non modificata: vedere il registro messaggi (Ctrl+L)."));
+    Form1->Image1Click(Form1->Image1);
+    EXPECT_EQ(Form1->Image11->toolTip(), QStringLiteral("Count direction not changed: see the message log (Ctrl+L)."));
+
+    // Taken back by a change that succeeds: no words come back with the language.
+    encoder.setStaysBusy(false);
+    ChooseOtherEntry(Form1->ComboBox3);
+    ASSERT_EQ(Form1->Image11->BitmapSource(), Form1->Image2);
+    Form1->Image15Click(Form1->Image15);
+    EXPECT_EQ(Form1->Image11->toolTip(), QString());
+}
+
 // A driver failure at each write of a resolution change in turn: whatever
 // the row shows, register 17's hold bits in working memory end as stored or
 // as a whole change leaves them (the speed step after the resolution clears

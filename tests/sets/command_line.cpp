@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <ostream>
 
 namespace {
@@ -152,6 +153,42 @@ TEST_F(CommandLineTest, ApplyEndsWithOneWhenAParameterDoesNotReadBackAsWanted)
         << result.out.toStdString();
     EXPECT_TRUE(result.out.endsWith("Not applied: the rows that are not \"ok\" say what the encoder holds.\n"));
 }
+
+// A script keeps standard error for its log: an apply that ends with 1 says
+// there which rows are not ok, whatever the message log had to say.
+struct ApplyFailureCase {
+    const char *what;
+    std::function<void(bench::LineEncoder &)> fault;
+    const char *said;  // what standard error must name
+};
+
+void PrintTo(const ApplyFailureCase &c, std::ostream *out) { *out << c.what; }
+
+class ApplyFailure : public CommandLineTest, public ::testing::WithParamInterface<ApplyFailureCase> {};
+
+TEST_P(ApplyFailure, NamesTheRowsNotOkOnStandardError)
+{
+    bench::LineEncoder &encoder = attachLineEncoder();
+    GetParam().fault(encoder);
+    for (const QStringList &format : {QStringList{}, QStringList{"--json"}}) {
+        const CommandLineResult result =
+            run(QStringList{"--cli", "apply", writeFile(SerialiseParameterSet(LineSet()))} + format);
+        EXPECT_EQ(result.exitCode, ExitFailed);
+        EXPECT_TRUE(result.err.startsWith("Not applied: ")) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(GetParam().said)) << result.err.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ApplyFailure,
+    ::testing::Values(ApplyFailureCase{"direction byte ignores writes",
+                                       [](bench::LineEncoder &e) { e.setWriteProtected(0x8052, true); },
+                                       "Index length: written, not kept"},
+                      ApplyFailureCase{"microcontroller stays busy", [](bench::LineEncoder &e) { e.setStaysBusy(true); },
+                                       "Resolution: "}),
+    [](const ::testing::TestParamInfo<ApplyFailureCase> &info) {
+        return std::string(info.index == 0 ? "IgnoredWrite" : "BusyMicrocontroller");
+    });
 
 // A set file is read whole: anything larger than a set could be is refused
 // before it is, a device that never ends included.
