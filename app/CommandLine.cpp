@@ -34,7 +34,8 @@
 
 namespace {
 const QStringList Commands = {QStringLiteral("kits"), QStringLiteral("read"), QStringLiteral("apply"),
-                              QStringLiteral("status"), QStringLiteral("clear-errors"), QStringLiteral("doctor")};
+                              QStringLiteral("status"), QStringLiteral("clear-errors"), QStringLiteral("doctor"),
+                              QStringLiteral("verify")};
 
 CommandLineResult Finish(int exitCode, const QString &out, const QString &err = {})
 {
@@ -164,22 +165,41 @@ CommandLineResult ReadCommand(const CommandLineRequest &request)
     return Finish(ExitDone, QString::fromUtf8(SerialiseParameterSet(*read.set)));
 }
 
+// The table of an apply or a check, with its verdict line.
+CommandLineResult SetTableResult(const CommandLineRequest &request, const SetApplyReport &report,
+                                 const QString &verdictKey, const QString &verdict)
+{
+    const int exitCode = report.applied ? ExitDone : ExitFailed;
+    if (request.json) {
+        QJsonObject object;
+        object.insert(verdictKey, report.applied);
+        object.insert(QStringLiteral("rows"), TableJson(report.rows));
+        return Finish(exitCode, JsonText(object));
+    }
+    QStringList lines = TableLines(report.rows);
+    lines << verdict;
+    return Finish(exitCode, lines.join(QLatin1Char('\n')));
+}
+
 CommandLineResult ApplyCommand(const CommandLineRequest &request, const ParameterSet &set)
 {
     const SetApplyReport report = ApplyParameterSet(set, Form1);
     if (report.refused)
         return Failure(request, ExitUsage, QStringLiteral("Refused, nothing written: %1").arg(report.refusal));
-    const int exitCode = report.applied ? ExitDone : ExitFailed;
-    if (request.json) {
-        QJsonObject object;
-        object.insert(QStringLiteral("applied"), report.applied);
-        object.insert(QStringLiteral("rows"), TableJson(report.rows));
-        return Finish(exitCode, JsonText(object));
-    }
-    QStringList lines = TableLines(report.rows);
-    lines << (report.applied ? QStringLiteral("Applied: every parameter reads back as wanted.")
-                             : QStringLiteral("Not applied: the rows that are not \"ok\" say what the encoder holds."));
-    return Finish(exitCode, lines.join(QLatin1Char('\n')));
+    return SetTableResult(request, report, QStringLiteral("applied"),
+                          report.applied
+                              ? QStringLiteral("Applied: every parameter reads back as wanted.")
+                              : QStringLiteral("Not applied: the rows that are not \"ok\" say what the encoder holds."));
+}
+
+CommandLineResult VerifyCommand(const CommandLineRequest &request, const ParameterSet &set)
+{
+    const SetApplyReport report = VerifyParameterSet(set);
+    if (report.refused)
+        return Failure(request, ExitUsage, QStringLiteral("Refused, nothing read: %1").arg(report.refusal));
+    return SetTableResult(request, report, QStringLiteral("matches"),
+                          report.applied ? QStringLiteral("Matches: the encoder holds every parameter of the set.")
+                                         : QStringLiteral("Differs: the rows that are not \"ok\" say what the encoder holds."));
 }
 
 // The verdict the status read left on the main page, with the bits behind it.
@@ -221,6 +241,8 @@ CommandLineResult RunOnEncoder(const CommandLineRequest &request, const std::opt
         return ReadCommand(request);
     if (request.command == QLatin1String("apply"))
         return ApplyCommand(request, *set);
+    if (request.command == QLatin1String("verify"))
+        return VerifyCommand(request, *set);
     if (request.command == QLatin1String("status")) {
         Form1->Button4Click(Form1->Button4);
         return StatusResult(request, QString());
@@ -279,15 +301,15 @@ CommandLineParse ParseCommandLine(const QStringList &arguments)
     CommandLineRequest request;
     request.command = parser.value(cli);
     if (!Commands.contains(request.command)) {
-        parse.error = QStringLiteral("Unknown command \"%1\": use kits, read, apply FILE, status, clear-errors or doctor.")
+        parse.error = QStringLiteral("Unknown command \"%1\": use kits, read, apply FILE, verify FILE, status, clear-errors or doctor.")
                           .arg(request.command);
         return parse;
     }
     const QStringList files = parser.positionalArguments();
-    if (request.command == QLatin1String("apply")) {
+    if (request.command == QLatin1String("apply") || request.command == QLatin1String("verify")) {
         // An empty name names no file.
         if (files.size() != 1 || files.front().isEmpty()) {
-            parse.error = QStringLiteral("apply needs one set FILE.");
+            parse.error = QStringLiteral("%1 needs one set FILE.").arg(request.command);
             return parse;
         }
         request.file = files.front();
@@ -339,7 +361,9 @@ QString CommandLineHelp()
         "Commands:\n"
         "  kits           list the kits (serial and description)\n"
         "  read           print the encoder's set-up as a parameter set (JSON)\n"
-        "  apply FILE     apply the parameter set in FILE, read everything back, print the table\n"
+        "  apply FILE     apply the parameter set in FILE (writing only what differs), read everything back,\n"
+        "                 print the table\n"
+        "  verify FILE    compare the encoder with the parameter set in FILE, writing nothing; print the table\n"
         "  status         read the encoder's status and print the decoded bits\n"
         "  clear-errors   clear the encoder's errors, then read and print the status\n"
         "  doctor         check every FTDI device and kit: access, drivers, other programs, bridge self-test\n"
@@ -354,8 +378,8 @@ QString CommandLineHelp()
         "  -h, --help       this text\n"
         "\n"
         "Exit codes:\n"
-        "  0  done and verified (status and clear-errors: no error)\n"
-        "  1  verification failed, or the encoder reports errors\n"
+        "  0  done and verified (verify: the encoder matches; status and clear-errors: no error)\n"
+        "  1  verification failed (verify: the encoder differs), or the encoder reports errors\n"
         "  2  usage error or bad set file (nothing written)\n"
         "  3  no kit, or the kit cannot be opened (doctor: a problem with the kit or its access)\n"
         "  4  no encoder answering\n");
@@ -368,7 +392,7 @@ CommandLineResult RunCommand(const CommandLineRequest &request)
     if (request.command == QLatin1String("doctor"))
         return RunDoctorCommand(request);
     std::optional<ParameterSet> set;
-    if (request.command == QLatin1String("apply")) {
+    if (request.command == QLatin1String("apply") || request.command == QLatin1String("verify")) {
         // A bad file is refused before the kit is touched.
         const SetFileReadResult read = ReadParameterSetFile(request.file);
         if (!read.text)

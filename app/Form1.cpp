@@ -2,6 +2,7 @@
 
 #include "app/ErrorDialog.h"
 #include "window/Icons.h"
+#include "app/AboutBox.h"
 #include "app/KitCheckViewer.h"
 #include "app/LogViewer.h"
 #include "window/MessageLog.h"
@@ -67,6 +68,7 @@ TForm1::TForm1() : QWidget(nullptr)
     Memo3->OnAppend = EchoLogLine;
     InstallLogViewer(this);
     InstallKitCheckViewer(this);
+    InstallAboutAction(this);
     InstallErrorDialog(this);
     Lang1->Loaded();
 }
@@ -249,6 +251,10 @@ void TForm1::BuildMainPage()
     ButtonApplySet = Place(new TButton(QStringLiteral("ButtonApplySet"), QStringLiteral("Apply set"), Panel1),
                            460, 126, 120, 26);
     ButtonApplySet->setEnabled(false);
+    RectangleCheckSet = Place(new TRectangle(QStringLiteral("RectangleCheckSet"), Panel1), 460, 167, 120, 25);
+    ButtonCheckSet = Place(new TButton(QStringLiteral("ButtonCheckSet"), QStringLiteral("Check against set"), Panel1),
+                           460, 166, 120, 26);
+    ButtonCheckSet->setEnabled(false);
 }
 
 void TForm1::BuildDiagnosticsPage()
