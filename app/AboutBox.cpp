@@ -49,8 +49,9 @@ void ShowAboutBox()
 {
     if (Form1 == nullptr)
         return;
-    auto *box = new QMessageBox(QMessageBox::Information, InChosenLanguage("About encoder-setup", "Informazioni su encoder-setup"),
-                                AboutText(), QMessageBox::Ok, Form1);
+    auto *box = new QMessageBox(QMessageBox::Information,
+                                InChosenLanguage("About encoder-setup", "Informazioni su encoder-setup"), AboutText(),
+                                QMessageBox::Ok, Form1);
     box->setObjectName(QStringLiteral("AboutBox"));
     box->setTextFormat(Qt::RichText);
     box->setDefaultButton(QMessageBox::Ok);

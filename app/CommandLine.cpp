@@ -33,7 +33,7 @@
 #include <utility>
 
 namespace {
-const QStringList Commands = {QStringLiteral("kits"), QStringLiteral("read"), QStringLiteral("apply"),
+const QStringList Commands = {QStringLiteral("kits"),   QStringLiteral("read"),         QStringLiteral("apply"),
                               QStringLiteral("status"), QStringLiteral("clear-errors"), QStringLiteral("doctor"),
                               QStringLiteral("verify")};
 
@@ -186,10 +186,10 @@ CommandLineResult ApplyCommand(const CommandLineRequest &request, const Paramete
     const SetApplyReport report = ApplyParameterSet(set, Form1);
     if (report.refused)
         return Failure(request, ExitUsage, QStringLiteral("Refused, nothing written: %1").arg(report.refusal));
-    return SetTableResult(request, report, QStringLiteral("applied"),
-                          report.applied
-                              ? QStringLiteral("Applied: every parameter reads back as wanted.")
-                              : QStringLiteral("Not applied: the rows that are not \"ok\" say what the encoder holds."));
+    return SetTableResult(
+        request, report, QStringLiteral("applied"),
+        report.applied ? QStringLiteral("Applied: every parameter reads back as wanted.")
+                       : QStringLiteral("Not applied: the rows that are not \"ok\" say what the encoder holds."));
 }
 
 CommandLineResult VerifyCommand(const CommandLineRequest &request, const ParameterSet &set)
@@ -198,8 +198,9 @@ CommandLineResult VerifyCommand(const CommandLineRequest &request, const Paramet
     if (report.refused)
         return Failure(request, ExitUsage, QStringLiteral("Refused, nothing read: %1").arg(report.refusal));
     return SetTableResult(request, report, QStringLiteral("matches"),
-                          report.applied ? QStringLiteral("Matches: the encoder holds every parameter of the set.")
-                                         : QStringLiteral("Differs: the rows that are not \"ok\" say what the encoder holds."));
+                          report.applied
+                              ? QStringLiteral("Matches: the encoder holds every parameter of the set.")
+                              : QStringLiteral("Differs: the rows that are not \"ok\" say what the encoder holds."));
 }
 
 // The verdict the status read left on the main page, with the bits behind it.
@@ -301,8 +302,10 @@ CommandLineParse ParseCommandLine(const QStringList &arguments)
     CommandLineRequest request;
     request.command = parser.value(cli);
     if (!Commands.contains(request.command)) {
-        parse.error = QStringLiteral("Unknown command \"%1\": use kits, read, apply FILE, verify FILE, status, clear-errors or doctor.")
-                          .arg(request.command);
+        parse.error =
+            QStringLiteral(
+                "Unknown command \"%1\": use kits, read, apply FILE, verify FILE, status, clear-errors or doctor.")
+                .arg(request.command);
         return parse;
     }
     const QStringList files = parser.positionalArguments();

@@ -242,14 +242,14 @@ void TForm1::BuildMainPage()
     // Parameter sets in the right-hand column beside the first rows, above
     // "Clear error": the bottom of the page belongs to the status line.
     RectangleSaveSet = Place(new TRectangle(QStringLiteral("RectangleSaveSet"), Panel1), 460, 47, 130, 25);
-    ButtonSaveSet = Place(new TButton(QStringLiteral("ButtonSaveSet"), QStringLiteral("Save set..."), Panel1),
-                          460, 46, 130, 26);
+    ButtonSaveSet =
+        Place(new TButton(QStringLiteral("ButtonSaveSet"), QStringLiteral("Save set..."), Panel1), 460, 46, 130, 26);
     RectangleLoadSet = Place(new TRectangle(QStringLiteral("RectangleLoadSet"), Panel1), 460, 87, 130, 25);
-    ButtonLoadSet = Place(new TButton(QStringLiteral("ButtonLoadSet"), QStringLiteral("Load set..."), Panel1),
-                          460, 86, 130, 26);
+    ButtonLoadSet =
+        Place(new TButton(QStringLiteral("ButtonLoadSet"), QStringLiteral("Load set..."), Panel1), 460, 86, 130, 26);
     RectangleApplySet = Place(new TRectangle(QStringLiteral("RectangleApplySet"), Panel1), 460, 127, 130, 25);
-    ButtonApplySet = Place(new TButton(QStringLiteral("ButtonApplySet"), QStringLiteral("Apply set"), Panel1),
-                           460, 126, 130, 26);
+    ButtonApplySet =
+        Place(new TButton(QStringLiteral("ButtonApplySet"), QStringLiteral("Apply set"), Panel1), 460, 126, 130, 26);
     ButtonApplySet->setEnabled(false);
     RectangleCheckSet = Place(new TRectangle(QStringLiteral("RectangleCheckSet"), Panel1), 460, 167, 130, 25);
     ButtonCheckSet = Place(new TButton(QStringLiteral("ButtonCheckSet"), QStringLiteral("Check against set"), Panel1),

@@ -91,15 +91,24 @@ void FollowEnabledState(TRectangle *rectangle, TButton *button)
 // Every button drawn on a rectangle of its own.
 std::vector<std::pair<TRectangle *, TButton *>> FilledButtons(TForm1 *form)
 {
-    return {{form->Rectangle2, form->Button1},   {form->Rectangle3, form->Button2},
-            {form->Rectangle4, form->Button3},   {form->Rectangle5, form->Button4},
-            {form->Rectangle6, form->Button5},   {form->Rectangle7, form->Button6},
-            {form->Rectangle8, form->Button8},   {form->Rectangle9, form->Button7},
-            {form->Rectangle10, form->Button14}, {form->Rectangle16, form->Button11},
-            {form->Rectangle13, form->Button12}, {form->Rectangle15, form->Button13},
-            {form->Rectangle14, form->Button10}, {form->Rectangle17, form->Button15},
-            {form->Rectangle19, form->Button16}, {form->RectangleSaveSet, form->ButtonSaveSet},
-            {form->RectangleLoadSet, form->ButtonLoadSet}, {form->RectangleApplySet, form->ButtonApplySet},
+    return {{form->Rectangle2, form->Button1},
+            {form->Rectangle3, form->Button2},
+            {form->Rectangle4, form->Button3},
+            {form->Rectangle5, form->Button4},
+            {form->Rectangle6, form->Button5},
+            {form->Rectangle7, form->Button6},
+            {form->Rectangle8, form->Button8},
+            {form->Rectangle9, form->Button7},
+            {form->Rectangle10, form->Button14},
+            {form->Rectangle16, form->Button11},
+            {form->Rectangle13, form->Button12},
+            {form->Rectangle15, form->Button13},
+            {form->Rectangle14, form->Button10},
+            {form->Rectangle17, form->Button15},
+            {form->Rectangle19, form->Button16},
+            {form->RectangleSaveSet, form->ButtonSaveSet},
+            {form->RectangleLoadSet, form->ButtonLoadSet},
+            {form->RectangleApplySet, form->ButtonApplySet},
             {form->RectangleCheckSet, form->ButtonCheckSet}};
 }
 
@@ -145,11 +154,19 @@ void PlaceFlagsAndPages(TForm1 *form)
     form->Panel3->setVisible(false);
 
     const std::pair<TRectangle *, TButton *> backgrounds[] = {
-        {form->Rectangle2, form->Button1}, {form->Rectangle3, form->Button2}, {form->Rectangle4, form->Button3},
-        {form->Rectangle5, form->Button4}, {form->Rectangle6, form->Button5}, {form->Rectangle7, form->Button6},
-        {form->Rectangle8, form->Button8}, {form->Rectangle9, form->Button7}, {form->Rectangle10, form->Button14},
-        {form->RectangleSaveSet, form->ButtonSaveSet}, {form->RectangleLoadSet, form->ButtonLoadSet},
-        {form->RectangleApplySet, form->ButtonApplySet}, {form->RectangleCheckSet, form->ButtonCheckSet},
+        {form->Rectangle2, form->Button1},
+        {form->Rectangle3, form->Button2},
+        {form->Rectangle4, form->Button3},
+        {form->Rectangle5, form->Button4},
+        {form->Rectangle6, form->Button5},
+        {form->Rectangle7, form->Button6},
+        {form->Rectangle8, form->Button8},
+        {form->Rectangle9, form->Button7},
+        {form->Rectangle10, form->Button14},
+        {form->RectangleSaveSet, form->ButtonSaveSet},
+        {form->RectangleLoadSet, form->ButtonLoadSet},
+        {form->RectangleApplySet, form->ButtonApplySet},
+        {form->RectangleCheckSet, form->ButtonCheckSet},
     };
     for (const auto &[rectangle, button] : backgrounds)
         PlaceUnder(rectangle, button);
@@ -169,17 +186,17 @@ void PaintMainLook(TForm1 *form, const QColor &textColour, const QColor &buttonF
                            form->Label7, form->Label8, form->Label9, form->Label10, form->Label16, form->Label17,
                            form->Label19, form->Label20})
         SetTextColour(label, textColour);
-    for (TButton *button : {form->Button1, form->Button2, form->Button5, form->Button6, form->Button7, form->Button8,
-                            form->Button11, form->Button14, form->ButtonSaveSet, form->ButtonLoadSet,
-                            form->ButtonApplySet, form->ButtonCheckSet})
+    for (TButton *button :
+         {form->Button1, form->Button2, form->Button5, form->Button6, form->Button7, form->Button8, form->Button11,
+          form->Button14, form->ButtonSaveSet, form->ButtonLoadSet, form->ButtonApplySet, form->ButtonCheckSet})
         SetButtonTextColour(button, textColour);
     for (TButton *button : {form->Button3, form->Button4})
         SetButtonTextColour(button, Black);
 
-    for (TRectangle *rectangle : {form->Rectangle2, form->Rectangle3, form->Rectangle6, form->Rectangle7,
-                                  form->Rectangle8, form->Rectangle9, form->Rectangle10, form->Rectangle16,
-                                  form->RectangleSaveSet, form->RectangleLoadSet, form->RectangleApplySet,
-                                  form->RectangleCheckSet})
+    for (TRectangle *rectangle :
+         {form->Rectangle2, form->Rectangle3, form->Rectangle6, form->Rectangle7, form->Rectangle8, form->Rectangle9,
+          form->Rectangle10, form->Rectangle16, form->RectangleSaveSet, form->RectangleLoadSet, form->RectangleApplySet,
+          form->RectangleCheckSet})
         rectangle->SetFillColour(buttonFill);
     for (TRectangle *rectangle : {form->Rectangle4, form->Rectangle5})
         rectangle->SetFillColour(White);

@@ -48,11 +48,12 @@ void BuildParser(QCommandLineParser &parser, const Options &options)
     parser.addOption(options.trace);
     parser.addOption(options.language);
     // Handled before the window's options are parsed; listed here for --help.
-    parser.addOption(QCommandLineOption(
-        QStringLiteral("cli"),
-        QStringLiteral("Run COMMAND without a window or a display: kits, read, apply FILE, verify FILE, status, clear-errors, doctor. "
-                       "`encoder-setup --cli read --help` lists its options and exit codes."),
-        QStringLiteral("COMMAND")));
+    parser.addOption(
+        QCommandLineOption(QStringLiteral("cli"),
+                           QStringLiteral("Run COMMAND without a window or a display: kits, read, apply FILE, verify "
+                                          "FILE, status, clear-errors, doctor. "
+                                          "`encoder-setup --cli read --help` lists its options and exit codes."),
+                           QStringLiteral("COMMAND")));
     AddSupportOptions(parser);
 }
 

@@ -20,8 +20,8 @@ const QString DirectionField = QStringLiteral("direction");
 const QString IndexLengthField = QStringLiteral("indexLength");
 const QString IndexPositionField = QStringLiteral("indexPosition");
 const QString OutputCircuitField = QStringLiteral("outputCircuit");
-const QString MaxSpeedEntryField = QStringLiteral("maxSpeedEntry");  // version 1
-const QString MaxSpeedField = QStringLiteral("maxSpeed");             // version 2 on
+const QString MaxSpeedEntryField = QStringLiteral("maxSpeedEntry"); // version 1
+const QString MaxSpeedField = QStringLiteral("maxSpeed");           // version 2 on
 
 const QString Standard = QStringLiteral("standard");
 const QString Inverted = QStringLiteral("inverted");
@@ -137,7 +137,9 @@ QString SpeedValuesAllowed(SetFamily family, std::int32_t pulses)
     QStringList values;
     for (int entry = 0; entry < SpeedEntryCount(family, pulses); ++entry)
         values << QString::number(SpeedEntryValue(family, pulses, entry));
-    return QStringLiteral("%1 (rpm, the list's choices for %2 pulses)").arg(values.join(QStringLiteral(" or "))).arg(pulses);
+    return QStringLiteral("%1 (rpm, the list's choices for %2 pulses)")
+        .arg(values.join(QStringLiteral(" or ")))
+        .arg(pulses);
 }
 
 // The maximum speed as the file's version names it: by value, or (version 1)
@@ -185,9 +187,8 @@ std::optional<ParameterSet> SetFromObject(const QJsonObject &object, bool regist
     }
     set.formatVersion = static_cast<int>(*version);
 
-    QStringList known = {KindField,       VersionField,        FamilyField,        NameField,
-                         NoteField,       ResolutionField,     DirectionField,     IndexLengthField,
-                         IndexPositionField, OutputCircuitField};
+    QStringList known = {KindField,       VersionField,   FamilyField,      NameField,          NoteField,
+                         ResolutionField, DirectionField, IndexLengthField, IndexPositionField, OutputCircuitField};
     known << (set.formatVersion < 2 ? MaxSpeedEntryField : MaxSpeedField);
     for (const QString &key : object.keys()) {
         if (!known.contains(key)) {

@@ -33,7 +33,7 @@ struct ParameterSet {
     std::optional<std::uint16_t> indexPosition;
     // Register family only: 0 "5V (Line driver)", 1 "5-30V (PP/LD)".
     std::optional<int> outputCircuit;
-    int maxSpeedEntry = 0;           // entry of the maximum-speed list for the resolution (the file names its value)
+    int maxSpeedEntry = 0; // entry of the maximum-speed list for the resolution (the file names its value)
 
     bool operator==(const ParameterSet &) const = default;
 };

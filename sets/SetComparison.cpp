@@ -96,7 +96,7 @@ struct Cell {
     bool readOk = false;
     bool matches = false;
     QJsonValue wantedValue;
-    QJsonValue readValue;  // null unless the encoder holds one of the set's choices
+    QJsonValue readValue; // null unless the encoder holds one of the set's choices
 };
 
 QJsonValue DirectionValue(bool standard)

@@ -55,12 +55,12 @@ SetFromReadingResult SetFromReading(const EncoderReading &reading);
 
 // What happened to a parameter while a set was applied.
 enum class WriteStep {
-    Written,      // its handler reported the change done
-    WriteFailed,  // its handler ran and reported a failure
-    NotKept,      // written and committed, but the encoder read it back otherwise at once
-    NotWritten,   // not attempted (an earlier step failed)
-    NotAsked,     // a check of the encoder alone, nothing was to be written
-    AlreadySet,   // the encoder held it before the apply: not written
+    Written,     // its handler reported the change done
+    WriteFailed, // its handler ran and reported a failure
+    NotKept,     // written and committed, but the encoder read it back otherwise at once
+    NotWritten,  // not attempted (an earlier step failed)
+    NotAsked,    // a check of the encoder alone, nothing was to be written
+    AlreadySet,  // the encoder held it before the apply: not written
 };
 
 struct SetTableRow {

@@ -49,9 +49,9 @@ SetSaveDialog::SetSaveDialog(const QString &folder, QWidget *parent) : QDialog(p
         buttons->button(QDialogButtonBox::Save)->setEnabled(!file->text().trimmed().isEmpty());
     });
     connect(browse, &QPushButton::clicked, this, [this] {
-        const QString chosen = QFileDialog::getSaveFileName(this, windowTitle(), file->text(),
-                                                            InChosenLanguage("Parameter sets (*.json)",
-                                                                             "Set di parametri (*.json)"));
+        const QString chosen =
+            QFileDialog::getSaveFileName(this, windowTitle(), file->text(),
+                                         InChosenLanguage("Parameter sets (*.json)", "Set di parametri (*.json)"));
         if (chosen.isEmpty())
             return;
         file->setText(chosen);

@@ -18,7 +18,7 @@ public:
     SetSaveChoice choice() const;
 
     QLineEdit *name;
-    QPlainTextEdit *note;   // Tab leaves it: a note holds no tabs
+    QPlainTextEdit *note; // Tab leaves it: a note holds no tabs
     QLineEdit *file;
     QPushButton *browse;
     QDialogButtonBox *buttons;

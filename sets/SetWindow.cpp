@@ -85,9 +85,12 @@ QString Shown(const QString &english)
         if (english == QString::fromUtf8(from))
             return QString::fromUtf8(to);
     static const std::pair<const char *, const char *> pieces[] = {
-        {"entry ", "voce "},         {"(divider ", "(divisore "},
-        {"divider ", "divisore "},   {" (parity bit wrong)", " (bit di parità errato)"},
-        {"word ", "parola "},        {"raw ", "grezzo "},
+        {"entry ", "voce "},
+        {"(divider ", "(divisore "},
+        {"divider ", "divisore "},
+        {" (parity bit wrong)", " (bit di parità errato)"},
+        {"word ", "parola "},
+        {"raw ", "grezzo "},
         {"speed bits ", "bit di velocità "},
     };
     QString text = english;
@@ -116,7 +119,7 @@ void PlaceReportBesideTheTool(QWidget *window)
     const QRect tool = Form1->frameGeometry();
     const QScreen *screen = Form1->screen();
     const QRect room = screen != nullptr ? screen->availableGeometry() : QRect(tool.topLeft(), QSize(4096, 4096));
-    const QSize size = window->size() + QSize(16, 40);  // with a window frame's usual margins
+    const QSize size = window->size() + QSize(16, 40); // with a window frame's usual margins
     for (const QPoint &place : {tool.topRight() + QPoint(8, 0), tool.topLeft() - QPoint(size.width() + 8, 0)}) {
         if (room.contains(QRect(place, size))) {
             window->move(place);
@@ -160,8 +163,8 @@ public:
     {
         setWindowTitle(title);
         heading_->setText(heading);
-        table_->setHorizontalHeaderLabels({Tr("Parameter", "Parametro"), Tr("Wanted", "Voluto"),
-                                           Tr("Read back", "Riletto"), Tr("Result", "Esito")});
+        table_->setHorizontalHeaderLabels(
+            {Tr("Parameter", "Parametro"), Tr("Wanted", "Voluto"), Tr("Read back", "Riletto"), Tr("Result", "Esito")});
         table_->setRowCount(static_cast<int>(rows.size()));
         for (int row = 0; row < table_->rowCount(); ++row) {
             const SetTableRow &entry = rows[static_cast<std::size_t>(row)];
@@ -302,11 +305,11 @@ void TForm1::ApplySetClick(QObject *Sender)
         ShowRefusal(title, Tr("Refused, nothing written: %1", "Rifiutato, nulla scritto: %1").arg(report.refusal));
         return;
     }
-    const QString heading =
-        report.applied ? Tr("Applied: every parameter reads back as wanted.",
-                            "Applicato: ogni parametro viene riletto come voluto.")
-                       : Tr("Not applied: the rows that are not \"ok\" say what the encoder holds.",
-                            "Non applicato: le righe che non dicono \"ok\" mostrano cosa contiene l'encoder.");
+    const QString heading = report.applied
+                                ? Tr("Applied: every parameter reads back as wanted.",
+                                     "Applicato: ogni parametro viene riletto come voluto.")
+                                : Tr("Not applied: the rows that are not \"ok\" say what the encoder holds.",
+                                     "Non applicato: le righe che non dicono \"ok\" mostrano cosa contiene l'encoder.");
     ReportWindow()->showReport(title, heading, report.rows);
 }
 

@@ -3,7 +3,7 @@
 // with these.
 #include <QColor>
 
-constexpr QRgb BrandGreen = 0xFF00B08B;        // the tick, the banner's accent
+constexpr QRgb BrandGreen = 0xFF00B08B; // the tick, the banner's accent
 // The dark look's buttons: the brand's green darkened until their white text
 // reads at 5.3:1 (white on BrandGreen is 2.8:1, under the 4.5:1 text needs).
 constexpr QRgb ButtonFillColour = 0xFF00796B;

@@ -127,7 +127,7 @@ public:
     TRectangle *RectangleApplySet;
     TButton *ButtonApplySet;  // "Apply set", enabled once a set is loaded
     TRectangle *RectangleCheckSet;
-    TButton *ButtonCheckSet;  // "Check against set": reads only, enabled once a set is loaded
+    TButton *ButtonCheckSet; // "Check against set": reads only, enabled once a set is loaded
 
     // --- diagnostics page -----------------------------------------------
     TPanel *Panel2;

@@ -18,7 +18,7 @@ namespace {
 // each "%n" a captured piece.
 struct TextForm {
     QRegularExpression pattern;
-    QList<int> placeholders;  // the n of each capture, in order
+    QList<int> placeholders; // the n of each capture, in order
 };
 
 TextForm FormOf(const QString &text)

@@ -124,15 +124,19 @@ int main(int argc, char **argv)
             line->memory().restoreFactory();
         else
             registers->restoreFactory();
-        connect.timings.push_back(Measure(bench, [] {
-            Form1->Button2Click(Form1->Button2);
-            return EncoderAnswered;
-        }, &connect.allHeld));
-        factory.timings.push_back(
-            Measure(bench, [&set] { return ApplyParameterSet(set, Form1).applied; }, &factory.allHeld));
-        alreadySet.timings.push_back(
-            Measure(bench, [&set] { return ApplyParameterSet(set, Form1).applied; }, &alreadySet.allHeld));
-        check.timings.push_back(Measure(bench, [&set] { return VerifyParameterSet(set).applied; }, &check.allHeld));
+        connect.timings.push_back(Measure(
+            bench,
+            [] {
+                Form1->Button2Click(Form1->Button2);
+                return EncoderAnswered;
+            },
+            &connect.allHeld));
+        factory.timings.push_back(Measure(
+            bench, [&set] { return ApplyParameterSet(set, Form1).applied; }, &factory.allHeld));
+        alreadySet.timings.push_back(Measure(
+            bench, [&set] { return ApplyParameterSet(set, Form1).applied; }, &alreadySet.allHeld));
+        check.timings.push_back(Measure(
+            bench, [&set] { return VerifyParameterSet(set).applied; }, &check.allHeld));
     }
     DestroyForm1();
     RemoveBenchDriver();
