@@ -34,8 +34,9 @@
 #include <utility>
 
 namespace {
-const QStringList Commands = {QStringLiteral("kits"), QStringLiteral("read"), QStringLiteral("apply"),
-                              QStringLiteral("status"), QStringLiteral("clear-errors"), QStringLiteral("doctor")};
+const QStringList Commands = {QStringLiteral("kits"),   QStringLiteral("read"),         QStringLiteral("apply"),
+                              QStringLiteral("status"), QStringLiteral("clear-errors"), QStringLiteral("doctor"),
+                              QStringLiteral("verify")};
 
 CommandLineResult Finish(int exitCode, const QString &out, const QString &err = {})
 {
@@ -176,27 +177,48 @@ CommandLineResult ReadCommand(const CommandLineRequest &request)
     return Finish(ExitDone, QString::fromUtf8(SerialiseParameterSet(*read.set)));
 }
 
+// The table of an apply or a check, with its verdict line.
+// `failure` goes to standard error as well when the rows are not all ok: a
+// script keeps it for its log, and a failure the message log had no line for
+// (an answer that never came) would otherwise leave nothing there.
+CommandLineResult SetTableResult(const CommandLineRequest &request, const SetApplyReport &report,
+                                 const QString &verdictKey, const QString &verdict, const QString &failure)
+{
+    const int exitCode = report.applied ? ExitDone : ExitFailed;
+    const QString err = report.applied ? QString() : QStringLiteral("%1: %2.").arg(failure, RowsNotOkText(report.rows));
+    if (request.json) {
+        QJsonObject object;
+        object.insert(verdictKey, report.applied);
+        object.insert(QStringLiteral("rows"), TableJson(report.rows));
+        return Finish(exitCode, JsonText(object), err);
+    }
+    QStringList lines = TableLines(report.rows);
+    lines << verdict;
+    return Finish(exitCode, lines.join(QLatin1Char('\n')), err);
+}
+
 CommandLineResult ApplyCommand(const CommandLineRequest &request, const ParameterSet &set)
 {
     const SetApplyReport report = ApplyParameterSet(set, Form1);
     if (report.refused)
         return Failure(request, ExitUsage, QStringLiteral("Refused, nothing written: %1").arg(report.refusal));
-    const int exitCode = report.applied ? ExitDone : ExitFailed;
-    // Standard error says it too: a script keeps it for its log, and a
-    // failure the message log had no line for (an answer that never came)
-    // would otherwise leave nothing there.
-    const QString notApplied =
-        report.applied ? QString() : QStringLiteral("Not applied: %1.").arg(RowsNotOkText(report.rows));
-    if (request.json) {
-        QJsonObject object;
-        object.insert(QStringLiteral("applied"), report.applied);
-        object.insert(QStringLiteral("rows"), TableJson(report.rows));
-        return Finish(exitCode, JsonText(object), notApplied);
-    }
-    QStringList lines = TableLines(report.rows);
-    lines << (report.applied ? QStringLiteral("Applied: every parameter reads back as wanted.")
-                             : QStringLiteral("Not applied: the rows that are not \"ok\" say what the encoder holds."));
-    return Finish(exitCode, lines.join(QLatin1Char('\n')), notApplied);
+    return SetTableResult(
+        request, report, QStringLiteral("applied"),
+        report.applied ? QStringLiteral("Applied: every parameter reads back as wanted.")
+                       : QStringLiteral("Not applied: the rows that are not \"ok\" say what the encoder holds."),
+        QStringLiteral("Not applied"));
+}
+
+CommandLineResult VerifyCommand(const CommandLineRequest &request, const ParameterSet &set)
+{
+    const SetApplyReport report = VerifyParameterSet(set);
+    if (report.refused)
+        return Failure(request, ExitUsage, QStringLiteral("Refused, nothing read: %1").arg(report.refusal));
+    return SetTableResult(request, report, QStringLiteral("matches"),
+                          report.applied
+                              ? QStringLiteral("Matches: the encoder holds every parameter of the set.")
+                              : QStringLiteral("Differs: the rows that are not \"ok\" say what the encoder holds."),
+                          QStringLiteral("Differs"));
 }
 
 // The verdict the status read left on the main page, with the bits behind it.
@@ -238,6 +260,8 @@ CommandLineResult RunOnEncoder(const CommandLineRequest &request, const std::opt
         return ReadCommand(request);
     if (request.command == QLatin1String("apply"))
         return ApplyCommand(request, *set);
+    if (request.command == QLatin1String("verify"))
+        return VerifyCommand(request, *set);
     if (request.command == QLatin1String("status")) {
         Form1->Button4Click(Form1->Button4);
         return StatusResult(request, QString());
@@ -296,15 +320,17 @@ CommandLineParse ParseCommandLine(const QStringList &arguments)
     CommandLineRequest request;
     request.command = parser.value(cli);
     if (!Commands.contains(request.command)) {
-        parse.error = QStringLiteral("Unknown command \"%1\": use kits, read, apply FILE, status, clear-errors or doctor.")
-                          .arg(request.command);
+        parse.error =
+            QStringLiteral(
+                "Unknown command \"%1\": use kits, read, apply FILE, verify FILE, status, clear-errors or doctor.")
+                .arg(request.command);
         return parse;
     }
     const QStringList files = parser.positionalArguments();
-    if (request.command == QLatin1String("apply")) {
+    if (request.command == QLatin1String("apply") || request.command == QLatin1String("verify")) {
         // An empty name names no file.
         if (files.size() != 1 || files.front().isEmpty()) {
-            parse.error = QStringLiteral("apply needs one set FILE.");
+            parse.error = QStringLiteral("%1 needs one set FILE.").arg(request.command);
             return parse;
         }
         request.file = files.front();
@@ -356,7 +382,9 @@ QString CommandLineHelp()
         "Commands:\n"
         "  kits           list the kits (serial and description)\n"
         "  read           print the encoder's set-up as a parameter set (JSON)\n"
-        "  apply FILE     apply the parameter set in FILE, read everything back, print the table\n"
+        "  apply FILE     apply the parameter set in FILE (writing only what differs), read everything back,\n"
+        "                 print the table\n"
+        "  verify FILE    compare the encoder with the parameter set in FILE, writing nothing; print the table\n"
         "  status         read the encoder's status and print the decoded bits\n"
         "  clear-errors   clear the encoder's errors, then read and print the status\n"
         "  doctor         check every FTDI device and kit: access, drivers, other programs, bridge self-test\n"
@@ -371,8 +399,8 @@ QString CommandLineHelp()
         "  -h, --help       this text\n"
         "\n"
         "Exit codes:\n"
-        "  0  done and verified (status and clear-errors: no error)\n"
-        "  1  verification failed, or the encoder reports errors\n"
+        "  0  done and verified (verify: the encoder matches; status and clear-errors: no error)\n"
+        "  1  verification failed (verify: the encoder differs), or the encoder reports errors\n"
         "  2  usage error or bad set file (nothing written)\n"
         "  3  no kit, or the kit cannot be opened (doctor: a problem with the kit or its access)\n"
         "  4  no encoder answering\n");
@@ -385,7 +413,7 @@ CommandLineResult RunCommand(const CommandLineRequest &request)
     if (request.command == QLatin1String("doctor"))
         return RunDoctorCommand(request);
     std::optional<ParameterSet> set;
-    if (request.command == QLatin1String("apply")) {
+    if (request.command == QLatin1String("apply") || request.command == QLatin1String("verify")) {
         // A bad file is refused before the kit is touched.
         const SetFileReadResult read = ReadParameterSetFile(request.file);
         if (!read.text)

@@ -2,6 +2,7 @@
 
 #include "app/ErrorDialog.h"
 #include "window/Icons.h"
+#include "app/AboutBox.h"
 #include "app/KitCheckViewer.h"
 #include "app/LogViewer.h"
 #include "window/MessageLog.h"
@@ -67,6 +68,7 @@ TForm1::TForm1() : QWidget(nullptr)
     Memo3->OnAppend = EchoLogLine;
     InstallLogViewer(this);
     InstallKitCheckViewer(this);
+    InstallAboutAction(this);
     InstallErrorDialog(this);
     Lang1->Loaded();
 }
@@ -239,16 +241,20 @@ void TForm1::BuildMainPage()
 
     // Parameter sets in the right-hand column beside the first rows, above
     // "Clear error": the bottom of the page belongs to the status line.
-    RectangleSaveSet = Place(new TRectangle(QStringLiteral("RectangleSaveSet"), Panel1), 460, 47, 120, 25);
-    ButtonSaveSet = Place(new TButton(QStringLiteral("ButtonSaveSet"), QStringLiteral("Save set..."), Panel1),
-                          460, 46, 120, 26);
-    RectangleLoadSet = Place(new TRectangle(QStringLiteral("RectangleLoadSet"), Panel1), 460, 87, 120, 25);
-    ButtonLoadSet = Place(new TButton(QStringLiteral("ButtonLoadSet"), QStringLiteral("Load set..."), Panel1),
-                          460, 86, 120, 26);
-    RectangleApplySet = Place(new TRectangle(QStringLiteral("RectangleApplySet"), Panel1), 460, 127, 120, 25);
-    ButtonApplySet = Place(new TButton(QStringLiteral("ButtonApplySet"), QStringLiteral("Apply set"), Panel1),
-                           460, 126, 120, 26);
+    RectangleSaveSet = Place(new TRectangle(QStringLiteral("RectangleSaveSet"), Panel1), 460, 47, 130, 25);
+    ButtonSaveSet =
+        Place(new TButton(QStringLiteral("ButtonSaveSet"), QStringLiteral("Save set..."), Panel1), 460, 46, 130, 26);
+    RectangleLoadSet = Place(new TRectangle(QStringLiteral("RectangleLoadSet"), Panel1), 460, 87, 130, 25);
+    ButtonLoadSet =
+        Place(new TButton(QStringLiteral("ButtonLoadSet"), QStringLiteral("Load set..."), Panel1), 460, 86, 130, 26);
+    RectangleApplySet = Place(new TRectangle(QStringLiteral("RectangleApplySet"), Panel1), 460, 127, 130, 25);
+    ButtonApplySet =
+        Place(new TButton(QStringLiteral("ButtonApplySet"), QStringLiteral("Apply set"), Panel1), 460, 126, 130, 26);
     ButtonApplySet->setEnabled(false);
+    RectangleCheckSet = Place(new TRectangle(QStringLiteral("RectangleCheckSet"), Panel1), 460, 167, 130, 25);
+    ButtonCheckSet = Place(new TButton(QStringLiteral("ButtonCheckSet"), QStringLiteral("Check against set"), Panel1),
+                           460, 166, 130, 26);
+    ButtonCheckSet->setEnabled(false);
 }
 
 void TForm1::BuildDiagnosticsPage()

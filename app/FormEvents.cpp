@@ -25,6 +25,7 @@ void TForm1::BindEvents()
     click(ButtonSaveSet, [this] { SaveSetClick(ButtonSaveSet); });
     click(ButtonLoadSet, [this] { LoadSetClick(ButtonLoadSet); });
     click(ButtonApplySet, [this] { ApplySetClick(ButtonApplySet); });
+    click(ButtonCheckSet, [this] { CheckSetClick(ButtonCheckSet); });
 
     Image1->OnClick = [this] { Image1Click(Image1); };
     Image15->OnClick = [this] { Image15Click(Image15); };

@@ -1,8 +1,10 @@
 // The two flags of the banner. The translation does not reach the window
 // caption, so each flag sets it from the title's text store.
 #include "window/Form1.h"
+#include "app/AboutBox.h"
 #include "app/KitCheckViewer.h"
 #include "app/LogViewer.h"
+#include "series/SeriesWindow.h"
 #include "window/StatusLine.h"
 
 namespace {
@@ -13,6 +15,17 @@ void RetextSetButtons(TForm1 *form, bool italian)
     form->ButtonSaveSet->setText(italian ? QStringLiteral("Salva set...") : QStringLiteral("Save set..."));
     form->ButtonLoadSet->setText(italian ? QStringLiteral("Carica set...") : QStringLiteral("Load set..."));
     form->ButtonApplySet->setText(italian ? QStringLiteral("Applica set") : QStringLiteral("Apply set"));
+    form->ButtonCheckSet->setText(italian ? QStringLiteral("Verifica set") : QStringLiteral("Check against set"));
+}
+
+// Every window beside the main one follows the flag at once.
+void RetranslateWindows()
+{
+    RefreshStatusLine();
+    RetranslateLogViewer();
+    RetranslateKitCheckViewer();
+    RetranslateAboutAction();
+    RetranslateSeriesWindow();
 }
 } // namespace
 
@@ -21,9 +34,8 @@ void TForm1::Image1Click(QObject *)
     Lang1->SetLang(QStringLiteral("EN"));
     setWindowTitle(Label18->text());
     RetextSetButtons(this, false);
-    RefreshStatusLine();
-    RetranslateLogViewer();
-    RetranslateKitCheckViewer();
+    UseQtTranslation(false);
+    RetranslateWindows();
 }
 
 void TForm1::Image15Click(QObject *)
@@ -31,7 +43,6 @@ void TForm1::Image15Click(QObject *)
     Lang1->SetLang(QStringLiteral("IT"));
     setWindowTitle(Label18->text());
     RetextSetButtons(this, true);
-    RefreshStatusLine();
-    RetranslateLogViewer();
-    RetranslateKitCheckViewer();
+    UseQtTranslation(true);
+    RetranslateWindows();
 }

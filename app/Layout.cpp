@@ -5,11 +5,14 @@
 #include "window/BuildSettings.h"
 #include "window/Form1.h"
 
+#include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QScreen>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 const QColor White(0xFFFFFFFF);
@@ -37,10 +40,76 @@ void SetButtonTextColour(TButton *button, const QColor &colour)
     button->SetTextColour(colour);
     // A disabled button has to look disabled on its coloured background.
     QPalette palette = button->palette();
-    QColor dimmed = colour;
-    dimmed.setAlpha(110);
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, dimmed);
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(DisabledButtonTextColour));
     button->setPalette(palette);
+}
+
+// The rounded background under a button turns grey while the button is
+// disabled and takes its look's fill again when it is enabled.
+class DisabledButtonGrey : public QObject {
+public:
+    DisabledButtonGrey(TButton *button, TRectangle *background) : QObject(button), background_(background)
+    {
+        button->installEventFilter(this);
+    }
+    void paint(const QColor &enabledFill)
+    {
+        enabledFill_ = enabledFill;
+        follow(static_cast<QWidget *>(parent()));
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            follow(static_cast<QWidget *>(watched));
+        return false;
+    }
+
+private:
+    void follow(const QWidget *button)
+    {
+        if (enabledFill_.isValid())
+            background_->SetFillColour(button->isEnabled() ? enabledFill_ : QColor(DisabledButtonFillColour));
+    }
+
+    TRectangle *background_;
+    QColor enabledFill_;
+};
+
+void FollowEnabledState(TRectangle *rectangle, TButton *button)
+{
+    DisabledButtonGrey *grey = nullptr;
+    for (QObject *child : button->children())
+        if (auto *found = dynamic_cast<DisabledButtonGrey *>(child))
+            grey = found;
+    if (grey == nullptr)
+        grey = new DisabledButtonGrey(button, rectangle);
+    grey->paint(rectangle->FillColor());
+}
+
+// Every button drawn on a rectangle of its own.
+std::vector<std::pair<TRectangle *, TButton *>> FilledButtons(TForm1 *form)
+{
+    return {{form->Rectangle2, form->Button1},
+            {form->Rectangle3, form->Button2},
+            {form->Rectangle4, form->Button3},
+            {form->Rectangle5, form->Button4},
+            {form->Rectangle6, form->Button5},
+            {form->Rectangle7, form->Button6},
+            {form->Rectangle8, form->Button8},
+            {form->Rectangle9, form->Button7},
+            {form->Rectangle10, form->Button14},
+            {form->Rectangle16, form->Button11},
+            {form->Rectangle13, form->Button12},
+            {form->Rectangle15, form->Button13},
+            {form->Rectangle14, form->Button10},
+            {form->Rectangle17, form->Button15},
+            {form->Rectangle19, form->Button16},
+            {form->RectangleSaveSet, form->ButtonSaveSet},
+            {form->RectangleLoadSet, form->ButtonLoadSet},
+            {form->RectangleApplySet, form->ButtonApplySet},
+            {form->RectangleCheckSet, form->ButtonCheckSet}};
 }
 
 // The button draws only its text; the rectangle under it is its rounded
@@ -85,11 +154,19 @@ void PlaceFlagsAndPages(TForm1 *form)
     form->Panel3->setVisible(false);
 
     const std::pair<TRectangle *, TButton *> backgrounds[] = {
-        {form->Rectangle2, form->Button1}, {form->Rectangle3, form->Button2}, {form->Rectangle4, form->Button3},
-        {form->Rectangle5, form->Button4}, {form->Rectangle6, form->Button5}, {form->Rectangle7, form->Button6},
-        {form->Rectangle8, form->Button8}, {form->Rectangle9, form->Button7}, {form->Rectangle10, form->Button14},
-        {form->RectangleSaveSet, form->ButtonSaveSet}, {form->RectangleLoadSet, form->ButtonLoadSet},
+        {form->Rectangle2, form->Button1},
+        {form->Rectangle3, form->Button2},
+        {form->Rectangle4, form->Button3},
+        {form->Rectangle5, form->Button4},
+        {form->Rectangle6, form->Button5},
+        {form->Rectangle7, form->Button6},
+        {form->Rectangle8, form->Button8},
+        {form->Rectangle9, form->Button7},
+        {form->Rectangle10, form->Button14},
+        {form->RectangleSaveSet, form->ButtonSaveSet},
+        {form->RectangleLoadSet, form->ButtonLoadSet},
         {form->RectangleApplySet, form->ButtonApplySet},
+        {form->RectangleCheckSet, form->ButtonCheckSet},
     };
     for (const auto &[rectangle, button] : backgrounds)
         PlaceUnder(rectangle, button);
@@ -109,16 +186,17 @@ void PaintMainLook(TForm1 *form, const QColor &textColour, const QColor &buttonF
                            form->Label7, form->Label8, form->Label9, form->Label10, form->Label16, form->Label17,
                            form->Label19, form->Label20})
         SetTextColour(label, textColour);
-    for (TButton *button : {form->Button1, form->Button2, form->Button5, form->Button6, form->Button7, form->Button8,
-                            form->Button11, form->Button14, form->ButtonSaveSet, form->ButtonLoadSet,
-                            form->ButtonApplySet})
+    for (TButton *button :
+         {form->Button1, form->Button2, form->Button5, form->Button6, form->Button7, form->Button8, form->Button11,
+          form->Button14, form->ButtonSaveSet, form->ButtonLoadSet, form->ButtonApplySet, form->ButtonCheckSet})
         SetButtonTextColour(button, textColour);
     for (TButton *button : {form->Button3, form->Button4})
         SetButtonTextColour(button, Black);
 
-    for (TRectangle *rectangle : {form->Rectangle2, form->Rectangle3, form->Rectangle6, form->Rectangle7,
-                                  form->Rectangle8, form->Rectangle9, form->Rectangle10, form->Rectangle16,
-                                  form->RectangleSaveSet, form->RectangleLoadSet, form->RectangleApplySet})
+    for (TRectangle *rectangle :
+         {form->Rectangle2, form->Rectangle3, form->Rectangle6, form->Rectangle7, form->Rectangle8, form->Rectangle9,
+          form->Rectangle10, form->Rectangle16, form->RectangleSaveSet, form->RectangleLoadSet, form->RectangleApplySet,
+          form->RectangleCheckSet})
         rectangle->SetFillColour(buttonFill);
     for (TRectangle *rectangle : {form->Rectangle4, form->Rectangle5})
         rectangle->SetFillColour(White);
@@ -202,6 +280,11 @@ void PlaceStatusLine(TForm1 *form, const QColor &textColour)
     form->StatusLine->raise();
     SetTextColour(form->BannerTitle, textColour);
 }
+void FollowButtonStates(TForm1 *form)
+{
+    for (const auto &[rectangle, button] : FilledButtons(form))
+        FollowEnabledState(rectangle, button);
+}
 } // namespace
 
 QColor TextColourOf(const QWidget *control)
@@ -219,9 +302,10 @@ void LayoutWindow()
     PlaceFlagsAndPages(form);
 
     const QColor textColour = ToolVariant ? Black : White;
-    const QColor buttonFill = ToolVariant ? White : QColor(BrandGreen);
+    const QColor buttonFill = ToolVariant ? White : QColor(ButtonFillColour);
     PaintMainLook(form, textColour, buttonFill);
     PaintServiceLook(form, textColour, buttonFill);
+    FollowButtonStates(form);
     ShapeButtons(form);
     PlaceStatusLine(form, textColour);
 }

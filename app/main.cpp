@@ -32,6 +32,10 @@ struct Options {
     QCommandLineOption help = QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                                  QStringLiteral("Displays help on commandline options."));
     QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Displays version information.")};
+    QCommandLineOption language{QStringLiteral("language"),
+                                QStringLiteral("Start in this language: en (English) or it (Italian); the flags still "
+                                               "switch. Without it the system's language is used."),
+                                QStringLiteral("CODE")};
 };
 
 void BuildParser(QCommandLineParser &parser, const Options &options)
@@ -42,12 +46,14 @@ void BuildParser(QCommandLineParser &parser, const Options &options)
     parser.addOption(options.version);
     parser.addOption(options.bench);
     parser.addOption(options.trace);
+    parser.addOption(options.language);
     // Handled before the window's options are parsed; listed here for --help.
-    parser.addOption(QCommandLineOption(
-        QStringLiteral("cli"),
-        QStringLiteral("Run COMMAND without a window or a display: kits, read, apply FILE, status, clear-errors. "
-                       "`encoder-setup --cli read --help` lists its options and exit codes."),
-        QStringLiteral("COMMAND")));
+    parser.addOption(
+        QCommandLineOption(QStringLiteral("cli"),
+                           QStringLiteral("Run COMMAND without a window or a display: kits, read, apply FILE, verify "
+                                          "FILE, status, clear-errors, doctor. "
+                                          "`encoder-setup --cli read --help` lists its options and exit codes."),
+                           QStringLiteral("COMMAND")));
     AddSupportOptions(parser);
 }
 
@@ -90,7 +96,7 @@ void ShowException(const QString &message)
     QMessageBox::critical(nullptr, QStringLiteral("Error"), message);
 }
 
-int RunWindow(int argc, char **argv, const ToolOptions &options, const SupportOptions &support)
+int RunWindow(int argc, char **argv, const ToolOptions &options, const SupportOptions &support, const QString &language)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("encoder-setup"));
@@ -108,6 +114,11 @@ int RunWindow(int argc, char **argv, const ToolOptions &options, const SupportOp
             return Refuse(supportError);
         }
         CreateForm1();
+        // As if the flag had been clicked: the window and every other window.
+        if (language == QLatin1String("it"))
+            Form1->Image15Click(Form1->Image15);
+        else if (language == QLatin1String("en"))
+            Form1->Image1Click(Form1->Image1);
         Form1->show();
         if (support.series)
             ShowSeriesWindow();
@@ -149,6 +160,10 @@ int main(int argc, char **argv)
         return Print(parser.helpText());
     }
 
+    const QString language = parser.value(known.language).toLower();
+    if (parser.isSet(known.language) && language != QLatin1String("en") && language != QLatin1String("it"))
+        return Refuse(QStringLiteral("Unknown language \"%1\": use en or it.").arg(parser.value(known.language)));
+
     ToolOptions options;
     options.bench = parser.isSet(known.bench);
     options.traceFile = parser.value(known.trace);
@@ -172,5 +187,5 @@ int main(int argc, char **argv)
         QCoreApplication application(argc, argv);
         return RunReplayCommand(support.replayFile, options.traceFile);
     }
-    return RunWindow(argc, argv, options, support);
+    return RunWindow(argc, argv, options, support, language);
 }

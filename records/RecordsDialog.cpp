@@ -1,6 +1,8 @@
 #include "records/RecordsDialog.h"
 
 #include "records/RecordStore.h"
+#include "records/RecordsTexts.h"
+#include "window/Language.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -55,6 +57,9 @@ RecordsDialog::RecordsDialog(RecordStore &store, QWidget *parent) : QDialog(pare
     filters->addWidget(batchFilter);
     auto *exportRow = new QHBoxLayout;
     auto *exportButton = new QPushButton(QStringLiteral("Export CSV..."), this);
+    exportButton->setObjectName(QStringLiteral("RecordsExport"));
+    // Enter in a filter filters: the export is never the dialog's default.
+    exportButton->setAutoDefault(false);
     exportRow->addWidget(new QLabel(QStringLiteral("Export from (UTC days):"), this));
     exportRow->addWidget(exportFrom);
     exportRow->addWidget(new QLabel(QStringLiteral("to"), this));
@@ -86,7 +91,7 @@ void RecordsDialog::refresh()
     const std::optional<QList<ProductionRecord>> records = store.latest(filter, ListedRecords, &error);
     table->setRowCount(0);
     if (!records) {
-        statusLine->setText(error);
+        statusLine->setText(TranslatedText(error, RecordsDialogTexts(), ItalianSelected()));
         return;
     }
     table->setRowCount(static_cast<int>(records->size()));
@@ -111,6 +116,7 @@ void RecordsDialog::refresh()
     if (!store.serverProblem().isEmpty())
         source += QLatin1Char(' ') + store.serverProblem();
     statusLine->setText(source);
+    TranslateWindowTexts(this, RecordsDialogTexts());
 }
 
 RecordFilter RecordsDialog::exportFilter() const
@@ -129,28 +135,35 @@ bool RecordsDialog::exportTo(const QString &fileName)
     QSaveFile file(fileName);
     QString error;
     if (!file.open(QIODevice::WriteOnly)) {
-        statusLine->setText(QStringLiteral("%1 cannot be written: %2").arg(fileName, file.errorString()));
+        statusLine->setText(TranslatedText(QStringLiteral("%1 cannot be written: %2").arg(fileName, file.errorString()),
+                                           RecordsDialogTexts(), ItalianSelected()));
         return false;
     }
     if (!store.exportCsv(exportFilter(), file, &error)) {
         file.cancelWriting();
-        statusLine->setText(error);
+        statusLine->setText(TranslatedText(error, RecordsDialogTexts(), ItalianSelected()));
         return false;
     }
     if (!file.commit()) {
-        statusLine->setText(QStringLiteral("%1 cannot be written: %2").arg(fileName, file.errorString()));
+        statusLine->setText(TranslatedText(QStringLiteral("%1 cannot be written: %2").arg(fileName, file.errorString()),
+                                           RecordsDialogTexts(), ItalianSelected()));
         return false;
     }
     statusLine->setText(QStringLiteral("Exported to %1.").arg(fileName));
+    TranslateWindowTexts(this, RecordsDialogTexts());
     return true;
 }
 
 void RecordsDialog::chooseExportFile()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString fileName = QFileDialog::getSaveFileName(this, QStringLiteral("Export records"),
-                                                          folder + QStringLiteral("/records.csv"),
-                                                          QStringLiteral("CSV files (*.csv)"));
+    const bool italian = ItalianSelected();
+    const QString fileName =
+        askExportFile ? askExportFile()
+                      : QFileDialog::getSaveFileName(
+                            this, TranslatedText(QStringLiteral("Export records"), RecordsDialogTexts(), italian),
+                            folder + QStringLiteral("/records.csv"),
+                            TranslatedText(QStringLiteral("CSV files (*.csv)"), RecordsDialogTexts(), italian));
     if (!fileName.isEmpty())
         exportTo(fileName);
 }

@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -32,6 +34,9 @@ public:
     QDateEdit *exportTo_;
     QTableWidget *table;
     QLabel *statusLine;
+    // The file "Export CSV..." writes: Qt's save dialog unless tests answer
+    // in its place (an empty name cancels).
+    std::function<QString()> askExportFile;
 
 private:
     RecordFilter exportFilter() const;

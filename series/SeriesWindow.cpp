@@ -4,6 +4,8 @@
 #include "records/RecordServerChoice.h"
 #include "records/RecordStore.h"
 #include "records/RecordsDialog.h"
+#include "series/SeriesTexts.h"
+#include "window/Language.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -22,6 +24,8 @@ SeriesWindow::SeriesWindow(RecordStore &store, QWidget *parent) : QWidget(parent
     setWindowTitle(QStringLiteral("Series set-up"));
     chooseSetButton = new QPushButton(QStringLiteral("Choose set..."), this);
     setLabel = new QLabel(QStringLiteral("No set chosen"), this);
+    // The set's name or file as the user gave it.
+    setLabel->setProperty(KeepsItsTextProperty, true);
     operatorEdit = new QLineEdit(this);
     operatorEdit->setPlaceholderText(QStringLiteral("optional"));
     startButton = new QPushButton(QStringLiteral("Start series"), this);
@@ -85,8 +89,10 @@ SeriesWindow::SeriesWindow(RecordStore &store, QWidget *parent) : QWidget(parent
     });
     connect(pollTimer, &QTimer::timeout, this, [this] {
         run.poll();
-        // Records kept while the server was away go as soon as it is back.
-        this->store.sendPending();
+        // Records kept while the server was away go as soon as it is back,
+        // and the window stops counting them as waiting.
+        if (this->store.sendPending() > 0)
+            showState();
     });
     showState();
 }
@@ -106,6 +112,7 @@ bool SeriesWindow::loadSet(const QString &fileName)
         return false;
     }
     chosenSet = parsed.set;
+    setLabel->setProperty(KeepsItsTextProperty, true);
     setLabel->setText(parsed.set->name.isEmpty() ? fileName : parsed.set->name);
     showState();
     return true;
@@ -114,8 +121,10 @@ bool SeriesWindow::loadSet(const QString &fileName)
 void SeriesWindow::chooseSet()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString fileName = QFileDialog::getOpenFileName(this, QStringLiteral("Choose set"), folder,
-                                                          QStringLiteral("Parameter sets (*.json)"));
+    const bool italian = ItalianSelected();
+    const QString fileName = QFileDialog::getOpenFileName(
+        this, TranslatedText(QStringLiteral("Choose set"), SeriesWindowTexts(), italian), folder,
+        TranslatedText(QStringLiteral("Parameter sets (*.json)"), SeriesWindowTexts(), italian));
     if (!fileName.isEmpty())
         loadSet(fileName);
 }
@@ -199,6 +208,12 @@ void SeriesWindow::showState()
     }
     const SeriesCounters counters = run.counters();
     countersLabel->setText(QStringLiteral("Done %1   Passed %2   Failed %3").arg(counters.done).arg(counters.passed).arg(counters.failed));
+    TranslateWindowTexts(this, SeriesWindowTexts());
+}
+
+void SeriesWindow::retranslate()
+{
+    showState();
 }
 
 namespace {
@@ -219,6 +234,7 @@ void ShowSeriesWindow()
             programWindow->recordsLabel->setText(error);
         else if (!choice.error.isEmpty())
             programWindow->recordsLabel->setText(choice.error);
+        TranslateWindowTexts(programWindow, SeriesWindowTexts());
     }
     programWindow->show();
     programWindow->raise();
@@ -229,4 +245,10 @@ void CloseSeriesWindow()
     delete programWindow;
     programWindow = nullptr;
     programStore.reset();
+}
+
+void RetranslateSeriesWindow()
+{
+    if (programWindow != nullptr)
+        programWindow->retranslate();
 }

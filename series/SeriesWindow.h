@@ -24,6 +24,8 @@ public:
 
     // Loads a set file; false with the reason shown when it is refused.
     bool loadSet(const QString &fileName);
+    // Every text again in the main window's language.
+    void retranslate();
 
     SeriesRun run;
     QPushButton *chooseSetButton;
@@ -55,3 +57,5 @@ private:
 // store of the settings or --records).
 void ShowSeriesWindow();
 void CloseSeriesWindow();
+// The open series window follows a change of language.
+void RetranslateSeriesWindow();

@@ -20,7 +20,8 @@ const QString DirectionField = QStringLiteral("direction");
 const QString IndexLengthField = QStringLiteral("indexLength");
 const QString IndexPositionField = QStringLiteral("indexPosition");
 const QString OutputCircuitField = QStringLiteral("outputCircuit");
-const QString MaxSpeedField = QStringLiteral("maxSpeedEntry");
+const QString MaxSpeedEntryField = QStringLiteral("maxSpeedEntry"); // version 1
+const QString MaxSpeedField = QStringLiteral("maxSpeed");           // version 2 on
 
 const QString Standard = QStringLiteral("standard");
 const QString Inverted = QStringLiteral("inverted");
@@ -131,6 +132,37 @@ QString SpeedAllowed(SetFamily family, std::int32_t pulses)
                      QStringLiteral("(the entries of the list for %1 pulses)").arg(pulses));
 }
 
+QString SpeedValuesAllowed(SetFamily family, std::int32_t pulses)
+{
+    QStringList values;
+    for (int entry = 0; entry < SpeedEntryCount(family, pulses); ++entry)
+        values << QString::number(SpeedEntryValue(family, pulses, entry));
+    return QStringLiteral("%1 (rpm, the list's choices for %2 pulses)")
+        .arg(values.join(QStringLiteral(" or ")))
+        .arg(pulses);
+}
+
+// The maximum speed as the file's version names it: by value, or (version 1)
+// by the entry's index.
+std::optional<int> SpeedEntryFromObject(const QJsonObject &object, const ParameterSet &set, QString *error)
+{
+    if (set.formatVersion < 2) {
+        const auto entry = WholeNumber(object, MaxSpeedEntryField, 0, SpeedEntryCount(set.family, set.resolution) - 1,
+                                       SpeedAllowed(set.family, set.resolution), error);
+        if (!entry)
+            return std::nullopt;
+        return static_cast<int>(*entry);
+    }
+    const QString allowed = SpeedValuesAllowed(set.family, set.resolution);
+    const auto value = WholeNumber(object, MaxSpeedField, 1, 1000000, allowed, error);
+    if (!value)
+        return std::nullopt;
+    const std::optional<int> entry = SpeedEntryForValue(set.family, set.resolution, *value);
+    if (!entry)
+        *error = Wrong(MaxSpeedField, object.value(MaxSpeedField), allowed);
+    return entry;
+}
+
 // The fields of a set that the family does not hold must be left out.
 QString FieldNotOfFamily(const QString &field, SetFamily family)
 {
@@ -155,13 +187,15 @@ std::optional<ParameterSet> SetFromObject(const QJsonObject &object, bool regist
     }
     set.formatVersion = static_cast<int>(*version);
 
-    static const QStringList known = {KindField,       VersionField,        FamilyField,        NameField,
-                                      NoteField,       ResolutionField,     DirectionField,     IndexLengthField,
-                                      IndexPositionField, OutputCircuitField, MaxSpeedField};
+    QStringList known = {KindField,       VersionField,   FamilyField,      NameField,          NoteField,
+                         ResolutionField, DirectionField, IndexLengthField, IndexPositionField, OutputCircuitField};
+    known << (set.formatVersion < 2 ? MaxSpeedEntryField : MaxSpeedField);
     for (const QString &key : object.keys()) {
         if (!known.contains(key)) {
-            *error = QStringLiteral("%1: not a field of a parameter set; allowed: %2")
-                         .arg(key, known.join(QStringLiteral(", ")));
+            *error = QStringLiteral("%1: not a field of a parameter set of version %2; allowed: %3")
+                         .arg(key)
+                         .arg(set.formatVersion)
+                         .arg(known.join(QStringLiteral(", ")));
             return std::nullopt;
         }
     }
@@ -218,11 +252,10 @@ std::optional<ParameterSet> SetFromObject(const QJsonObject &object, bool regist
         set.outputCircuit = *circuit == Universal ? 1 : 0;
     }
 
-    const auto speed = WholeNumber(object, MaxSpeedField, 0, SpeedEntryCount(set.family, set.resolution) - 1,
-                                   SpeedAllowed(set.family, set.resolution), error);
+    const std::optional<int> speed = SpeedEntryFromObject(object, set, error);
     if (!speed)
         return std::nullopt;
-    set.maxSpeedEntry = static_cast<int>(*speed);
+    set.maxSpeedEntry = *speed;
     return set;
 }
 
@@ -241,7 +274,10 @@ QJsonObject ObjectFromSet(const ParameterSet &set)
         object.insert(IndexPositionField, int{*set.indexPosition});
     if (set.outputCircuit)
         object.insert(OutputCircuitField, *set.outputCircuit == 1 ? Universal : LineDriver);
-    object.insert(MaxSpeedField, set.maxSpeedEntry);
+    if (set.formatVersion < 2)
+        object.insert(MaxSpeedEntryField, set.maxSpeedEntry);
+    else
+        object.insert(MaxSpeedField, SpeedEntryValue(set.family, set.resolution, set.maxSpeedEntry));
     return object;
 }
 } // namespace
@@ -277,6 +313,27 @@ QString SpeedEntryText(SetFamily family, std::int32_t pulses, int entry)
     return entry >= 0 && entry < entries.size() ? entries.at(entry) : QString();
 }
 
+int SpeedEntryValue(SetFamily family, std::int32_t pulses, int entry)
+{
+    if (entry < 0 || entry >= SpeedEntryCount(family, pulses))
+        return 0;
+    if (family == SetFamily::Register) {
+        static constexpr int Classes[] = {2250, 4500, 9000};
+        return Classes[entry];
+    }
+    // "5859rpm (100KHz)": the number before "rpm".
+    const QString text = SpeedEntryText(family, pulses, entry);
+    return text.left(text.indexOf(QStringLiteral("rpm"))).toInt();
+}
+
+std::optional<int> SpeedEntryForValue(SetFamily family, std::int32_t pulses, std::int64_t value)
+{
+    for (int entry = 0; entry < SpeedEntryCount(family, pulses); ++entry)
+        if (SpeedEntryValue(family, pulses, entry) == value)
+            return entry;
+    return std::nullopt;
+}
+
 SetParseResult ParseParameterSet(const QByteArray &text, bool registerFamilyAvailable)
 {
     SetParseResult result;
@@ -306,5 +363,8 @@ QString CheckParameterSet(const ParameterSet &set, bool registerFamilyAvailable)
 
 QByteArray SerialiseParameterSet(const ParameterSet &set)
 {
-    return QJsonDocument(ObjectFromSet(set)).toJson(QJsonDocument::Indented);
+    // Always written in the current version, whatever version it was read from.
+    ParameterSet current = set;
+    current.formatVersion = CurrentSetFormatVersion;
+    return QJsonDocument(ObjectFromSet(current)).toJson(QJsonDocument::Indented);
 }

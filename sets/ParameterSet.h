@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <optional>
 
-// The version this tool writes and the newest it reads.
-constexpr int CurrentSetFormatVersion = 1;
+// The version this tool writes and the newest it reads. Version 1 named the
+// maximum speed by its entry in the list ("maxSpeedEntry"), whose meaning
+// changes with the resolution; version 2 names it by value ("maxSpeed").
+constexpr int CurrentSetFormatVersion = 2;
 // The value of "kind" that marks a file as a parameter set.
 inline const char *const SetKind = "encoder-setup parameter set";
 
@@ -31,7 +33,7 @@ struct ParameterSet {
     std::optional<std::uint16_t> indexPosition;
     // Register family only: 0 "5V (Line driver)", 1 "5-30V (PP/LD)".
     std::optional<int> outputCircuit;
-    int maxSpeedEntry = 0;           // entry of the maximum-speed list for the resolution
+    int maxSpeedEntry = 0; // entry of the maximum-speed list for the resolution (the file names its value)
 
     bool operator==(const ParameterSet &) const = default;
 };
@@ -67,3 +69,11 @@ constexpr std::uint16_t IndexPositionSteps = 16384;
 int SpeedEntryCount(SetFamily family, std::int32_t pulses);
 // The entry's text as the window lists it ("12000rpm (204KHz)", "4500").
 QString SpeedEntryText(SetFamily family, std::int32_t pulses, int entry);
+// The value a set file names the entry by, in rpm: on the line family the
+// speed the list shows (one number per entry); on the register family the
+// speed class the encoder's two bits select, 2250, 4500 or 9000 (the list
+// shows the resolution's lower top speed in its place, so two entries can
+// show the same number). 0 when the list has no such entry.
+int SpeedEntryValue(SetFamily family, std::int32_t pulses, int entry);
+// The entry a value names for the resolution; empty when the list has none.
+std::optional<int> SpeedEntryForValue(SetFamily family, std::int32_t pulses, std::int64_t value);

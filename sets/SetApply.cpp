@@ -13,6 +13,8 @@
 #include "params/Params.h"
 #include "window/HandlerFrame.h"
 
+#include <algorithm>
+
 namespace {
 constexpr std::uint16_t EnterKey = 13;
 
@@ -181,9 +183,16 @@ SetApplyReport ApplyParameterSet(const ParameterSet &set, QObject *sender)
     }
 
     const HandlerFrame frame(sender, HandlerFrame::Marks::Keep);
+    // Only what the encoder does not already hold is written: an encoder set
+    // up as wanted costs the reads alone.
+    const std::vector<SetParameter> toWrite = ParametersToWrite(set, ReadWithDisplayStopped());
     std::vector<std::pair<SetParameter, WriteStep>> steps;
     bool stopped = false;
     for (SetParameter parameter : SetParameters(set.family)) {
+        if (std::find(toWrite.begin(), toWrite.end(), parameter) == toWrite.end()) {
+            steps.emplace_back(parameter, WriteStep::AlreadySet);
+            continue;
+        }
         if (stopped) {
             steps.emplace_back(parameter, WriteStep::NotWritten);
             continue;
@@ -193,7 +202,8 @@ SetApplyReport ApplyParameterSet(const ParameterSet &set, QObject *sender)
         // What follows a failed step would build on a value the encoder may not hold.
         stopped = step != WriteStep::Written;
     }
-    RefreshPage(sender);
+    if (!toWrite.empty())
+        RefreshPage(sender);
     report.rows = CompareWithReading(set, ReadWithDisplayStopped(), steps);
     report.applied = AllRowsOk(report.rows);
     return report;

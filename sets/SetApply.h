@@ -30,10 +30,11 @@ struct SetApplyReport {
     bool applied = false;
 };
 
-// Applies the set to the connected encoder: each parameter through the
-// handler its control runs (in SetParameters order), stopping at the first
-// handler that reports a failure, then reads everything back. The page is
-// refreshed from the encoder at the end.
+// Applies the set to the connected encoder: reads it first, then writes each
+// parameter it does not already hold (ParametersToWrite) through the handler
+// its control runs (in SetParameters order), stopping at the first handler
+// that reports a failure, then reads everything back. The page is refreshed
+// from the encoder at the end when anything was written.
 SetApplyReport ApplyParameterSet(const ParameterSet &set, QObject *sender);
 
 // Reads the encoder and compares it with the set, writing nothing.

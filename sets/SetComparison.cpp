@@ -112,7 +112,25 @@ struct Cell {
     QString readBack;
     bool readOk = false;
     bool matches = false;
+    QJsonValue wantedValue;
+    QJsonValue readValue; // null unless the encoder holds one of the set's choices
 };
+
+QJsonValue DirectionValue(bool standard)
+{
+    return standard ? QStringLiteral("standard") : QStringLiteral("inverted");
+}
+
+QJsonValue OutputCircuitValue(int item)
+{
+    return item == 1 ? QStringLiteral("5-30V") : QStringLiteral("5V");
+}
+
+QJsonValue SpeedValue(SetFamily family, std::int32_t pulses, int entry)
+{
+    const int value = SpeedEntryValue(family, pulses, entry);
+    return value > 0 ? QJsonValue(value) : QJsonValue();
+}
 
 Cell LineCell(SetParameter parameter, const ParameterSet &set, const EncoderReading &reading)
 {
@@ -122,41 +140,60 @@ Cell LineCell(SetParameter parameter, const ParameterSet &set, const EncoderRead
     case SetParameter::Resolution: {
         const std::uint16_t wanted = LineResolutionWord(static_cast<std::uint32_t>(set.resolution) * 4);
         cell.wanted = LineResolutionText(wanted);
+        cell.wantedValue = set.resolution;
         if ((cell.readOk = reading.resolutionWord.has_value())) {
             cell.readBack = LineResolutionText(*reading.resolutionWord);
             cell.matches = *reading.resolutionWord == wanted;
+            const std::uint32_t count = LineResolutionFromWord(*reading.resolutionWord);
+            if (count % 4 == 0)
+                cell.readValue = static_cast<qint64>(count / 4);
         }
         break;
     }
     case SetParameter::IndexLength:
         cell.wanted = LineIndexLengthByteText(wantedLength);
+        cell.wantedValue = set.indexLengthDegrees;
         if ((cell.readOk = reading.indexLengthByte.has_value())) {
             cell.readBack = LineIndexLengthByteText(*reading.indexLengthByte);
             cell.matches = *reading.indexLengthByte == wantedLength;
+            if (*reading.indexLengthByte <= 1)
+                cell.readValue = *reading.indexLengthByte == 0 ? 90 : 180;
         }
         break;
     case SetParameter::Direction: {
         const std::uint8_t wanted = LineDirectionCode(wantedLength, set.directionStandard);
         cell.wanted = DirectionText(set.directionStandard);
+        cell.wantedValue = DirectionValue(set.directionStandard);
         if ((cell.readOk = reading.directionByte.has_value())) {
             cell.readBack = LineDirectionByteText(*reading.directionByte, reading.indexLengthByte);
             cell.matches = *reading.directionByte == wanted;
+            const int item =
+                reading.indexLengthByte ? LineDirectionIndex(*reading.indexLengthByte, *reading.directionByte) : -1;
+            if (item >= 0)
+                cell.readValue = DirectionValue(item == 0);
         }
         break;
     }
     case SetParameter::MaxSpeed: {
         const std::uint8_t wanted = LineDividerFor(set.resolution, set.maxSpeedEntry);
         cell.wanted = LineDividerText(wanted, set.resolution);
+        cell.wantedValue = SpeedValue(SetFamily::Line, set.resolution, set.maxSpeedEntry);
         if ((cell.readOk = reading.dividerByte.has_value())) {
             cell.readBack = LineDividerText(*reading.dividerByte, set.resolution);
             cell.matches = *reading.dividerByte == wanted;
+            for (int entry = 0; entry < SpeedEntryCount(SetFamily::Line, set.resolution); ++entry)
+                if (LineDividerFor(set.resolution, entry) == *reading.dividerByte)
+                    cell.readValue = SpeedValue(SetFamily::Line, set.resolution, entry);
         }
         break;
     }
     case SetParameter::IndexPosition:
         cell.wanted = QString::number(set.indexPosition.value_or(0));
+        cell.wantedValue = set.indexPosition.value_or(0);
         if ((cell.readOk = reading.indexPositionWord.has_value())) {
             cell.readBack = QString::number(*reading.indexPositionWord);
+            if (*reading.indexPositionWord < IndexPositionSteps)
+                cell.readValue = *reading.indexPositionWord;
             cell.matches = set.indexPosition && *reading.indexPositionWord == *set.indexPosition;
         }
         break;
@@ -193,13 +230,14 @@ Cell RegisterCell(SetParameter parameter, const ParameterSet &set, const Encoder
     case SetParameter::Resolution: {
         const std::uint32_t wanted = static_cast<std::uint32_t>(set.resolution) * 4 - 1;
         cell.wanted = RegisterResolutionText(wanted);
-        if ((cell.readOk =
-                 reading.resolutionLowRegister && reading.resolutionMiddleRegister && reading.resolutionHighRegister)) {
-            const std::uint32_t raw = RegisterResolutionRaw(
-                *reading.resolutionLowRegister, *reading.resolutionMiddleRegister, *reading.resolutionHighRegister);
-            const bool parity = ParityRight(*reading.resolutionLowRegister) &&
-                                ParityRight(*reading.resolutionMiddleRegister) &&
-                                ParityRight(*reading.resolutionHighRegister);
+        cell.wantedValue = set.resolution;
+        if ((cell.readOk = reading.resolutionLowRegister && reading.resolutionMiddleRegister && reading.resolutionHighRegister)) {
+            const std::uint32_t raw = RegisterResolutionRaw(*reading.resolutionLowRegister, *reading.resolutionMiddleRegister,
+                                                            *reading.resolutionHighRegister);
+            if ((raw + 1) % 4 == 0 && raw > 2)
+                cell.readValue = static_cast<qint64>((raw + 1) / 4);
+            const bool parity =
+                ParityRight(*reading.resolutionLowRegister) && ParityRight(*reading.resolutionMiddleRegister) && ParityRight(*reading.resolutionHighRegister);
             cell.readBack = WithParityNote(RegisterResolutionText(raw), parity);
             cell.matches = raw == wanted && parity;
         }
@@ -207,16 +245,20 @@ Cell RegisterCell(SetParameter parameter, const ParameterSet &set, const Encoder
     }
     case SetParameter::Direction:
         cell.wanted = DirectionText(set.directionStandard);
+        cell.wantedValue = DirectionValue(set.directionStandard);
         if ((cell.readOk = reading.directionRegister.has_value())) {
             const bool standard = (*reading.directionRegister & StandardDirectionBit) != 0;
+            cell.readValue = DirectionValue(standard);
             cell.readBack = WithParityNote(DirectionText(standard), ParityRight(*reading.directionRegister));
             cell.matches = standard == set.directionStandard && ParityRight(*reading.directionRegister);
         }
         break;
     case SetParameter::IndexLength:
         cell.wanted = IndexLengthText(set.indexLengthDegrees == 90);
+        cell.wantedValue = set.indexLengthDegrees;
         if ((cell.readOk = reading.indexAndSpeedRegister.has_value())) {
             const bool ninety = (*reading.indexAndSpeedRegister & NinetyDegreesIndexBit) != 0;
+            cell.readValue = ninety ? 90 : 180;
             cell.readBack = WithParityNote(IndexLengthText(ninety), ParityRight(*reading.indexAndSpeedRegister));
             cell.matches = ninety == (set.indexLengthDegrees == 90) && ParityRight(*reading.indexAndSpeedRegister);
         }
@@ -224,8 +266,11 @@ Cell RegisterCell(SetParameter parameter, const ParameterSet &set, const Encoder
     case SetParameter::OutputCircuit: {
         const int wanted = set.outputCircuit.value_or(0);
         cell.wanted = OutputCircuitText(wanted);
+        cell.wantedValue = OutputCircuitValue(wanted);
         if ((cell.readOk = reading.outputCircuitRegister.has_value())) {
             const std::uint8_t value = *reading.outputCircuitRegister;
+            if (value <= 1)
+                cell.readValue = OutputCircuitValue(value);
             cell.readBack = value <= 1 ? OutputCircuitText(value) : QStringLiteral("byte %1").arg(Hex(value, 2));
             cell.matches = value == wanted;
         }
@@ -233,12 +278,13 @@ Cell RegisterCell(SetParameter parameter, const ParameterSet &set, const Encoder
     }
     case SetParameter::MaxSpeed: {
         cell.wanted = SpeedText(SetFamily::Register, set.resolution, set.maxSpeedEntry);
+        cell.wantedValue = SpeedValue(SetFamily::Register, set.resolution, set.maxSpeedEntry);
         if ((cell.readOk = reading.indexAndSpeedRegister.has_value())) {
             const int bits = (*reading.indexAndSpeedRegister & SpeedBits) >> SpeedBitsShift;
-            const QString text =
-                bits < SpeedEntryCount(SetFamily::Register, set.resolution)
-                    ? SpeedText(SetFamily::Register, set.resolution, bits)
-                    : QStringLiteral("speed bits %1").arg(Hex(*reading.indexAndSpeedRegister & SpeedBits, 2));
+            cell.readValue = SpeedValue(SetFamily::Register, set.resolution, bits);
+            const QString text = bits < SpeedEntryCount(SetFamily::Register, set.resolution)
+                                     ? SpeedText(SetFamily::Register, set.resolution, bits)
+                                     : QStringLiteral("speed bits %1").arg(Hex(*reading.indexAndSpeedRegister & SpeedBits, 2));
             cell.readBack = WithParityNote(text, ParityRight(*reading.indexAndSpeedRegister));
             cell.matches = bits == set.maxSpeedEntry && ParityRight(*reading.indexAndSpeedRegister);
         }
@@ -261,13 +307,20 @@ QString ResultText(WriteStep step, const Cell &cell)
         return QStringLiteral("not written");
     case WriteStep::Written:
     case WriteStep::NotAsked:
+    case WriteStep::AlreadySet:
         break;
     }
     if (!cell.readOk)
         return QStringLiteral("no answer to the read");
-    if (!cell.matches)
-        return step == WriteStep::Written ? QStringLiteral("written, reads back otherwise") : QStringLiteral("differs");
-    return QStringLiteral("ok");
+    if (!cell.matches) {
+        if (step == WriteStep::NotAsked)
+            return QStringLiteral("differs");
+        // Held at the first read, lost to a later step of the same apply.
+        if (step == WriteStep::AlreadySet)
+            return QStringLiteral("held before, reads back otherwise");
+        return QStringLiteral("written, reads back otherwise");
+    }
+    return step == WriteStep::AlreadySet ? QStringLiteral("already set") : QStringLiteral("ok");
 }
 
 QString StepName(WriteStep step)
@@ -281,6 +334,8 @@ QString StepName(WriteStep step)
         return QStringLiteral("written, not kept");
     case WriteStep::NotWritten:
         return QStringLiteral("not written");
+    case WriteStep::AlreadySet:
+        return QStringLiteral("already set");
     case WriteStep::NotAsked:
         break;
     }
@@ -309,7 +364,7 @@ QString SetParameterField(SetParameter parameter)
     case SetParameter::OutputCircuit:
         return QStringLiteral("outputCircuit");
     case SetParameter::MaxSpeed:
-        return QStringLiteral("maxSpeedEntry");
+        return QStringLiteral("maxSpeed");
     case SetParameter::IndexPosition:
         break;
     }
@@ -337,7 +392,7 @@ QString SetParameterTitle(SetParameter parameter)
 
 bool SetTableRow::ok() const
 {
-    return matches && (step == WriteStep::Written || step == WriteStep::NotAsked);
+    return matches && (step == WriteStep::Written || step == WriteStep::NotAsked || step == WriteStep::AlreadySet);
 }
 
 SetFromReadingResult SetFromReading(const EncoderReading &reading)
@@ -426,6 +481,8 @@ std::vector<SetTableRow> CompareWithReading(const ParameterSet &wanted, const En
         row.wanted = cell.wanted;
         row.readBack = cell.readOk ? cell.readBack : NoAnswer;
         row.readOk = cell.readOk;
+        row.wantedValue = cell.wantedValue;
+        row.readBackValue = cell.readOk ? cell.readValue : QJsonValue();
         // Read from an encoder of the other family, nothing is comparable.
         row.matches = cell.readOk && cell.matches && reading.family == wanted.family;
         const auto step = std::find_if(steps.begin(), steps.end(), [parameter](const auto &s) { return s.first == parameter; });
@@ -436,6 +493,26 @@ std::vector<SetTableRow> CompareWithReading(const ParameterSet &wanted, const En
         rows.push_back(row);
     }
     return rows;
+}
+
+std::vector<SetParameter> ParametersToWrite(const ParameterSet &wanted, const EncoderReading &before)
+{
+    std::vector<SetParameter> differing;
+    for (const SetTableRow &row : CompareWithReading(wanted, before, {}))
+        if (!row.matches)
+            differing.push_back(row.parameter);
+    const auto contains = [&differing](SetParameter parameter) {
+        return std::find(differing.begin(), differing.end(), parameter) != differing.end();
+    };
+    const bool line = wanted.family == SetFamily::Line;
+    std::vector<SetParameter> toWrite;
+    for (SetParameter parameter : SetParameters(wanted.family)) {
+        const bool dragged = (parameter == SetParameter::MaxSpeed && contains(SetParameter::Resolution)) ||
+                             (line && parameter == SetParameter::Direction && contains(SetParameter::IndexLength));
+        if (contains(parameter) || dragged)
+            toWrite.push_back(parameter);
+    }
+    return toWrite;
 }
 
 bool AllRowsOk(const std::vector<SetTableRow> &rows)
@@ -454,18 +531,22 @@ QString RowsNotOkText(const std::vector<SetTableRow> &rows)
 
 QStringList TableLines(const std::vector<SetTableRow> &rows)
 {
-    QStringList lines;
-    lines << QStringLiteral("%1 %2 %3 %4")
-                 .arg(QStringLiteral("Parameter"), -16)
-                 .arg(QStringLiteral("Wanted"), -28)
-                 .arg(QStringLiteral("Read back"), -28)
-                 .arg(QStringLiteral("Result"));
+    std::vector<QStringList> table{
+        {QStringLiteral("Parameter"), QStringLiteral("Wanted"), QStringLiteral("Read back"), QStringLiteral("Result")}};
     for (const SetTableRow &row : rows)
-        lines << QStringLiteral("%1 %2 %3 %4")
-                     .arg(SetParameterTitle(row.parameter), -16)
-                     .arg(row.wanted, -28)
-                     .arg(row.readBack, -28)
-                     .arg(row.result);
+        table.push_back({SetParameterTitle(row.parameter), row.wanted, row.readBack, row.result});
+    // Each column as wide as its longest text, two spaces between columns.
+    std::vector<qsizetype> widths(4, 0);
+    for (const QStringList &cells : table)
+        for (std::size_t column = 0; column < widths.size(); ++column)
+            widths[column] = std::max(widths[column], cells[static_cast<qsizetype>(column)].size());
+    QStringList lines;
+    for (const QStringList &cells : table) {
+        QString line;
+        for (std::size_t column = 0; column + 1 < widths.size(); ++column)
+            line += cells[static_cast<qsizetype>(column)].leftJustified(widths[column] + 2, QLatin1Char(' '));
+        lines << line + cells.back();
+    }
     return lines;
 }
 
@@ -475,8 +556,11 @@ QJsonArray TableJson(const std::vector<SetTableRow> &rows)
     for (const SetTableRow &row : rows) {
         QJsonObject object;
         object.insert(QStringLiteral("parameter"), SetParameterField(row.parameter));
-        object.insert(QStringLiteral("wanted"), row.wanted);
-        object.insert(QStringLiteral("readBack"), row.readOk ? QJsonValue(row.readBack) : QJsonValue());
+        // The set file's own values for scripts; the table's words beside them.
+        object.insert(QStringLiteral("wanted"), row.wantedValue);
+        object.insert(QStringLiteral("readBack"), row.readBackValue);
+        object.insert(QStringLiteral("wantedText"), row.wanted);
+        object.insert(QStringLiteral("readBackText"), row.readOk ? QJsonValue(row.readBack) : QJsonValue());
         object.insert(QStringLiteral("write"), StepName(row.step));
         object.insert(QStringLiteral("result"), row.result);
         object.insert(QStringLiteral("ok"), row.ok());

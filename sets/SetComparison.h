@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QJsonArray>
+#include <QJsonValue>
 #include <QStringList>
 #include <QString>
 
@@ -54,11 +55,12 @@ SetFromReadingResult SetFromReading(const EncoderReading &reading);
 
 // What happened to a parameter while a set was applied.
 enum class WriteStep {
-    Written,      // its handler reported the change done
-    WriteFailed,  // its handler ran and reported a failure
-    NotKept,      // written and committed, but the encoder read it back otherwise at once
-    NotWritten,   // not attempted (an earlier step failed)
-    NotAsked,     // a check of the encoder alone, nothing was to be written
+    Written,     // its handler reported the change done
+    WriteFailed, // its handler ran and reported a failure
+    NotKept,     // written and committed, but the encoder read it back otherwise at once
+    NotWritten,  // not attempted (an earlier step failed)
+    NotAsked,    // a check of the encoder alone, nothing was to be written
+    AlreadySet,  // the encoder held it before the apply: not written
 };
 
 struct SetTableRow {
@@ -68,7 +70,12 @@ struct SetTableRow {
     WriteStep step = WriteStep::NotAsked;
     bool readOk = false;
     bool matches = false;  // read, and the encoder holds exactly what the set means
-    QString result;        // "ok", "write failed", "written, not kept", "not written", ...
+    QString result;        // "ok", "already set", "write failed", "written, not kept", "not written", ...
+    // The same two values as the set file spells them (1024, "inverted", 90,
+    // "5-30V", the speed in rpm); the read one is null when the read failed or
+    // the encoder holds none of the choices.
+    QJsonValue wantedValue;
+    QJsonValue readBackValue;
     bool ok() const;
 };
 
@@ -76,6 +83,12 @@ struct SetTableRow {
 // what happened to each (missing ones count as NotAsked).
 std::vector<SetTableRow> CompareWithReading(const ParameterSet &wanted, const EncoderReading &reading,
                                             const std::vector<std::pair<SetParameter, WriteStep>> &steps);
+// What an apply writes, in writing order: each parameter the encoder does not
+// hold as the set wants (or whose read failed), and what a written one drags
+// along: a new resolution rewrites the maximum speed, and on the line family
+// a new index length rewrites the direction (its byte depends on it).
+std::vector<SetParameter> ParametersToWrite(const ParameterSet &wanted, const EncoderReading &before);
+
 // Every row ok (and there is at least one).
 bool AllRowsOk(const std::vector<SetTableRow> &rows);
 // "Resolution: write failed; Count direction: not read": the rows that are not ok.

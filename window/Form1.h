@@ -56,6 +56,7 @@ public:
     void SaveSetClick(QObject *Sender);
     void LoadSetClick(QObject *Sender);
     void ApplySetClick(QObject *Sender);
+    void CheckSetClick(QObject *Sender);
 
     // --- on the window --------------------------------------------------
     TRectangle *Rectangle1 = nullptr;  // banner
@@ -125,6 +126,8 @@ public:
     TButton *ButtonLoadSet;   // "Load set..."
     TRectangle *RectangleApplySet;
     TButton *ButtonApplySet;  // "Apply set", enabled once a set is loaded
+    TRectangle *RectangleCheckSet;
+    TButton *ButtonCheckSet; // "Check against set": reads only, enabled once a set is loaded
 
     // --- diagnostics page -----------------------------------------------
     TPanel *Panel2;

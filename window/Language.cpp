@@ -125,3 +125,8 @@ bool ItalianSelected()
 {
     return Form1 != nullptr && Form1->Lang1->Lang().compare(QLatin1String("IT"), Qt::CaseInsensitive) == 0;
 }
+
+QString InChosenLanguage(const char *english, const char *italian)
+{
+    return QString::fromUtf8(ItalianSelected() ? italian : english);
+}

@@ -18,3 +18,6 @@ QString SystemLanguageCode();
 
 // Whether the window shows Italian (false before the window exists).
 bool ItalianSelected();
+// The text in the language the window shows, for texts that are not the
+// window's own controls (dialogs, reports, messages); UTF-8.
+QString InChosenLanguage(const char *english, const char *italian);

@@ -89,11 +89,12 @@ TEST_F(FeedbackTest, TheWindowsContextMenuOpensTheLogWhichKeepsLinesTheLogsPageC
     ::testing::internal::GetCapturedStderr();
 
     ASSERT_EQ(form.contextMenuPolicy(), Qt::ActionsContextMenu);
-    // The message log first, then the kit check.
-    ASSERT_EQ(form.actions().size(), 2);
+    // The message log first, then the kit check, then About.
+    ASSERT_EQ(form.actions().size(), 3);
     QAction *entry = form.actions().front();
     EXPECT_EQ(entry->text(), QStringLiteral("Message log…"));
-    EXPECT_EQ(form.actions().back()->text(), QStringLiteral("Kit check…"));
+    EXPECT_EQ(form.actions().at(1)->text(), QStringLiteral("Kit check…"));
+    EXPECT_EQ(form.actions().back()->text(), QStringLiteral("About encoder-setup…"));
     EXPECT_EQ(entry->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
     entry->trigger();
 

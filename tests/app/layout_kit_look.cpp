@@ -43,11 +43,15 @@ TEST_F(LayoutTest, PaintsTheDarkLook)
     for (const char *name : {"Button3", "Button4"})
         EXPECT_EQ(TextColourOf(Find<TButton>(name)), QColor(Qt::black)) << name;
 
-    for (const char *name : {"Rectangle2", "Rectangle3", "Rectangle6", "Rectangle7", "Rectangle8", "Rectangle9",
-                             "Rectangle10", "Rectangle16"}) {
+    // The buttons' green, darkened for their white text; grey under a disabled button.
+    for (const auto &[name, button] : {std::pair{"Rectangle2", "Button1"}, std::pair{"Rectangle3", "Button2"},
+                                       std::pair{"Rectangle6", "Button5"}, std::pair{"Rectangle7", "Button6"},
+                                       std::pair{"Rectangle8", "Button8"}, std::pair{"Rectangle9", "Button7"},
+                                       std::pair{"Rectangle10", "Button14"}, std::pair{"Rectangle16", "Button11"}}) {
         const auto *rectangle = Find<TRectangle>(name);
         EXPECT_TRUE(rectangle->HasFill()) << name;
-        EXPECT_EQ(rectangle->FillColor(), QColor(0xFF00B08B)) << name;
+        EXPECT_EQ(rectangle->FillColor(), Find<TButton>(button)->isEnabled() ? QColor(0xFF00796B) : QColor(0xFF6B6B6B))
+            << name;
     }
     for (const char *name : {"Rectangle4", "Rectangle5"})
         EXPECT_EQ(Find<TRectangle>(name)->FillColor(), QColor(Qt::white)) << name;

@@ -28,9 +28,15 @@ TEST_F(LayoutTest, PaintsTheLightLook)
     for (const char *name : {"Button1", "Button2", "Button3", "Button4", "Button5", "Button6", "Button7", "Button8",
                              "Button11", "Button14"})
         EXPECT_EQ(TextColourOf(Find<TButton>(name)), QColor(0xFF000000)) << name;
-    for (const char *name : {"Rectangle2", "Rectangle3", "Rectangle4", "Rectangle5", "Rectangle6", "Rectangle7",
-                             "Rectangle8", "Rectangle9", "Rectangle10", "Rectangle16"})
-        EXPECT_EQ(Find<TRectangle>(name)->FillColor(), QColor(0xFFFFFFFF)) << name;
+    // White, grey under a disabled button.
+    for (const auto &[name, button] : {std::pair{"Rectangle2", "Button1"}, std::pair{"Rectangle3", "Button2"},
+                                       std::pair{"Rectangle4", "Button3"}, std::pair{"Rectangle5", "Button4"},
+                                       std::pair{"Rectangle6", "Button5"}, std::pair{"Rectangle7", "Button6"},
+                                       std::pair{"Rectangle8", "Button8"}, std::pair{"Rectangle9", "Button7"},
+                                       std::pair{"Rectangle10", "Button14"}, std::pair{"Rectangle16", "Button11"}})
+        EXPECT_EQ(Find<TRectangle>(name)->FillColor(),
+                  Find<TButton>(button)->isEnabled() ? QColor(0xFFFFFFFF) : QColor(0xFF6B6B6B))
+            << name;
     EXPECT_FALSE(IsShown(Form1->Rectangle21));
     EXPECT_FALSE(IsShown(Form1->Rectangle22));
 }

@@ -13,7 +13,7 @@
 
 namespace {
 const QStringList Commands = {QStringLiteral("kits"), QStringLiteral("read"), QStringLiteral("apply"),
-                              QStringLiteral("status"), QStringLiteral("clear-errors")};
+                              QStringLiteral("status"), QStringLiteral("clear-errors"), QStringLiteral("verify")};
 
 void CheckCommandLine(const QStringList &arguments)
 {
@@ -26,7 +26,9 @@ void CheckCommandLine(const QStringList &arguments)
         return;
     if (!Commands.contains(parse.request->command))
         std::abort();
-    if ((parse.request->command == QLatin1String("apply")) == parse.request->file.isEmpty())
+    const bool takesFile =
+        parse.request->command == QLatin1String("apply") || parse.request->command == QLatin1String("verify");
+    if (takesFile == parse.request->file.isEmpty())
         std::abort();
 }
 

@@ -23,8 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // An accepted set passes the checks, and what is written of it reads back as the same set.
     if (!CheckParameterSet(*both.set, true).isEmpty())
         std::abort();
+    // Every set is written in the current version, whatever version it was read from.
+    ParameterSet written = *both.set;
+    written.formatVersion = CurrentSetFormatVersion;
     const SetParseResult again = ParseParameterSet(SerialiseParameterSet(*both.set), true);
-    if (!again.set || *again.set != *both.set)
+    if (!again.set || *again.set != written)
         std::abort();
     return 0;
 }

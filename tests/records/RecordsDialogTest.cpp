@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPushButton>
+#include <QTest>
 
 namespace {
 class RecordsDialogTest : public ::testing::Test {
@@ -66,6 +68,31 @@ TEST_F(RecordsDialogTest, ListsTheLatestFirstAndFiltersBySerialAndResult)
     type(dialog.serialFilter, QString());
     EXPECT_EQ(rows(dialog), (QStringList{QStringLiteral("B2 FAIL 2026-12-17 08:10:00"),
                                          QStringLiteral("A1 FAIL 2026-12-17 08:00:00")}));
+}
+
+// Shown as the technician has it, where Enter also reaches the dialog's
+// default button: Enter in a filter filters, and asks for no export file.
+TEST_F(RecordsDialogTest, EnterInAFilterFiltersAndDoesNotStartTheExport)
+{
+    RecordsDialog dialog(store);
+    int exportsAsked = 0;
+    dialog.askExportFile = [&exportsAsked] {
+        ++exportsAsked;
+        return QString();
+    };
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    for (QLineEdit *filter : {dialog.serialFilter, dialog.batchFilter}) {
+        filter->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(filter, filter == dialog.serialFilter ? "B2" : "batch-B");
+        QTest::keyClick(filter, Qt::Key_Return);
+        EXPECT_EQ(rows(dialog), QStringList{QStringLiteral("B2 FAIL 2026-12-17 08:10:00")});
+        EXPECT_EQ(exportsAsked, 0);
+        EXPECT_TRUE(dialog.isVisible());
+    }
+    // The button itself still asks.
+    dialog.findChild<QPushButton *>(QStringLiteral("RecordsExport"))->click();
+    EXPECT_EQ(exportsAsked, 1);
 }
 
 TEST_F(RecordsDialogTest, ExportsTheChosenDaysOrTheTypedBatch)

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 namespace {
 using ::testing::Contains;
@@ -124,8 +125,8 @@ TEST_F(SeriesTest, ABatchWithFaultyEncodersGoesOnAndCountsAndRecordsEveryAttempt
     window->run.poll();
     scan(QStringLiteral("100000002"));
     EXPECT_EQ(window->verdictLabel->text(), QStringLiteral("FAIL"));
-    EXPECT_EQ(window->reasonLabel->text(), QStringLiteral("100000002: Count direction: written, not kept; Max speed: not written; "
-                                                                "Index position: not written"))
+    // The index length and position the encoder held already are not among the failures.
+    EXPECT_EQ(window->reasonLabel->text(), QStringLiteral("100000002: Count direction: written, not kept; Max speed: not written"))
         << window->reasonLabel->text().toStdString();
 
     // 3: an encoder that stops answering once its serial is in.
@@ -152,8 +153,7 @@ TEST_F(SeriesTest, ABatchWithFaultyEncodersGoesOnAndCountsAndRecordsEveryAttempt
     const QStringList records = recordTexts();
     ASSERT_EQ(records.size(), 4);
     EXPECT_EQ(records[0], QStringLiteral("100000001 PASS"));
-    EXPECT_EQ(records[1], QStringLiteral("100000002 FAIL Count direction: written, not kept; Max speed: not written; "
-                                                 "Index position: not written"));
+    EXPECT_EQ(records[1], QStringLiteral("100000002 FAIL Count direction: written, not kept; Max speed: not written"));
     EXPECT_EQ(records[2], QStringLiteral("100000003 FAIL The encoder does not answer."));
     EXPECT_EQ(records[3], QStringLiteral("100000004 PASS"));
 }
@@ -199,9 +199,14 @@ TEST_F(SeriesTest, ARecordCarriesTheBatchTheSetAndEveryParameterAsReadBack)
     EXPECT_EQ(record.setHash.size(), 64);
     EXPECT_FALSE(record.calibration.has_value());
     ASSERT_FALSE(record.parameters.isEmpty());
+    // The set is the factory set-up but for the resolution, direction and speed:
+    // those are written, the rest the encoder held already.
+    const std::map<QString, QString> results = {{"Resolution", "ok"},    {"Index length", "already set"},
+                                                {"Count direction", "ok"}, {"Max speed", "ok"},
+                                                {"Index position", "already set"}};
     for (const ParameterOutcome &parameter : record.parameters) {
         EXPECT_EQ(parameter.readBack, std::optional<QString>(parameter.wanted)) << parameter.name.toStdString();
-        EXPECT_EQ(parameter.result, QStringLiteral("ok")) << parameter.name.toStdString();
+        EXPECT_EQ(parameter.result, results.at(parameter.name)) << parameter.name.toStdString();
     }
     EXPECT_EQ(record.parameters.front().name, QStringLiteral("Resolution"));
     EXPECT_EQ(record.parameters.front().wanted, QStringLiteral("2048"));
@@ -261,12 +266,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UnconfirmedCase{"DirectionIgnored",
                         [](bench::LineEncoder &encoder) { encoder.setWriteProtected(DirectionAddress, true); },
-                        "Count direction: written, not kept; Max speed: not written; Index position: not written",
+                        "Count direction: written, not kept; Max speed: not written",
                         "Count direction", "written, not kept"},
         // The command byte never reads idle: the resolution word goes out, its commit never does.
         UnconfirmedCase{"CommitNeverAnswered", [](bench::LineEncoder &encoder) { encoder.setStaysBusy(true); },
-                        "Resolution: write failed; Index length: not written; Count direction: not written; "
-                        "Max speed: not written; Index position: not written",
+                        "Resolution: write failed; Count direction: not written; Max speed: not written",
                         "Resolution", "write failed"}),
     [](const ::testing::TestParamInfo<UnconfirmedCase> &info) { return std::string(info.param.name); });
 } // namespace

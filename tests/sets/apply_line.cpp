@@ -92,14 +92,13 @@ TEST_F(LineSetTest, ASetSavedFromOneEncoderPutsTheSameSetUpOnAFactoryStateOne)
     EXPECT_EQ(encoder.peek(Direction), 0x27);
     EXPECT_EQ(encoder.peek(Divider), 55);
     EXPECT_EQ(encoder.peekWord(IndexPosition), 3348);
-    // Each through its own handler, in order: the resolution with the divider
-    // its rebuilt list writes (emptying the list and choosing its fastest
-    // entry each raise the speed handler), the index length with the
-    // direction it rewrites, the direction, the chosen divider, the index.
-    EXPECT_EQ(parameterWrites(), (std::vector<std::string>{"W 0x8046=0x1000", "W 0x8055=0x1A", "W 0x8055=0x1A",
-                                                           "W 0x8054=0x01",
-                                                           "W 0x8052=0x23", "W 0x8052=0x27", "W 0x8055=0x37",
-                                                           "W 0x804E=0x0D14"}));
+    // Only what the encoder did not hold, each through its own handler, in
+    // order: the resolution as delivered (1024) is not written; the index
+    // length with the direction it rewrites, the direction, the chosen
+    // divider, the index.
+    EXPECT_EQ(parameterWrites(), (std::vector<std::string>{"W 0x8054=0x01", "W 0x8052=0x23", "W 0x8052=0x27",
+                                                           "W 0x8055=0x37", "W 0x804E=0x0D14"}));
+    EXPECT_EQ(report.rows[0].result, "already set");
     // The page shows the encoder's values.
     EXPECT_EQ(Form1->Edit2->text(), "1024");
     EXPECT_EQ(Form1->ComboBox3->ItemIndex(), 1);
@@ -209,8 +208,9 @@ TEST_P(LineSetDirectionNotConfirmed, TheRowSaysWhichAndTheApplyStops)
     EXPECT_EQ(direction.readBack, "Standard");
     EXPECT_EQ(direction.result.toStdString(), c.result);
     EXPECT_TRUE(memo3Lines().contains(QString::fromLatin1(c.logLine))) << memo3Lines().join('\n').toStdString();
+    // Held before the apply: not written, and still held.
     for (std::size_t row : {0u, 1u})
-        EXPECT_EQ(report.rows[row].result, "ok") << Table(report);
+        EXPECT_EQ(report.rows[row].result, "already set") << Table(report);
     for (std::size_t row : {3u, 4u})
         EXPECT_EQ(report.rows[row].result, "not written") << Table(report);
     EXPECT_EQ(encoder.peek(Divider), 0x1A);
@@ -229,7 +229,9 @@ TEST_F(LineSetTest, ACommitThatNeverEndsStopsTheApplyAndTheTableSaysWhatWasWritt
 {
     holdOwnSetUp();
     startAndConnect();
-    const ParameterSet set = savedSet();
+    ParameterSet set = savedSet();
+    // A resolution the encoder as delivered (1024) does not hold, so it is the first write.
+    set.resolution = 2048;
     swapInFactoryEncoder();
     encoder.setStaysBusy(true);
     clearDecoded();
@@ -239,12 +241,14 @@ TEST_F(LineSetTest, ACommitThatNeverEndsStopsTheApplyAndTheTableSaysWhatWasWritt
     EXPECT_FALSE(report.applied);
     ASSERT_EQ(report.rows.size(), 5u);
     // The word reached the encoder, but the commit was never confirmed.
-    EXPECT_EQ(encoder.peekWord(Resolution), 0x1000);
+    EXPECT_EQ(encoder.peekWord(Resolution), 0x2000);
     EXPECT_EQ(report.rows[0].result, "write failed");
-    EXPECT_EQ(report.rows[0].readBack, "1024");
-    // Nothing after it was attempted; the rows show the factory values.
+    EXPECT_EQ(report.rows[0].readBack, "2048");
+    // Nothing after it was attempted; the rows show the factory values and
+    // the divider of the rebuilt list's fastest entry (12000 rpm at 409 kHz,
+    // limit 450560 Hz: divider 12).
     const std::vector<std::pair<const char *, const char *>> rest = {
-        {"90°el", "not written"}, {"Standard", "not written"}, {"entry 1: 12000rpm (204KHz) (divider 26)", "not written"}, {"0", "not written"}};
+        {"90°el", "not written"}, {"Standard", "not written"}, {"entry 2: 12000rpm (409KHz) (divider 12)", "not written"}, {"0", "not written"}};
     for (std::size_t row = 1; row < report.rows.size(); ++row) {
         EXPECT_EQ(report.rows[row].readBack.toStdString(), rest[row - 1].first);
         EXPECT_EQ(report.rows[row].result.toStdString(), rest[row - 1].second);

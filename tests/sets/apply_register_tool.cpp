@@ -79,6 +79,23 @@ TEST_F(RegisterSetTest, ASetSavedFromOneEncoderPutsTheSameRegistersOnAFactorySta
     EXPECT_EQ(Form1->ComboBox5->ItemIndex(), 1);
 }
 
+TEST_F(RegisterSetTest, ASecondApplyFindsEverythingSetAndWritesNothing)
+{
+    holdOwnSetUp();
+    startTool();
+    const ParameterSet set = savedSet();
+    swapInFactoryEncoder();
+    ASSERT_TRUE(ApplyParameterSet(set, Form1).applied);
+    clearDecoded();
+
+    const SetApplyReport again = ApplyParameterSet(set, Form1);
+
+    EXPECT_TRUE(again.applied) << Table(again);
+    for (const SetTableRow &row : again.rows)
+        EXPECT_EQ(row.result, "already set") << Table(again);
+    EXPECT_TRUE(decodedRegisterWrites().empty());
+}
+
 TEST_F(RegisterSetTest, AnEncoderThatStopsAnsweringGivesNoReadBackAndTheSetIsNotApplied)
 {
     holdOwnSetUp();
@@ -105,15 +122,23 @@ TEST_F(RegisterSetTest, ADriverFailureInTheFirstStepEndsTheApplyAndTheRowsShowTh
     startTool();
     const ParameterSet set = savedSet();
     swapInFactoryEncoder();
+    // The apply reads the encoder first, as a check does; the write after
+    // those reads is the resolution's first.
+    clearDriverCalls();
+    VerifyParameterSet(set);
+    std::uint32_t readingWrites = 0;
+    for (const bench::DriverCall &call : bench.callLog().calls())
+        readingWrites += call.op == bench::DriverOp::Write ? 1 : 0;
     clearDecoded();
-    failNext(bench::DriverOp::Write, ft::IoError);
+    failNext(bench::DriverOp::Write, ft::IoError, 1, readingWrites);
 
     const SetApplyReport report = ApplyParameterSet(set, Form1);
 
     EXPECT_FALSE(report.applied);
+    // The index length the encoder held as delivered was never to be written.
     const std::vector<std::pair<const char *, const char *>> expected = {
         {"1024", "write failed"},
-        {"90°el", "not written"},
+        {"90°el", "already set"},
         {"Standard", "not written"},
         {"5V (Line driver)", "not written"},
         {"entry 0: 2250", "not written"}};
@@ -166,8 +191,9 @@ TEST_F(RegisterSetTest, ARegisterThatIgnoresItsWriteIsWrittenButNotKept)
     EXPECT_EQ(report.rows[3].result, "written, not kept") << Table(report);
     EXPECT_TRUE(Form1->Memo3->Lines().contains(QStringLiteral("Not kept: register 22 reads 0x00 after writing 0x01")))
         << Form1->Memo3->Lines().join('\n').toStdString();
-    for (std::size_t row : {0u, 1u, 2u})
+    for (std::size_t row : {0u, 2u})
         EXPECT_EQ(report.rows[row].result, "ok") << Table(report);
+    EXPECT_EQ(report.rows[1].result, "already set") << Table(report);
     EXPECT_EQ(report.rows[4].result, "not written") << Table(report);
     EXPECT_EQ(encoder.peek(22), 0x00);
 }

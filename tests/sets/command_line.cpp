@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -48,6 +49,18 @@ protected:
     }
 
     static QJsonObject Json(const QString &text) { return QJsonDocument::fromJson(text.toUtf8()).object(); }
+
+    // The table's lines split where two spaces or more part the columns:
+    // every line has its four cells only when no text runs into the next column.
+    static QList<QStringList> TableRows(const QString &out)
+    {
+        QList<QStringList> rows;
+        for (const QString &line : out.split('\n', Qt::SkipEmptyParts))
+            if (!line.startsWith("Applied") && !line.startsWith("Not applied") && !line.startsWith("Matches") &&
+                !line.startsWith("Differs"))
+                rows << line.split(QRegularExpression("  +"));
+        return rows;
+    }
 
     QTemporaryDir folder;
 };
@@ -135,9 +148,17 @@ TEST_F(CommandLineTest, ApplyWritesTheSetAndPrintsTheTable)
     EXPECT_TRUE(table.value("applied").toBool());
     const QJsonArray rows = table.value("rows").toArray();
     ASSERT_EQ(rows.size(), 5);
-    EXPECT_EQ(rows[0].toObject().value("parameter").toString(), "resolution");
-    EXPECT_EQ(rows[0].toObject().value("readBack").toString(), "2500");
-    EXPECT_EQ(rows[4].toObject().value("result").toString(), "ok");
+    // Each row in the set file's own terms, field and values, as a script compares them.
+    const std::vector<std::pair<const char *, QJsonValue>> values = {
+        {"resolution", 2500}, {"indexLength", 180}, {"direction", "inverted"}, {"maxSpeed", 12000}, {"indexPosition", 8192}};
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        const QJsonObject object = rows[row].toObject();
+        EXPECT_EQ(object.value("parameter").toString(), values[std::size_t(row)].first);
+        EXPECT_EQ(object.value("wanted"), values[std::size_t(row)].second) << row;
+        EXPECT_EQ(object.value("readBack"), values[std::size_t(row)].second) << row;
+        EXPECT_EQ(object.value("result").toString(), "ok");
+    }
+    EXPECT_EQ(rows[3].toObject().value("readBackText").toString(), "entry 2: 12000rpm (500KHz) (divider 10)");
     EXPECT_EQ(encoder.memory().storedWord(0x8046), 10000);
     EXPECT_EQ(encoder.memory().storedWord(0x804E), 8192);
 }
@@ -148,8 +169,7 @@ TEST_F(CommandLineTest, ApplyEndsWithOneWhenAParameterDoesNotReadBackAsWanted)
     encoder.setWriteProtected(0x8054, true);
     const CommandLineResult result = run({"--cli", "apply", writeFile(SerialiseParameterSet(LineSet()))});
     EXPECT_EQ(result.exitCode, ExitFailed);
-    EXPECT_TRUE(result.out.contains(
-        "Index length     180°el                       90°el                        written, not kept"))
+    EXPECT_TRUE(TableRows(result.out).contains(QStringList{"Index length", "180°el", "90°el", "written, not kept"}))
         << result.out.toStdString();
     EXPECT_TRUE(result.out.endsWith("Not applied: the rows that are not \"ok\" say what the encoder holds.\n"));
 }
@@ -189,6 +209,36 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ApplyFailureCase> &info) {
         return std::string(info.index == 0 ? "IgnoredWrite" : "BusyMicrocontroller");
     });
+
+TEST_F(CommandLineTest, VerifyReadsOnlyAndEndsWithZeroOnlyWhenTheEncoderHoldsTheSet)
+{
+    bench::LineEncoder &encoder = attachLineEncoder();
+    const QString file = writeFile(SerialiseParameterSet(LineSet()));
+
+    clearDecoded();
+    const CommandLineResult differs = run({"--cli", "verify", file});
+    EXPECT_EQ(differs.exitCode, ExitFailed);
+    EXPECT_TRUE(decodedWrites().empty());
+    const QList<QStringList> table = TableRows(differs.out);
+    ASSERT_EQ(table.size(), 6) << differs.out.toStdString();
+    for (const QStringList &cells : table)
+        EXPECT_EQ(cells.size(), 4) << cells.join('|').toStdString();
+    EXPECT_EQ(table[0], (QStringList{"Parameter", "Wanted", "Read back", "Result"}));
+    EXPECT_EQ(table[1], (QStringList{"Resolution", "2500", "1024", "differs"}));
+    EXPECT_EQ(table[5], (QStringList{"Index position", "8192", "0", "differs"}));
+    EXPECT_TRUE(differs.out.endsWith("Differs: the rows that are not \"ok\" say what the encoder holds.\n"));
+    EXPECT_EQ(encoder.memory().storedWord(0x8046), 0x1000);
+
+    ASSERT_EQ(run({"--cli", "apply", file}).exitCode, ExitDone);
+    clearDecoded();
+    const CommandLineResult matches = run({"--cli", "verify", file, "--json"});
+    EXPECT_EQ(matches.exitCode, ExitDone) << matches.out.toStdString();
+    EXPECT_TRUE(decodedWrites().empty());
+    const QJsonObject json = Json(matches.out);
+    EXPECT_TRUE(json.value("matches").toBool());
+    for (const QJsonValue &row : json.value("rows").toArray())
+        EXPECT_EQ(row.toObject().value("result").toString(), "ok");
+}
 
 // A set file is read whole: anything larger than a set could be is refused
 // before it is, a device that never ends included.
@@ -236,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "maxSpeedEntry": 0})",
                     "family: \"register\" is not allowed; allowed: \"line\""},
         BadApplyFileCase{"newer format", R"({"kind": "encoder-setup parameter set", "formatVersion": 7})",
-                    "formatVersion: 7 is newer than this tool reads; allowed: 1"},
+                    "formatVersion: 7 is newer than this tool reads; allowed: 1 to 2"},
         BadApplyFileCase{"not a set", R"({"resolution": 1024})",
                     "Not a parameter set: kind must be \"encoder-setup parameter set\"."}));
 
@@ -298,8 +348,9 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, OptionMistake,
     ::testing::Values(
         MistakeCase{"unknown command", {"--cli", "flash"},
-                    "Unknown command \"flash\": use kits, read, apply FILE, status, clear-errors or doctor."},
+                    "Unknown command \"flash\": use kits, read, apply FILE, verify FILE, status, clear-errors or doctor."},
         MistakeCase{"apply without a file", {"--cli", "apply"}, "apply needs one set FILE."},
+        MistakeCase{"verify without a file", {"--cli", "verify"}, "verify needs one set FILE."},
         // Found by the options fuzz target.
         MistakeCase{"apply with an empty file name", {"--cli", "apply", ""}, "apply needs one set FILE."},
         MistakeCase{"a file for read", {"--cli", "read", "set.json"}, "read takes no FILE (\"set.json\" given)."},

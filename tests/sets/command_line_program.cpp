@@ -107,7 +107,7 @@ TEST(CommandLineProgramTest, AnOptionMistakeIsOneLineOnStandardErrorAndExitCodeT
     const ProgramRun run = RunProgram({"--cli", "flash", "--bench"});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err.toStdString(),
-              "encoder-setup: Unknown command \"flash\": use kits, read, apply FILE, status, clear-errors or doctor.\n");
+              "encoder-setup: Unknown command \"flash\": use kits, read, apply FILE, verify FILE, status, clear-errors or doctor.\n");
     EXPECT_TRUE(run.out.isEmpty());
 }
 
@@ -152,7 +152,9 @@ TEST(CommandLineProgramTest, HelpListsTheCommandsAndTheExitCodes)
 {
     const ProgramRun run = RunProgram({"--cli", "read", "--help"});
     EXPECT_EQ(run.exitCode, 0);
-    for (const char *line : {"  apply FILE     apply the parameter set in FILE, read everything back, print the table",
+    for (const char *line : {"  apply FILE     apply the parameter set in FILE (writing only what differs), read everything back,",
+                             "  verify FILE    compare the encoder with the parameter set in FILE, writing nothing; print the table",
+                             "  1  verification failed (verify: the encoder differs), or the encoder reports errors",
                              "  3  no kit, or the kit cannot be opened", "  4  no encoder answering"})
         EXPECT_TRUE(run.out.contains(QString::fromUtf8(line))) << line;
 }

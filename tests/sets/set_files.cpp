@@ -56,17 +56,20 @@ TEST(SetFileTest, TheFileSpellsOutEveryValue)
 {
     const QJsonObject object = QJsonDocument::fromJson(SerialiseParameterSet(LineSet())).object();
     EXPECT_EQ(object.value("kind").toString(), "encoder-setup parameter set");
-    EXPECT_EQ(object.value("formatVersion").toInt(), 1);
+    EXPECT_EQ(object.value("formatVersion").toInt(), 2);
     EXPECT_EQ(object.value("family").toString(), "line");
     EXPECT_EQ(object.value("resolution").toInt(), 1024);
     EXPECT_EQ(object.value("direction").toString(), "inverted");
     EXPECT_EQ(object.value("indexLength").toInt(), 180);
     EXPECT_EQ(object.value("indexPosition").toInt(), 3348);
-    EXPECT_EQ(object.value("maxSpeedEntry").toInt(), 1);
+    // The speed by value: entry 1 of the list for 1024 pulses, "12000rpm (204KHz)".
+    EXPECT_EQ(object.value("maxSpeed").toInt(), 12000);
+    EXPECT_FALSE(object.contains("maxSpeedEntry"));
     EXPECT_FALSE(object.contains("outputCircuit"));
     const QJsonObject registerObject = QJsonDocument::fromJson(SerialiseParameterSet(RegisterSet())).object();
     EXPECT_EQ(registerObject.value("outputCircuit").toString(), "5-30V");
     EXPECT_FALSE(registerObject.contains("indexPosition"));
+    EXPECT_EQ(registerObject.value("maxSpeed").toInt(), 9000);
 }
 
 // --- bad files ---------------------------------------------------------------
@@ -125,13 +128,26 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"a list", "[1, 2]", true, "Not a parameter set: kind must be \"encoder-setup parameter set\"."},
         BadFileCase{"another kind", "{\"kind\": \"recipe\"}", true,
                     "Not a parameter set: kind must be \"encoder-setup parameter set\"."},
-        BadFileCase{"newer version", "\"formatVersion\": 2", true,
-                    "formatVersion: 2 is newer than this tool reads; allowed: 1"},
-        BadFileCase{"no version", "\"formatVersion\": null", true, "formatVersion: missing; allowed: 1"},
+        BadFileCase{"newer version", "\"formatVersion\": 3", true,
+                    "formatVersion: 3 is newer than this tool reads; allowed: 1 to 2"},
+        BadFileCase{"no version", "\"formatVersion\": null", true, "formatVersion: missing; allowed: 1 to 2"},
         BadFileCase{"fractional version", "\"formatVersion\": 0.5", true,
-                    "formatVersion: 0.5 is not allowed; allowed: 1"},
+                    "formatVersion: 0.5 is not allowed; allowed: 1 to 2"},
         BadFileCase{"unknown field", "\"speed\": 3000", true,
-                    "speed: not a field of a parameter set; allowed: kind, formatVersion, family, ..."},
+                    "speed: not a field of a parameter set of version 1; allowed: kind, formatVersion, family, ..."},
+        BadFileCase{"the speed by value in a version 1 file", "\"maxSpeed\": 12000", true,
+                    "maxSpeed: not a field of a parameter set of version 1; allowed: ..."},
+        BadFileCase{"the speed's entry in a version 2 file", "\"formatVersion\": 2, \"maxSpeed\": 12000", true,
+                    "maxSpeedEntry: not a field of a parameter set of version 2; allowed: ..."},
+        BadFileCase{"a speed the list does not offer",
+                    "\"formatVersion\": 2, \"maxSpeedEntry\": null, \"maxSpeed\": 6000", true,
+                    "maxSpeed: 6000 is not allowed; allowed: 5859 or 12000 (rpm, the list's choices for 1024 pulses)"},
+        BadFileCase{"a register speed class the resolution does not offer",
+                    "\"family\": \"register\", \"resolution\": 65536, \"formatVersion\": 2, "
+                    "\"maxSpeedEntry\": null, \"maxSpeed\": 4500", true,
+                    "maxSpeed: 4500 is not allowed; allowed: 2250 (rpm, the list's choices for 65536 pulses)"},
+        BadFileCase{"no speed in a version 2 file", "\"formatVersion\": 2, \"maxSpeedEntry\": null", true,
+                    "maxSpeed: missing; allowed: 5859 or 12000 (rpm, the list's choices for 1024 pulses)"},
         BadFileCase{"unknown family", "\"family\": \"rotary\"", true,
                     "family: \"rotary\" is not allowed; allowed: \"line\" or \"register\""},
         BadFileCase{"register family in the kit build", "\"family\": \"register\"", false,
@@ -176,7 +192,50 @@ TEST(SetFileTest, ASetBuiltInCodeGetsTheSameChecks)
     set = RegisterSet();
     EXPECT_EQ(CheckParameterSet(set, false), "family: \"register\" is not allowed; allowed: \"line\"");
     set.formatVersion = 3;
-    EXPECT_EQ(CheckParameterSet(set, true), "formatVersion: 3 is newer than this tool reads; allowed: 1");
+    EXPECT_EQ(CheckParameterSet(set, true), "formatVersion: 3 is newer than this tool reads; allowed: 1 to 2");
 }
+
+// The maximum speed is named by value from version 2 on; a version 1 file
+// still names the entry, and both read into the same set.
+struct SpeedByValueCase {
+    const char *what;
+    const char *good;    // GoodLine or GoodRegister
+    const char *change;
+    int entry;
+};
+
+void PrintTo(const SpeedByValueCase &c, std::ostream *out) { *out << c.what; }
+
+class SpeedInAFile : public ::testing::TestWithParam<SpeedByValueCase> {};
+
+TEST_P(SpeedInAFile, NamesTheEntryOfTheListForTheResolution)
+{
+    const SpeedByValueCase &c = GetParam();
+    const SetParseResult parsed = ParseParameterSet(WithField(c.good, c.change), true);
+    ASSERT_TRUE(parsed.set) << parsed.error.toStdString();
+    EXPECT_EQ(parsed.set->maxSpeedEntry, c.entry);
+    // Written again it names the same value in the current version.
+    const SetParseResult again = ParseParameterSet(SerialiseParameterSet(*parsed.set), true);
+    ASSERT_TRUE(again.set) << again.error.toStdString();
+    EXPECT_EQ(again.set->maxSpeedEntry, c.entry);
+    EXPECT_EQ(again.set->formatVersion, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SpeedInAFile,
+    ::testing::Values(
+        SpeedByValueCase{"version 1, line entry 1", GoodLine, "", 1},
+        SpeedByValueCase{"version 2, line 5859 rpm", GoodLine,
+                         "\"formatVersion\": 2, \"maxSpeedEntry\": null, \"maxSpeed\": 5859", 0},
+        SpeedByValueCase{"version 2, line 7200 rpm at 2500 pulses", GoodLine,
+                         "\"formatVersion\": 2, \"resolution\": 2500, \"maxSpeedEntry\": null, \"maxSpeed\": 7200",
+                         1},
+        SpeedByValueCase{"version 1, register entry 2", GoodRegister, "", 2},
+        SpeedByValueCase{"version 2, register class 4500 where the list shows 2746", GoodRegister,
+                         "\"formatVersion\": 2, \"resolution\": 16384, \"maxSpeedEntry\": null, \"maxSpeed\": 4500",
+                         1},
+        SpeedByValueCase{"version 2, register class 9000 where the list shows 2746", GoodRegister,
+                         "\"formatVersion\": 2, \"resolution\": 16384, \"maxSpeedEntry\": null, \"maxSpeed\": 9000",
+                         2}));
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonObject>
+
 #include <ostream>
 
 namespace {
@@ -76,13 +78,14 @@ TEST(SetTableTest, AnEncoderHoldingTheLineSetGivesOneOkRowPerParameterInWritingO
     const auto rows = CompareWithReading(TabledLineSet(), LineHolding(), AllWritten(SetFamily::Line));
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_TRUE(AllRowsOk(rows));
+    // Each column as wide as its longest text: no row runs into the next column.
     EXPECT_EQ(TableLines(rows).join('\n').toStdString(),
-              "Parameter        Wanted                       Read back                    Result\n"
-              "Resolution       1024                         1024                         ok\n"
-              "Index length     180°el                       180°el                       ok\n"
-              "Count direction  Standard                     Standard                     ok\n"
-              "Max speed        entry 1: 12000rpm (204KHz) (divider 26) entry 1: 12000rpm (204KHz) (divider 26) ok\n"
-              "Index position   3348                         3348                         ok");
+              "Parameter        Wanted                                   Read back                                Result\n"
+              "Resolution       1024                                     1024                                     ok\n"
+              "Index length     180°el                                   180°el                                   ok\n"
+              "Count direction  Standard                                 Standard                                 ok\n"
+              "Max speed        entry 1: 12000rpm (204KHz) (divider 26)  entry 1: 12000rpm (204KHz) (divider 26)  ok\n"
+              "Index position   3348                                     3348                                     ok");
 }
 
 TEST(SetTableTest, AnEncoderHoldingTheRegisterSetGivesOkRows)
@@ -170,6 +173,68 @@ TEST(SetTableTest, AFailedStepAndTheStepsNotTakenSayWhatTheEncoderHolds)
     EXPECT_EQ(RowOf(rows, SetParameter::Resolution).result, "ok");
     EXPECT_FALSE(AllRowsOk(rows));
 }
+
+TEST(SetTableTest, ARowHeldBeforeTheApplySaysAlreadySetAndCountsOnlyWhileItStillReadsBack)
+{
+    std::vector<std::pair<SetParameter, WriteStep>> steps;
+    for (SetParameter parameter : SetParameters(SetFamily::Line))
+        steps.emplace_back(parameter, WriteStep::AlreadySet);
+    const auto held = CompareWithReading(TabledLineSet(), LineHolding(), steps);
+    for (const SetTableRow &row : held)
+        EXPECT_EQ(row.result, "already set") << SetParameterTitle(row.parameter).toStdString();
+    EXPECT_TRUE(AllRowsOk(held));
+    EXPECT_EQ(TableJson(held).at(0).toObject().value("write").toString(), "already set");
+
+    EncoderReading lost = LineHolding();
+    lost.indexPositionWord = 0;
+    const auto rows = CompareWithReading(TabledLineSet(), lost, steps);
+    EXPECT_EQ(RowOf(rows, SetParameter::IndexPosition).result, "held before, reads back otherwise");
+    EXPECT_FALSE(AllRowsOk(rows));
+}
+
+struct WhatDiffersCase {
+    const char *what;
+    SetFamily family;
+    void (*change)(EncoderReading &);
+    std::vector<SetParameter> written;
+};
+
+void PrintTo(const WhatDiffersCase &c, std::ostream *out) { *out << c.what; }
+
+class WhatAnApplyWrites : public ::testing::TestWithParam<WhatDiffersCase> {};
+
+TEST_P(WhatAnApplyWrites, OnlyWhatDiffersAndWhatItDragsAlong)
+{
+    const WhatDiffersCase &c = GetParam();
+    EncoderReading reading = c.family == SetFamily::Line ? LineHolding() : RegisterHolding();
+    c.change(reading);
+    const ParameterSet set = c.family == SetFamily::Line ? TabledLineSet() : TabledRegisterSet();
+    EXPECT_EQ(ParametersToWrite(set, reading), c.written);
+}
+
+using P = SetParameter;
+INSTANTIATE_TEST_SUITE_P(
+    Readings, WhatAnApplyWrites,
+    ::testing::Values(
+        WhatDiffersCase{"line, everything held", SetFamily::Line, [](EncoderReading &) {}, {}},
+        WhatDiffersCase{"line, the resolution drags the speed", SetFamily::Line,
+                        [](EncoderReading &r) { r.resolutionWord = 0x2000; }, {P::Resolution, P::MaxSpeed}},
+        WhatDiffersCase{"line, the index length drags the direction", SetFamily::Line,
+                        [](EncoderReading &r) { r.indexLengthByte = 0; }, {P::IndexLength, P::Direction}},
+        WhatDiffersCase{"line, the divider alone", SetFamily::Line, [](EncoderReading &r) { r.dividerByte = 55; },
+                        {P::MaxSpeed}},
+        WhatDiffersCase{"line, a read that failed is written", SetFamily::Line,
+                        [](EncoderReading &r) { r.indexPositionWord.reset(); }, {P::IndexPosition}},
+        WhatDiffersCase{"line, nothing read", SetFamily::Line,
+                        [](EncoderReading &r) { r = EncoderReading{}; },
+                        {P::Resolution, P::IndexLength, P::Direction, P::MaxSpeed, P::IndexPosition}},
+        WhatDiffersCase{"register, everything held", SetFamily::Register, [](EncoderReading &) {}, {}},
+        WhatDiffersCase{"register, the resolution drags the speed", SetFamily::Register,
+                        [](EncoderReading &r) { r.resolutionLowRegister = 0x1E; }, {P::Resolution, P::MaxSpeed}},
+        WhatDiffersCase{"register, the index length alone", SetFamily::Register,
+                        [](EncoderReading &r) { r.indexAndSpeedRegister = 0xC0; }, {P::IndexLength}},
+        WhatDiffersCase{"register, the output circuit alone", SetFamily::Register,
+                        [](EncoderReading &r) { r.outputCircuitRegister = 0; }, {P::OutputCircuit}}));
 
 TEST(SetTableTest, ACheckWithoutWritingSaysOkOrDiffers)
 {

@@ -1,0 +1,5 @@
+#pragma once
+// The records page's texts in English and Italian.
+#include "window/WindowTexts.h"
+
+const TextPairs &RecordsDialogTexts();
