@@ -2,6 +2,8 @@
 
 #include "app/ErrorDialog.h"
 #include "window/Icons.h"
+#include "app/FloorActions.h"
+#include "app/KitChooser.h"
 #include "app/KitCheckViewer.h"
 #include "app/LogViewer.h"
 #include "window/MessageLog.h"
@@ -67,6 +69,8 @@ TForm1::TForm1() : QWidget(nullptr)
     Memo3->OnAppend = EchoLogLine;
     InstallLogViewer(this);
     InstallKitCheckViewer(this);
+    InstallFloorActions(this);
+    InstallKitChooser(this);
     InstallErrorDialog(this);
     Lang1->Loaded();
 }

@@ -1,7 +1,9 @@
 // The two flags of the banner. The translation does not reach the window
 // caption, so each flag sets it from the title's text store.
 #include "window/Form1.h"
+#include "app/FloorActions.h"
 #include "app/KitCheckViewer.h"
+#include "app/KitChooser.h"
 #include "app/LogViewer.h"
 #include "window/StatusLine.h"
 
@@ -24,6 +26,8 @@ void TForm1::Image1Click(QObject *)
     RefreshStatusLine();
     RetranslateLogViewer();
     RetranslateKitCheckViewer();
+    RetranslateFloorActions();
+    RetranslateKitChooser();
 }
 
 void TForm1::Image15Click(QObject *)
@@ -34,4 +38,6 @@ void TForm1::Image15Click(QObject *)
     RefreshStatusLine();
     RetranslateLogViewer();
     RetranslateKitCheckViewer();
+    RetranslateFloorActions();
+    RetranslateKitChooser();
 }

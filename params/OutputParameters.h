@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include "link/Wire.h"
+#include "window/StatusLine.h"
 
 #include <bitset>
 #include <cstdint>
@@ -119,6 +120,10 @@ RowChange BeginRowChange();
 // At its end: a row left with the cross gets a log line saying why (unless a
 // step of it logged one), the status line's words and the mark's tooltip.
 void EndRowChange(const RowChange &change, TImage *mark, ParameterRow row);
+// Once the row's mark shows what it shows while the change runs: the status
+// line says what is written ("Writing the resolution...") until the handler
+// ends, and both are painted before the bus work starts.
+WorkInProgressNote RowWorkNote(ParameterRow row);
 // A chain stopped after changing a hold bit of `reg`: writes back the byte
 // it read first, so the working copy is the stored one again; logged.
 void RestoreAfterFailedChain(std::uint8_t reg, std::uint8_t original);

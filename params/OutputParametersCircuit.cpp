@@ -21,6 +21,7 @@ void TForm1::ComboBox5Change(QObject *Sender)
     HideParameterMarks();
     MarkCross(Image17);
     Image17->setVisible(false);
+    const WorkInProgressNote working = RowWorkNote(ParameterRow::OutputCircuit);
 
     if (FamilyRegister) {
         WireWriteBuffer[OutputCircuitRegister] = OutputCircuitByte(ComboBox5->ItemIndex());

@@ -124,6 +124,7 @@ void TForm1::ComboBox3Change(QObject *Sender)
     HideParameterMarks();
     MarkCross(Image11);
     Image11->setVisible(false);
+    const WorkInProgressNote working = RowWorkNote(ParameterRow::Direction);
 
     if (FamilyLineRotary)
         WriteLineDirection(Sender);
@@ -146,6 +147,7 @@ void TForm1::ComboBox4Change(QObject *Sender)
     HideParameterMarks();
     MarkCross(Image12);
     Image12->setVisible(false);
+    const WorkInProgressNote working = RowWorkNote(ParameterRow::IndexLength);
 
     if (FamilyLineRotary)
         WriteLineIndexLength(Sender);

@@ -108,6 +108,7 @@ void TForm1::Button3Click(QObject *Sender)
     HideParameterMarks();
     MarkCross(Image13);
     Image13->setVisible(true);
+    const WorkInProgressNote working = RowWorkNote(ParameterRow::IndexPosition);
 
     if (FamilyLineRotary) {
         SetLineIndexPosition();
@@ -135,6 +136,7 @@ void ApplyIndexPosition(QObject *Sender, std::uint16_t offset)
     HideParameterMarks();
     MarkCross(Form1->Image13);
     Form1->Image13->setVisible(true);
+    const WorkInProgressNote working = RowWorkNote(ParameterRow::IndexPosition);
 
     if (FamilyLineRotary) {
         IndexOffset = offset;

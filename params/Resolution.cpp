@@ -126,6 +126,7 @@ void ApplyResolution(QObject *Sender)
     const RowChange change = BeginRowChange();
     Form1->Image10->setVisible(false);
     MarkCross(Form1->Image10);
+    const WorkInProgressNote working = RowWorkNote(ParameterRow::Resolution);
 
     // A text that is not a number ends the operation here: the mark stays
     // hidden and the display stays stopped, and the runtime shows the error.

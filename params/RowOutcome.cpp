@@ -28,7 +28,26 @@ RowWords WordsFor(ParameterRow row)
     }
     return {"Parameter", "Parametro"};
 }
+
+RowWords WorkWordsFor(ParameterRow row)
+{
+    switch (row) {
+    case ParameterRow::Resolution: return {"Writing the resolution...", "Scrittura della risoluzione..."};
+    case ParameterRow::Direction: return {"Writing the count direction...", "Scrittura della direzione di conteggio..."};
+    case ParameterRow::IndexLength: return {"Writing the index length...", "Scrittura della lunghezza indice..."};
+    case ParameterRow::IndexPosition: return {"Setting the index position...", "Impostazione della posizione indice..."};
+    case ParameterRow::OutputCircuit: return {"Writing the output circuit...", "Scrittura del circuito di uscita..."};
+    case ParameterRow::MaxSpeed: return {"Writing the maximum speed...", "Scrittura della velocit\u00E0 massima..."};
+    }
+    return {"Writing...", "Scrittura..."};
+}
 } // namespace
+
+WorkInProgressNote RowWorkNote(ParameterRow row)
+{
+    const RowWords words = WorkWordsFor(row);
+    return WorkInProgressNote(QString::fromUtf8(words.english), QString::fromUtf8(words.italian));
+}
 
 RowChange BeginRowChange()
 {

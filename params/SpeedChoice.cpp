@@ -95,6 +95,7 @@ void TForm1::ComboBox6Change(QObject *Sender)
     HideParameterMarks();
     MarkCross(Image18);
     Image18->setVisible(false);
+    const WorkInProgressNote working = RowWorkNote(ParameterRow::MaxSpeed);
 
     if (FamilyRegister)
         WriteRegisterSpeed();

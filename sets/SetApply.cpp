@@ -172,7 +172,7 @@ SetFromReadingResult ReadSetFromEncoder()
     return SetFromReading(ReadEncoderSetup());
 }
 
-SetApplyReport ApplyParameterSet(const ParameterSet &set, QObject *sender)
+SetApplyReport ApplyParameterSet(const ParameterSet &set, QObject *sender, const SetApplyProgress &progress)
 {
     SetApplyReport report;
     report.refusal = Refusal(set);
@@ -184,16 +184,24 @@ SetApplyReport ApplyParameterSet(const ParameterSet &set, QObject *sender)
     bool displayWasRunning = StopPositionDisplay(sender);
     std::vector<std::pair<SetParameter, WriteStep>> steps;
     bool stopped = false;
-    for (SetParameter parameter : SetParameters(set.family)) {
+    const std::vector<SetParameter> parameters = SetParameters(set.family);
+    const int stepCount = static_cast<int>(parameters.size()) + 1;
+    int stepNumber = 0;
+    for (SetParameter parameter : parameters) {
+        ++stepNumber;
         if (stopped) {
             steps.emplace_back(parameter, WriteStep::NotWritten);
             continue;
         }
+        if (progress)
+            progress({parameter, stepNumber, stepCount});
         const WriteStep step = RunStep(parameter, set, sender);
         steps.emplace_back(parameter, step);
         // What follows a failed step would build on a value the encoder may not hold.
         stopped = step != WriteStep::Written;
     }
+    if (progress)
+        progress({std::nullopt, stepCount, stepCount});
     RefreshPage(sender);
     report.rows = CompareWithReading(set, ReadWithDisplayStopped(), steps);
     report.applied = AllRowsOk(report.rows);

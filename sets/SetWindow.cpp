@@ -5,6 +5,7 @@
 #include "window/BuildSettings.h"
 #include "window/Form1.h"
 #include "sets/SetApply.h"
+#include "window/StatusLine.h"
 
 #include <QDialog>
 #include <QDir>
@@ -50,6 +51,18 @@ QString AskForFileToOpen()
 {
     return QFileDialog::getOpenFileName(Form1, QStringLiteral("Load set"), DefaultSetFolder(), FileFilter);
 }
+
+// A control disabled for as long as work runs that it must not start again.
+class ControlLock {
+public:
+    explicit ControlLock(QWidget *control) : control_(control) { control_->setEnabled(false); }
+    ~ControlLock() { control_->setEnabled(true); }
+    ControlLock(const ControlLock &) = delete;
+    ControlLock &operator=(const ControlLock &) = delete;
+
+private:
+    QWidget *control_;
+};
 
 // One window, shown beside the tool without blocking it: a heading, a few
 // lines, and the table when there is one.
@@ -196,7 +209,16 @@ void TForm1::ApplySetClick(QObject *Sender)
     const QString title = QStringLiteral("Apply set");
     if (!LoadedSet)
         return;
-    const SetApplyReport report = ApplyParameterSet(*LoadedSet, Sender);
+    // The button is locked and the status line counts the steps while the
+    // encoder is written; every step paints before its bus work.
+    const SetApplyReport report = [this, Sender] {
+        const ControlLock locked(ButtonApplySet);
+        WorkInProgressNote applying(QStringLiteral("Applying the set..."), QStringLiteral("Applicazione del set..."));
+        return ApplyParameterSet(*LoadedSet, Sender, [&applying](const SetApplyStep &step) {
+            applying.update(QStringLiteral("Applying the set, step %1 of %2:").arg(step.step).arg(step.count),
+                            QStringLiteral("Applicazione del set, passo %1 di %2:").arg(step.step).arg(step.count));
+        });
+    }();
     if (report.refused) {
         ShowMessage(title, QStringLiteral("Refused, nothing written: %1").arg(report.refusal));
         return;

@@ -89,11 +89,14 @@ TEST_F(FeedbackTest, TheWindowsContextMenuOpensTheLogWhichKeepsLinesTheLogsPageC
     ::testing::internal::GetCapturedStderr();
 
     ASSERT_EQ(form.contextMenuPolicy(), Qt::ActionsContextMenu);
-    // The message log first, then the kit check.
-    ASSERT_EQ(form.actions().size(), 2);
+    // The message log first, then the kit check, the series, the records and the kit chooser.
+    QStringList entries;
+    for (const QAction *action : form.actions())
+        entries << action->text();
+    ASSERT_EQ(entries, (QStringList{QStringLiteral("Message log…"), QStringLiteral("Kit check…"),
+                                    QStringLiteral("Series set-up…"), QStringLiteral("Production records…"),
+                                    QStringLiteral("Kit")}));
     QAction *entry = form.actions().front();
-    EXPECT_EQ(entry->text(), QStringLiteral("Message log…"));
-    EXPECT_EQ(form.actions().back()->text(), QStringLiteral("Kit check…"));
     EXPECT_EQ(entry->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
     entry->trigger();
 
