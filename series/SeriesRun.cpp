@@ -218,11 +218,12 @@ void SeriesRun::setUpEncoder()
     record.setName = set->name;
     record.setHash = ParameterSetHash(*set);
 
+    // The same connection the encoder's "Connect" makes (family, answer,
+    // read-back) is the first step shown.
     setUpStartMs = ToolClockMilliseconds();
+    currentProgress = {QStringLiteral("Connecting to the encoder"), 1,
+                       static_cast<int>(SetParameters(set->family).size()) + 2, 0};
     setState(SeriesState::SettingUp);
-    // The same connection the encoder's "Connect" makes: family, answer, read-back.
-    showProgress(QStringLiteral("Connecting to the encoder"), 1,
-                 static_cast<int>(SetParameters(set->family).size()) + 2);
     Form1->Button2Click(Form1->Button2);
     if (!EncoderAnswered) {
         finish(false, kitOrEncoderReason(QStringLiteral("The encoder does not answer.")), record);

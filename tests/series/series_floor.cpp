@@ -33,7 +33,6 @@ namespace {
 using ::testing::ElementsAre;
 
 constexpr std::uint16_t FloorResolutionAddress = 0x8046;
-constexpr std::uint16_t FloorDirectionAddress = 0x8052;
 
 // What a label showed each time it was painted.
 class PaintedTexts : public QObject {
@@ -61,7 +60,7 @@ struct FloorSnapshot {
     int barMaximum = 0;
     bool serialEnabled = true;
     QString elapsed;
-    bool directionWritten = false;   // the encoder had decoded the direction's write by then
+    bool resolutionWritten = false;   // the encoder had decoded the resolution's write by then
 };
 
 class FloorSeriesTest : public ToolFixture {
@@ -149,7 +148,7 @@ TEST_F(FloorSeriesTest, EveryStepIsShownAndPaintedBeforeItsBusWorkWithTheSerialF
             return;
         snapshots.push_back({window->progressLabel->text(), window->progressBar->value(),
                              window->progressBar->maximum(), window->serialEdit->isEnabled(),
-                             window->elapsedLabel->text(), decodedWriteTo(FloorDirectionAddress)});
+                             window->elapsedLabel->text(), decodedWriteTo(FloorResolutionAddress)});
     });
     window->startButton->click();
     scan(QStringLiteral("100000001"));
@@ -171,14 +170,14 @@ TEST_F(FloorSeriesTest, EveryStepIsShownAndPaintedBeforeItsBusWorkWithTheSerialF
     EXPECT_EQ(shown, steps);
     // Each step reached the screen, in order, while the window could not take events.
     EXPECT_EQ(painted.texts, steps);
-    // The direction is shown as the step in progress before the encoder gets its write.
+    // The resolution is shown as the step in progress before the encoder gets its word.
     for (const FloorSnapshot &snapshot : snapshots) {
-        if (snapshot.progress == steps[3]) {
-            EXPECT_FALSE(snapshot.directionWritten);
-            EXPECT_EQ(snapshot.barValue, 4);
+        if (snapshot.progress == steps[1]) {
+            EXPECT_FALSE(snapshot.resolutionWritten);
+            EXPECT_EQ(snapshot.barValue, 2);
         }
-        if (snapshot.progress == steps[4]) {
-            EXPECT_TRUE(snapshot.directionWritten);
+        if (snapshot.progress == steps[2]) {
+            EXPECT_TRUE(snapshot.resolutionWritten);
         }
     }
     // The elapsed time grows with the bus time of the set-up (the resolution's
