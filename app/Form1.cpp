@@ -2,6 +2,8 @@
 
 #include "app/ErrorDialog.h"
 #include "window/Icons.h"
+#include "app/FloorActions.h"
+#include "app/KitChooser.h"
 #include "app/AboutBox.h"
 #include "app/KitCheckViewer.h"
 #include "app/LogViewer.h"
@@ -68,6 +70,8 @@ TForm1::TForm1() : QWidget(nullptr)
     Memo3->OnAppend = EchoLogLine;
     InstallLogViewer(this);
     InstallKitCheckViewer(this);
+    InstallFloorActions(this);
+    InstallKitChooser(this);
     InstallAboutAction(this);
     InstallErrorDialog(this);
     Lang1->Loaded();

@@ -2,12 +2,25 @@
 #include "window/BuildSettings.h"
 #include "window/Form1.h"
 #include "app/Layout.h"
+#include "app/WindowFirst.h"
+#include "window/StatusLine.h"
 #include "kit/Kit.h"
 #include "tuning/Tuning.h"
+
+#include <optional>
 
 void TForm1::FormCreate(QObject *Sender)
 {
     Rectangle1->CopyFillOf(ToolVariant ? Rectangle12 : Rectangle11);
+
+    // The window first: the connection's bus time then passes under the
+    // wait cursor (this handler's) with the status line saying so.
+    std::optional<WorkInProgressNote> connecting;
+    if (WindowFirstWanted()) {
+        connecting.emplace(QStringLiteral("Connecting to the kit and the encoder..."),
+                           QStringLiteral("Connessione al kit e all'encoder..."));
+        ShowWindowForStartUp(this);
+    }
 
     // Emptying the list raises the change event with no selection, selecting the
     // entry raises it again: both run the kit (and encoder) connection.

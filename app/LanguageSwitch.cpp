@@ -2,7 +2,9 @@
 // caption, so each flag sets it from the title's text store.
 #include "window/Form1.h"
 #include "app/AboutBox.h"
+#include "app/FloorActions.h"
 #include "app/KitCheckViewer.h"
+#include "app/KitChooser.h"
 #include "app/LogViewer.h"
 #include "series/SeriesWindow.h"
 #include "window/StatusLine.h"
@@ -26,6 +28,8 @@ void RetranslateWindows()
     RetranslateKitCheckViewer();
     RetranslateAboutAction();
     RetranslateSeriesWindow();
+    RetranslateFloorActions();
+    RetranslateKitChooser();
 }
 } // namespace
 

@@ -19,6 +19,7 @@ const QString RecordOption = QStringLiteral("record");
 const QString ReplayOption = QStringLiteral("replay");
 const QString RecordsOption = QStringLiteral("records");
 const QString SeriesOption = QStringLiteral("series");
+const QString RecordsWindowOption = QStringLiteral("production-records");
 } // namespace
 
 void AddSupportOptions(QCommandLineParser &parser)
@@ -45,6 +46,8 @@ void AddSupportOptions(QCommandLineParser &parser)
     parser.addOption(QCommandLineOption(
         SeriesOption, QStringLiteral("Open the series window: one parameter set on encoder after encoder, with a "
                                      "production record for each.")));
+    parser.addOption(QCommandLineOption(
+        RecordsWindowOption, QStringLiteral("Open the production records: search, filter and export them.")));
 }
 
 bool ReadSupportOptions(const QCommandLineParser &parser, bool bench, SupportOptions *options, QString *error)
@@ -65,6 +68,7 @@ bool ReadSupportOptions(const QCommandLineParser &parser, bool bench, SupportOpt
         }
     }
     options->series = parser.isSet(SeriesOption);
+    options->recordsWindow = parser.isSet(RecordsWindowOption);
     if (parser.isSet(RecordsOption)) {
         // An empty URL would quietly fall back to the settings' server.
         if (parser.value(RecordsOption).isEmpty()) {

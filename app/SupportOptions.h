@@ -13,6 +13,7 @@ struct SupportOptions {
     QString recordFile;
     QString replayFile;
     bool series = false;   // --series: the series window opens beside the main window
+    bool recordsWindow = false; // --production-records: the records window opens beside it
 };
 
 void AddSupportOptions(QCommandLineParser &parser);

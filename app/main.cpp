@@ -5,7 +5,10 @@
 #include "app/BenchMode.h"
 #include "app/CommandLine.h"
 #include "window/Form1.h"
+#include "app/KitChooser.h"
+#include "app/KitReturnWatch.h"
 #include "app/SupportOptions.h"
+#include "app/WindowFirst.h"
 #include "series/SeriesWindow.h"
 
 #include <QApplication>
@@ -113,6 +116,9 @@ int RunWindow(int argc, char **argv, const ToolOptions &options, const SupportOp
                 supportError += QStringLiteral(" The pin trace could not be written either.");
             return Refuse(supportError);
         }
+        if (!options.bench)
+            LoadChosenKit();
+        ShowWindowBeforeStartUpConnection(true);
         CreateForm1();
         // As if the flag had been clicked: the window and every other window.
         if (language == QLatin1String("it"))
@@ -120,8 +126,11 @@ int RunWindow(int argc, char **argv, const ToolOptions &options, const SupportOp
         else if (language == QLatin1String("en"))
             Form1->Image1Click(Form1->Image1);
         Form1->show();
+        StartKitReturnWatch(Form1);
         if (support.series)
             ShowSeriesWindow();
+        if (support.recordsWindow)
+            ShowRecordsWindow();
         application.exec();
         CloseSeriesWindow();
         DestroyForm1();

@@ -47,6 +47,8 @@ void FaultPlan::clear()
     act_ = nullptr;
     writePause_.reset();
     writeCut_.reset();
+    timedAct_ = nullptr;
+    timedStart_.reset();
 }
 
 std::optional<FaultPlan::WriteCut> FaultPlan::takePlannedWriteCut()
@@ -73,6 +75,29 @@ Nanos FaultPlan::takePlannedWritePause()
     const Nanos pause = *writePause_;
     writePause_.reset();
     return pause;
+}
+
+void FaultPlan::actIntoNextAction(Nanos delay, std::function<void()> act)
+{
+    timedAct_ = std::move(act);
+    timedDelay_ = delay;
+    timedStart_.reset();
+}
+
+void FaultPlan::strikeTimedAct(Nanos now)
+{
+    if (!timedStart_) {
+        timedStart_ = now;
+        if (timedDelay_ > 0)
+            return;
+    }
+    if (now < *timedStart_ + timedDelay_)
+        return;
+    // Taken off first: the act may arm another.
+    std::function<void()> act = std::move(timedAct_);
+    timedAct_ = nullptr;
+    timedStart_.reset();
+    act();
 }
 
 std::optional<UsbStatus> FaultPlan::takePlannedFailure(DriverOp op)

@@ -27,6 +27,13 @@ public:
     // faulty, ...) just before call number `passFirst` + 1 of `op` from now,
     // so a fault can strike in the middle of a sequence. One such act at a time.
     void actAtCall(DriverOp op, std::uint32_t passFirst, std::function<void()> act);
+    // The bench operator acts `delay` into the tool's next action: the delay
+    // runs from the next driver call on, on the virtual clock, and the act
+    // comes just before the first call at or after its end (a cable pulled
+    // mid-write shows to the host at its next call). For the bench window,
+    // which cannot be clicked while the tool works. One such act at a time.
+    void actIntoNextAction(Nanos delay, std::function<void()> act);
+    bool timedActArmed() const { return static_cast<bool>(timedAct_); }
     // The host stalls: the write after `passFirst` untouched ones reaches the
     // bridge `pause` later than the tool made it.
     void pauseBeforeWrite(Nanos pause, std::uint32_t passFirst = 0);
@@ -37,6 +44,13 @@ public:
     // A command cut there waits in the engine for the rest of its bytes.
     void cutWrite(std::uint32_t keepBytes, UsbStatus status = usb::Ok, std::uint32_t passFirst = 0);
     void clear();
+
+    // Consulted at every driver call with the virtual time: runs a timed act that is due.
+    void takeTimedAct(Nanos now)
+    {
+        if (timedAct_)
+            strikeTimedAct(now);
+    }
 
     // Consulted once per call: the status to fail with, if any. (Each take
     // first asks whether anything was ever planned: most runs plan nothing
@@ -60,6 +74,7 @@ private:
     std::optional<std::uint32_t> takePlannedReadLimit();
     Nanos takePlannedWritePause();
     std::optional<WriteCut> takePlannedWriteCut();
+    void strikeTimedAct(Nanos now);
 
     bool planned_ = false; // anything asked for since the last clear()
     struct Failure {
@@ -78,6 +93,9 @@ private:
     std::uint32_t writesBeforePause_ = 0;
     std::optional<WriteCut> writeCut_;
     std::uint32_t writesBeforeCut_ = 0;
+    std::function<void()> timedAct_;
+    Nanos timedDelay_ = 0;
+    std::optional<Nanos> timedStart_;
 };
 
 } // namespace bench

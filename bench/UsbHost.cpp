@@ -11,8 +11,9 @@ constexpr std::uint32_t kOpenedFlag = 1;
 constexpr std::uint32_t kHighSpeedFlag = 2;
 } // namespace
 
-DriverCall UsbHost::begin(DriverOp op, std::uint32_t handle, std::initializer_list<std::uint32_t> args) const
+DriverCall UsbHost::begin(DriverOp op, std::uint32_t handle, std::initializer_list<std::uint32_t> args)
 {
+    faults_.takeTimedAct(bench_.now());
     DriverCall call;
     call.op = op;
     call.time = bench_.now();

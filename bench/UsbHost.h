@@ -75,7 +75,8 @@ private:
     UsbStatus finish(DriverCall &&call);
     template <class Action>
     UsbStatus onOpenHandle(DriverCall call, Action &&action);
-    DriverCall begin(DriverOp op, std::uint32_t handle, std::initializer_list<std::uint32_t> args) const;
+    // A call begins: an act the bench operator timed comes first, if due.
+    DriverCall begin(DriverOp op, std::uint32_t handle, std::initializer_list<std::uint32_t> args);
 
     Bench &bench_;
     FaultPlan faults_;

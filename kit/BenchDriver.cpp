@@ -143,6 +143,7 @@ void InstallBenchDriver(bench::Bench &bench)
     InstallSleepHandler([&bench](std::uint32_t milliseconds) {
         bench.clock().advanceBy(static_cast<bench::Nanos>(milliseconds) * bench::kNanosPerMilli);
     });
+    InstallToolClock([&bench] { return static_cast<std::int64_t>(bench.now() / bench::kNanosPerMilli); });
 }
 
 void RemoveBenchDriver()
@@ -150,6 +151,7 @@ void RemoveBenchDriver()
     if (!InstalledBenchDriver)
         return;
     InstallSleepHandler(nullptr);
+    InstallToolClock(nullptr);
     InstallDriver(DriverBeforeBench);
     InstalledBenchDriver.reset();
     DriverBeforeBench = nullptr;

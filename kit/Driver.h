@@ -75,6 +75,13 @@ public:
     // interface held by a kernel driver or another program), or nullptr when
     // the back-end has none. The status code itself stays as the driver gave it.
     virtual const char *OpenFailureHint() const { return nullptr; }
+
+    // Whether the back-end learns by itself of devices plugged in (libusb's
+    // hot-plug, where the platform has it); otherwise whoever waits for a kit
+    // looks at the device list now and then.
+    virtual bool WatchesArrivals() { return false; }
+    // Whether a device came since the last call. Never blocks.
+    virtual bool ArrivalSeen() { return false; }
 };
 
 // The back-end in use. The entry chooses it once at start; tests install the

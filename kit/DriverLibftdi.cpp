@@ -196,8 +196,44 @@ bool LibftdiDriver::ReadStringsFromKernel(libusb_device *device, std::string &de
     return true;
 }
 
+namespace {
+int NoteArrival(libusb_context *, libusb_device *, libusb_hotplug_event, void *arrived)
+{
+    *static_cast<bool *>(arrived) = true;
+    return 0;   // stay registered
+}
+} // namespace
+
+bool LibftdiDriver::WatchesArrivals()
+{
+    if (hotplugTried_)
+        return hotplugRegistered_;
+    hotplugTried_ = true;
+    if (listContext_ == nullptr)
+        listContext_ = ftdi_new();
+    if (listContext_ == nullptr || libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG) == 0)
+        return false;
+    hotplugRegistered_ =
+        libusb_hotplug_register_callback(listContext_->usb_ctx, LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED,
+                                         static_cast<libusb_hotplug_flag>(0), FtdiVendorId, LIBUSB_HOTPLUG_MATCH_ANY,
+                                         LIBUSB_HOTPLUG_MATCH_ANY, NoteArrival, &arrived_, &hotplugHandle_) ==
+        LIBUSB_SUCCESS;
+    return hotplugRegistered_;
+}
+
+bool LibftdiDriver::ArrivalSeen()
+{
+    if (!hotplugRegistered_)
+        return false;
+    timeval noWait{};
+    libusb_handle_events_timeout_completed(listContext_->usb_ctx, &noWait, nullptr);
+    return std::exchange(arrived_, false);
+}
+
 LibftdiDriver::~LibftdiDriver()
 {
+    if (hotplugRegistered_)
+        libusb_hotplug_deregister_callback(listContext_->usb_ctx, hotplugHandle_);
     for (auto &[handle, channel] : open_) {
         ftdi_usb_close(channel->context);
         ftdi_free(channel->context);

@@ -80,6 +80,10 @@ public:
     FtStatus SetLatencyTimer(FtHandle handle, std::uint8_t milliseconds) override;
     FtStatus SetBitMode(FtHandle handle, std::uint8_t mask, std::uint8_t mode) override;
     const char *OpenFailureHint() const override { return openFailureHint_; }
+    // libusb's hot-plug for FTDI devices, registered on first use where the
+    // platform has it.
+    bool WatchesArrivals() override;
+    bool ArrivalSeen() override;
 
 private:
     // One interface channel found by the last listing.
@@ -127,4 +131,8 @@ private:
     std::map<FtHandle, std::unique_ptr<OpenChannel>> open_;
     FtHandle nextHandle_ = 1;
     const char *openFailureHint_ = nullptr;
+    bool hotplugTried_ = false;
+    bool hotplugRegistered_ = false;
+    int hotplugHandle_ = 0;
+    bool arrived_ = false;
 };

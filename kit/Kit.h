@@ -4,6 +4,8 @@
 #include "kit/Driver.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 constexpr int KitInfoListSize = 20;
 constexpr int KitSlotCount = 10;
@@ -20,6 +22,17 @@ extern KitDeviceSlot KitDeviceTable[KitSlotCount];
 extern std::int32_t ActiveKitIndex;
 extern bool KitConnected;
 extern FtStatus DriverStatus;  // status of the last reported kit or bus step
+// The kit the user chose by its serial number (empty: none chosen, the
+// connection takes the kits as it finds them). With a choice, the kit's
+// connection opens that kit alone, and no other when it is not plugged in.
+extern std::string ChosenKitSerial;
+
+struct ListedKit {
+    std::string serial;
+    std::string description;
+};
+// The kits the driver lists now, in its order (empty when the list cannot be had). Reports nothing.
+std::vector<ListedKit> ListPluggedKits();
 
 // Whether a device description names a kit (case-insensitive prefix match).
 bool IsKitDescription(const char *description);

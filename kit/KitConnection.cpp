@@ -17,6 +17,7 @@ KitDeviceSlot KitDeviceTable[KitSlotCount];
 std::int32_t ActiveKitIndex = 0;
 bool KitConnected = false;
 FtStatus DriverStatus = 0;
+std::string ChosenKitSerial;
 
 namespace {
 
@@ -66,7 +67,13 @@ void ReportListFailure(FtStatus status, const char *label)
 struct AttemptOutcome {
     bool kitListed = false;
     bool openRefused = false;
+    bool chosenMissing = false;   // kits are listed, the chosen one is not among them
 };
+
+std::string SerialOf(const FtDeviceListInfoNode &node)
+{
+    return std::string(node.SerialNumber, strnlen(node.SerialNumber, sizeof node.SerialNumber));
+}
 
 // Opens every kit of the list in turn; the last one opened becomes the active kit.
 void OpenListedKits(int clockGrade, AttemptOutcome &outcome)
@@ -80,10 +87,19 @@ void OpenListedKits(int clockGrade, AttemptOutcome &outcome)
     }
     // The slot table has ten slots: later list positions are not considered.
     const std::uint32_t positions = std::min<std::uint32_t>({filled, listed, KitSlotCount});
+    bool chosenListed = false;
+    for (std::uint32_t position = 0; position < positions; ++position)
+        chosenListed = chosenListed || (IsKitDescription(KitInfoList[position].Description) &&
+                                        SerialOf(KitInfoList[position]) == ChosenKitSerial);
     for (std::uint32_t position = 0; position < positions; ++position) {
         const int slot = static_cast<int>(position);
         if (!IsKitDescription(KitInfoList[position].Description))
             continue;
+        // A chosen kit is the only one: another kit would be used without a word.
+        if (!ChosenKitSerial.empty() && SerialOf(KitInfoList[position]) != ChosenKitSerial) {
+            outcome.chosenMissing = !chosenListed;
+            continue;
+        }
         outcome.kitListed = true;
         // Releases a device whose set-up failed last time; fails harmlessly otherwise.
         CloseKitDevice(slot);
@@ -193,6 +209,23 @@ bool ActiveKitIsListed()
     return false;
 }
 
+std::vector<ListedKit> ListPluggedKits()
+{
+    std::vector<ListedKit> kits;
+    std::uint32_t count = 0;
+    if (Driver().CreateDeviceInfoList(&count) != ft::Ok || count == 0)
+        return kits;
+    FtDeviceListInfoNode list[KitInfoListSize] = {};
+    std::uint32_t filled = std::min<std::uint32_t>(count, KitInfoListSize);
+    if (Driver().GetDeviceInfoList(list, &filled) != ft::Ok)
+        return kits;
+    for (std::uint32_t i = 0; i < std::min<std::uint32_t>(filled, KitInfoListSize); ++i)
+        if (IsKitDescription(list[i].Description))
+            kits.push_back({SerialOf(list[i]), std::string(list[i].Description, strnlen(list[i].Description,
+                                                                                        sizeof list[i].Description))});
+    return kits;
+}
+
 FtHandle ActiveKitHandle()
 {
     return SlotInRange(ActiveKitIndex) ? KitDeviceTable[ActiveKitIndex].handle : 0;
@@ -237,6 +270,8 @@ void TForm1::Button1Click(QObject *)
 
     if (KitConnected)
         ShowKitState(KitState::Connected);
+    else if (outcome.chosenMissing)
+        ShowKitState(KitState::ChosenKitMissing, QString::fromStdString(ChosenKitSerial));
     else if (outcome.openRefused)
         ShowKitState(KitState::OpenRefused, Image7->toolTip());
     else if (outcome.kitListed)

@@ -39,6 +39,8 @@ public:
     FtStatus SetLatencyTimer(FtHandle handle, std::uint8_t milliseconds) override;
     FtStatus SetBitMode(FtHandle handle, std::uint8_t mask, std::uint8_t mode) override;
     const char *OpenFailureHint() const override { return inner_.OpenFailureHint(); }
+    bool WatchesArrivals() override { return inner_.WatchesArrivals(); }
+    bool ArrivalSeen() override { return inner_.ArrivalSeen(); }
 
     static std::uint64_t SteadyNanos();
     // False once a line could not be written; the operations still pass on.

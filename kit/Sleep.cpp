@@ -9,6 +9,12 @@ std::function<void(std::uint32_t)> &SleepHandler()
     static std::function<void(std::uint32_t)> handler;
     return handler;
 }
+
+std::function<std::int64_t()> &ToolClock()
+{
+    static std::function<std::int64_t()> clock;
+    return clock;
+}
 } // namespace
 
 void SleepMilliseconds(std::uint32_t milliseconds)
@@ -23,4 +29,17 @@ void SleepMilliseconds(std::uint32_t milliseconds)
 void InstallSleepHandler(std::function<void(std::uint32_t)> handler)
 {
     SleepHandler() = std::move(handler);
+}
+
+std::int64_t ToolClockMilliseconds()
+{
+    if (ToolClock())
+        return ToolClock()();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void InstallToolClock(std::function<std::int64_t()> clock)
+{
+    ToolClock() = std::move(clock);
 }

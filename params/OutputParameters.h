@@ -7,9 +7,11 @@
 
 #include "window/HandlerFrame.h"
 #include "link/Wire.h"
+#include "window/StatusLine.h"
 
 #include <bitset>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 class TImage;
@@ -114,7 +116,9 @@ void EndRowChange(const RowChange &change, TImage *mark, ParameterRow row);
 // The frame of a row's handler: the handler's frame (the display stopped and,
 // unless `marks` keeps them, the parameter marks hidden), the row's change
 // begun and its mark showing the cross, hidden or shown while the handler
-// runs. At the handler's end the mark is shown (the status read hides every
+// runs, and the status line saying what is written ("Writing the
+// resolution..."), painted before the bus work starts. At the handler's end
+// the status line's note goes, the mark is shown (the status read hides every
 // mark; only this row's comes back), the change ended (EndRowChange), then the
 // display restarted.
 class RowHandlerFrame {
@@ -132,6 +136,7 @@ private:
     RowChange change_;
     TImage *mark_;
     ParameterRow row_;
+    std::optional<WorkInProgressNote> working_;
 };
 // After a register read-back: every register listed holds its last written byte.
 // The first one read back otherwise is logged and marks `mark`'s change as not kept.

@@ -27,7 +27,21 @@ RowWords WordsFor(ParameterRow row)
     }
     return {"Parameter", "Parametro"};
 }
+
+RowWords WorkWordsFor(ParameterRow row)
+{
+    switch (row) {
+    case ParameterRow::Resolution: return {"Writing the resolution...", "Scrittura della risoluzione..."};
+    case ParameterRow::Direction: return {"Writing the count direction...", "Scrittura della direzione di conteggio..."};
+    case ParameterRow::IndexLength: return {"Writing the index length...", "Scrittura della lunghezza indice..."};
+    case ParameterRow::IndexPosition: return {"Setting the index position...", "Impostazione della posizione indice..."};
+    case ParameterRow::OutputCircuit: return {"Writing the output circuit...", "Scrittura del circuito di uscita..."};
+    case ParameterRow::MaxSpeed: return {"Writing the maximum speed...", "Scrittura della velocit\u00E0 massima..."};
+    }
+    return {"Writing...", "Scrittura..."};
+}
 } // namespace
+
 
 RowChange BeginRowChange()
 {
@@ -63,10 +77,13 @@ RowHandlerFrame::RowHandlerFrame(QObject *sender, TImage *mark, ParameterRow row
 {
     MarkCross(mark_);
     mark_->setVisible(whileRunning == MarkWhileRunning::Shown);
+    const RowWords words = WorkWordsFor(row_);
+    working_.emplace(QString::fromUtf8(words.english), QString::fromUtf8(words.italian));
 }
 
 RowHandlerFrame::~RowHandlerFrame()
 {
+    working_.reset();
     if (!frame_.EndsNormally())
         return;
     mark_->setVisible(true);

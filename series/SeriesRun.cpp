@@ -3,6 +3,8 @@
 #include "window/BuildSettings.h"
 #include "window/Form1.h"
 #include "kit/Kit.h"
+#include "kit/KitReturn.h"
+#include "kit/Sleep.h"
 #include "link/EncoderMap.h"
 #include "link/Handshake.h"
 #include "link/Line.h"
@@ -11,6 +13,7 @@
 #include "records/RecordStore.h"
 #include "sets/SetApply.h"
 #include "tuning/Tuning.h"
+#include "window/StatusLine.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -20,6 +23,8 @@
 #include <cstring>
 
 namespace {
+const char *const NoKitNotice = "No kit connected.";
+const char *const KitLeftReason = "No kit connected: the kit left the USB bus during the set-up.";
 
 QString ActiveKitSerial()
 {
@@ -55,15 +60,20 @@ void SeriesRun::setState(SeriesState state)
         changed();
 }
 
-void SeriesRun::start(const ParameterSet &chosen, const QString &name)
+void SeriesRun::start(const ParameterSet &chosen, const QString &name, const QString &batchNumber)
 {
     set = chosen;
     operatorName = name.trimmed();
-    batch = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-")) + QSysInfo::machineHostName();
+    batch = batchNumber.trimmed();
+    if (batch.isEmpty())
+        batch = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-")) +
+                QSysInfo::machineHostName();
     totals = {};
     outcome.reset();
     serial.clear();
     currentNotice.clear();
+    noKit = false;
+    currentProgress = {};
     setState(SeriesState::WaitingForEncoder);
 }
 
@@ -73,28 +83,65 @@ void SeriesRun::stop()
     setState(SeriesState::Idle);
 }
 
-void SeriesRun::poll()
+bool SeriesRun::kitReady()
 {
-    if (currentState == SeriesState::WaitingForEncoder) {
-        if (!KitConnected) {
-            currentNotice = QStringLiteral("No kit connected.");
+    if (ConnectReturnedKit()) {
+        if (noKit) {
+            noKit = false;
+            currentNotice.clear();
             if (changed)
                 changed();
-            return;
         }
+        return true;
+    }
+    if (!noKit || currentNotice.isEmpty()) {
+        noKit = true;
+        currentNotice = QString::fromLatin1(NoKitNotice);
+        if (changed)
+            changed();
+    }
+    return false;
+}
+
+void SeriesRun::poll()
+{
+    if (currentState == SeriesState::WaitingForSerial) {
+        // No bus work runs while the serial is typed: the device list tells
+        // whether the kit is still there.
+        if (KitInHand() && !ActiveKitIsListed())
+            ShowKitLost();
+        if (!kitReady()) {
+            // The encoder is asked for again once the kit is back; nothing was counted.
+            serial.clear();
+            setState(SeriesState::WaitingForEncoder);
+        }
+        return;
+    }
+    if (currentState == SeriesState::WaitingForEncoder) {
+        if (!kitReady())
+            return;
         if (EncoderAnswersNow()) {
             currentNotice.clear();
             serial.clear();
             setState(SeriesState::WaitingForSerial);
+        } else if (!KitInHand()) {
+            kitReady();   // the read found the kit gone: said at once
         }
     } else if (currentState == SeriesState::Configuring) {
         pollConfiguration();
     } else if (currentState == SeriesState::Calibrating) {
         pollCalibration();
     } else if (currentState == SeriesState::WaitingForSwap) {
-        // The next encoder is a new one only once this one has gone.
-        if (!EncoderAnswersNow())
-            setState(SeriesState::WaitingForEncoder);
+        // The next encoder is a new one only once this one has gone; a kit
+        // that is away says nothing about the encoder, which is still in hand.
+        if (!kitReady())
+            return;
+        if (!EncoderAnswersNow()) {
+            if (KitInHand())
+                setState(SeriesState::WaitingForEncoder);
+            else
+                kitReady();
+        }
     }
 }
 
@@ -112,6 +159,13 @@ void SeriesRun::serialEntered(const QString &text)
     if (!SerialEntryAcceptable(entered)) {
         // The calibration log and the CSV export keep one field per serial.
         currentNotice = QStringLiteral("A serial number may hold no \";\" and no control characters.");
+        if (changed)
+            changed();
+        return;
+    }
+    if (!KitInHand()) {
+        currentNotice = QString::fromLatin1(NoKitNotice);
+        noKit = true;
         if (changed)
             changed();
         return;
@@ -152,10 +206,15 @@ void SeriesRun::setUpEncoder()
     record.setName = set->name;
     record.setHash = ParameterSetHash(*set);
 
-    // The same connection the encoder's "Connect" makes: family, answer, read-back.
+    // The same connection the encoder's "Connect" makes (family, answer,
+    // read-back) is the first step shown.
+    setUpStartMs = ToolClockMilliseconds();
+    currentProgress = {QStringLiteral("Connecting to the encoder"), 1,
+                       static_cast<int>(SetParameters(set->family).size()) + 2, 0};
+    setState(SeriesState::SettingUp);
     Form1->Button2Click(Form1->Button2);
     if (!EncoderAnswered) {
-        finish(false, QStringLiteral("The encoder does not answer."), record);
+        finish(false, kitOrEncoderReason(QStringLiteral("The encoder does not answer.")), record);
         return;
     }
     // The interpolator sits behind the line family's microcontroller only.
@@ -174,9 +233,31 @@ void SeriesRun::setUpEncoder()
     setState(SeriesState::Configuring);
 }
 
+void SeriesRun::showProgress(const QString &step, int number, int count)
+{
+    currentProgress.step = step;
+    currentProgress.number = number;
+    currentProgress.count = count;
+    currentProgress.elapsedMs = ToolClockMilliseconds() - setUpStartMs;
+    if (changed)
+        changed();
+}
+
+QString SeriesRun::kitOrEncoderReason(const QString &encoderReason) const
+{
+    // Only an answer from the kit in use can put the blame on the encoder.
+    return KitInHand() ? encoderReason : QString::fromLatin1(KitLeftReason);
+}
+
 void SeriesRun::applySet(ProductionRecord record)
 {
-    const SetApplyReport report = ApplyParameterSet(*set, Form1->Button2);
+    if (currentState != SeriesState::SettingUp)
+        setState(SeriesState::SettingUp);
+    // After the connection's step: one step per parameter, then the read-back.
+    const SetApplyReport report = ApplyParameterSet(*set, Form1->Button2, [this](const SetApplyStep &step) {
+        showProgress(step.parameter ? SetParameterTitle(*step.parameter) : QStringLiteral("Reading back"),
+                     step.step + 1, step.count + 1);
+    });
     for (const SetTableRow &row : report.rows) {
         ParameterOutcome parameter;
         parameter.name = SetParameterTitle(row.parameter);
@@ -192,7 +273,8 @@ void SeriesRun::applySet(ProductionRecord record)
     }
     if (!report.applied) {
         const QString failed = RowsNotOkText(report.rows);
-        finish(false, failed.isEmpty() ? QStringLiteral("The set was not applied.") : failed, record);
+        finish(false, kitOrEncoderReason(failed.isEmpty() ? QStringLiteral("The set was not applied.") : failed),
+               record);
         return;
     }
     finish(true, QString(), record);
@@ -284,5 +366,9 @@ void SeriesRun::finish(bool passed, const QString &reason, ProductionRecord reco
     ++(passed ? totals.passed : totals.failed);
     outcome = result;
     serial.clear();
+    if (!KitInHand()) {
+        noKit = true;
+        currentNotice = QString::fromLatin1(NoKitNotice);
+    }
     setState(SeriesState::WaitingForSwap);
 }

@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -24,6 +25,7 @@ enum class SeriesState {
     WaitingForSerial,   // an encoder answers; its serial is asked for
     ConfirmRepeat,      // the serial passed before: set it up again?
     WaitingForSwap,     // result shown; polling until the encoder has gone
+    SettingUp,          // connecting, writing the set and reading it back (blocks)
     // Service build, before the set:
     Configuring,        // the interpolator's register configuration runs (it asks for a power cycle)
     Calibrating,        // the calibration runs until its results settle
@@ -33,6 +35,14 @@ struct SeriesCounters {
     int done = 0;
     int passed = 0;
     int failed = 0;
+};
+
+// The set-up step that runs now, for the window to show while it blocks.
+struct SeriesProgress {
+    QString step;           // "Connecting to the encoder", "Resolution", "Reading back"
+    int number = 0;         // 1 to count
+    int count = 0;
+    std::int64_t elapsedMs = 0;  // since the set-up of this encoder began
 };
 
 struct SeriesOutcome {
@@ -46,7 +56,8 @@ class SeriesRun {
 public:
     explicit SeriesRun(RecordStore &store);
 
-    void start(const ParameterSet &chosen, const QString &name);
+    // An empty batch number gets one made of the time and the workstation.
+    void start(const ParameterSet &chosen, const QString &name, const QString &batchNumber = QString());
     void stop();
     // On the window's timer: whether an encoder answers (or has gone).
     void poll();
@@ -69,6 +80,9 @@ public:
     QString pendingSerial() const { return serial; }
     // A note for the technician (a refused serial, no kit ...); empty when none.
     QString notice() const { return currentNotice; }
+    const SeriesProgress &progress() const { return currentProgress; }
+    // Whether the kit was missing when last looked at (said in the notice).
+    bool kitMissing() const { return noKit; }
 
     // Called after every change the window shows.
     std::function<void()> changed;
@@ -80,6 +94,9 @@ private:
     void setState(SeriesState state);
     void pollConfiguration();
     void pollCalibration();
+    bool kitReady();
+    void showProgress(const QString &step, int number, int count);
+    QString kitOrEncoderReason(const QString &encoderReason) const;
 
     RecordStore &store;
     std::optional<ParameterSet> set;
@@ -93,6 +110,9 @@ private:
     ProductionRecord inProgress;   // the record of the encoder being configured and calibrated
     bool serialHandedOver = false;
     int calibrationPolls = 0;
+    SeriesProgress currentProgress;
+    std::int64_t setUpStartMs = 0;
+    bool noKit = false;
 };
 
 // Whether an encoder of the family chosen on the main page answers now, by

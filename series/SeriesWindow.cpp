@@ -6,7 +6,12 @@
 #include "records/RecordsDialog.h"
 #include "series/SeriesTexts.h"
 #include "window/Language.h"
+#include "series/SerialPattern.h"
+#include "window/Form1.h"
+#include "window/PaintNow.h"
+#include "window/WindowBeside.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFont>
@@ -14,10 +19,24 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+QSettings SeriesSettings()
+{
+    return QSettings(QStringLiteral("encoder-setup"), QStringLiteral("encoder-setup"));
+}
+const QString OperatorRequiredKey = QStringLiteral("series/operatorRequired");
+const QString SerialPatternKey = QStringLiteral("series/serialPattern");
+const QString NextNumberKey = QStringLiteral("series/nextSerialNumber");
+} // namespace
 
 SeriesWindow::SeriesWindow(RecordStore &store, QWidget *parent) : QWidget(parent), run(store), store(store)
 {
@@ -28,6 +47,19 @@ SeriesWindow::SeriesWindow(RecordStore &store, QWidget *parent) : QWidget(parent
     setLabel->setProperty(KeepsItsTextProperty, true);
     operatorEdit = new QLineEdit(this);
     operatorEdit->setPlaceholderText(QStringLiteral("optional"));
+    operatorRequiredBox = new QCheckBox(QStringLiteral("required"), this);
+    batchEdit = new QLineEdit(this);
+    batchEdit->setPlaceholderText(QStringLiteral("batch or work order (optional)"));
+    serialPatternEdit = new QLineEdit(this);
+    serialPatternEdit->setPlaceholderText(QStringLiteral("e.g. RK40-##### (optional)"));
+    nextNumberBox = new QSpinBox(this);
+    nextNumberBox->setRange(0, 999999999);
+    {
+        const QSettings settings = SeriesSettings();
+        operatorRequiredBox->setChecked(settings.value(OperatorRequiredKey, false).toBool());
+        serialPatternEdit->setText(settings.value(SerialPatternKey).toString());
+        nextNumberBox->setValue(settings.value(NextNumberKey, 1).toInt());
+    }
     startButton = new QPushButton(QStringLiteral("Start series"), this);
     startButton->setEnabled(false);
     stepLabel = new QLabel(this);
@@ -37,6 +69,10 @@ SeriesWindow::SeriesWindow(RecordStore &store, QWidget *parent) : QWidget(parent
     repeatButton = new QPushButton(QStringLiteral("Set up again"), this);
     skipButton = new QPushButton(QStringLiteral("Skip"), this);
     powerCycledButton = new QPushButton(QStringLiteral("Done"), this);
+    progressLabel = new QLabel(this);
+    progressBar = new QProgressBar(this);
+    progressBar->setTextVisible(false);
+    elapsedLabel = new QLabel(this);
     verdictLabel = new QLabel(this);
     verdictLabel->setAlignment(Qt::AlignCenter);
     QFont large = verdictLabel->font();
@@ -56,11 +92,22 @@ SeriesWindow::SeriesWindow(RecordStore &store, QWidget *parent) : QWidget(parent
     form->addWidget(chooseSetButton, 0, 0);
     form->addWidget(setLabel, 0, 1);
     form->addWidget(new QLabel(QStringLiteral("Operator:"), this), 1, 0);
-    form->addWidget(operatorEdit, 1, 1);
-    form->addWidget(startButton, 2, 0);
-    form->addWidget(recordsButton, 2, 1, Qt::AlignRight);
-    form->addWidget(new QLabel(QStringLiteral("Serial number:"), this), 3, 0);
-    form->addWidget(serialEdit, 3, 1);
+    auto *operatorRow = new QHBoxLayout;
+    operatorRow->addWidget(operatorEdit, 1);
+    operatorRow->addWidget(operatorRequiredBox);
+    form->addLayout(operatorRow, 1, 1);
+    form->addWidget(new QLabel(QStringLiteral("Batch:"), this), 2, 0);
+    form->addWidget(batchEdit, 2, 1);
+    form->addWidget(new QLabel(QStringLiteral("Serial pattern:"), this), 3, 0);
+    auto *patternRow = new QHBoxLayout;
+    patternRow->addWidget(serialPatternEdit, 1);
+    patternRow->addWidget(new QLabel(QStringLiteral("next:"), this));
+    patternRow->addWidget(nextNumberBox);
+    form->addLayout(patternRow, 3, 1);
+    form->addWidget(startButton, 4, 0);
+    form->addWidget(recordsButton, 4, 1, Qt::AlignRight);
+    form->addWidget(new QLabel(QStringLiteral("Serial number:"), this), 5, 0);
+    form->addWidget(serialEdit, 5, 1);
     auto *repeatRow = new QHBoxLayout;
     repeatRow->addWidget(repeatButton);
     repeatRow->addWidget(skipButton);
@@ -70,16 +117,22 @@ SeriesWindow::SeriesWindow(RecordStore &store, QWidget *parent) : QWidget(parent
     layout->addLayout(form);
     layout->addWidget(stepLabel);
     layout->addLayout(repeatRow);
+    layout->addWidget(progressLabel);
+    layout->addWidget(progressBar);
+    layout->addWidget(elapsedLabel);
     layout->addWidget(verdictLabel);
     layout->addWidget(reasonLabel);
     layout->addWidget(countersLabel);
     layout->addWidget(recordsLabel);
-    resize(520, 420);
+    resize(520, 520);
 
     run.changed = [this] { showState(); };
     connect(chooseSetButton, &QPushButton::clicked, this, &SeriesWindow::chooseSet);
     connect(startButton, &QPushButton::clicked, this, &SeriesWindow::startOrStop);
-    connect(serialEdit, &QLineEdit::returnPressed, this, [this] { run.serialEntered(serialEdit->text()); });
+    connect(serialEdit, &QLineEdit::returnPressed, this, &SeriesWindow::enterSerial);
+    connect(operatorRequiredBox, &QCheckBox::toggled, this, [this] { rememberSerialSettings(); });
+    connect(serialPatternEdit, &QLineEdit::editingFinished, this, [this] { rememberSerialSettings(); });
+    connect(nextNumberBox, &QSpinBox::valueChanged, this, [this] { rememberSerialSettings(); });
     connect(repeatButton, &QPushButton::clicked, this, [this] { run.confirmRepeat(true); });
     connect(skipButton, &QPushButton::clicked, this, [this] { run.confirmRepeat(false); });
     connect(powerCycledButton, &QPushButton::clicked, this, [this] { run.powerCycled(); });
@@ -129,12 +182,48 @@ void SeriesWindow::chooseSet()
         loadSet(fileName);
 }
 
+void SeriesWindow::rememberSerialSettings()
+{
+    QSettings settings = SeriesSettings();
+    settings.setValue(OperatorRequiredKey, operatorRequiredBox->isChecked());
+    settings.setValue(SerialPatternKey, serialPatternEdit->text().trimmed());
+    settings.setValue(NextNumberKey, nextNumberBox->value());
+}
+
+void SeriesWindow::enterSerial()
+{
+    const int doneBefore = run.counters().done;
+    const QString entered = serialEdit->text().trimmed();
+    run.serialEntered(entered);
+    // A serial of the pattern that was set up moves the counter past it.
+    if (run.counters().done > doneBefore) {
+        const std::optional<int> counter = CounterInSerial(serialPatternEdit->text().trimmed(), entered);
+        if (counter && *counter >= nextNumberBox->value())
+            nextNumberBox->setValue(*counter + 1);
+    }
+}
+
+void SeriesWindow::proposeSerial()
+{
+    const QString proposal = SerialFromPattern(serialPatternEdit->text().trimmed(), nextNumberBox->value());
+    if (proposal.isEmpty())
+        return;
+    // Enter takes it; a scanned or typed serial replaces it.
+    serialEdit->setText(proposal);
+    serialEdit->selectAll();
+}
+
 void SeriesWindow::startOrStop()
 {
     if (run.state() == SeriesState::Idle) {
         if (!chosenSet)
             return;
-        run.start(*chosenSet, operatorEdit->text());
+        if (operatorRequiredBox->isChecked() && operatorEdit->text().trimmed().isEmpty()) {
+            stepLabel->setText(QStringLiteral("Type the operator's name: this workstation requires it."));
+            operatorEdit->setFocus();
+            return;
+        }
+        run.start(*chosenSet, operatorEdit->text(), batchEdit->text());
         pollTimer->start();
         run.poll();
     } else {
@@ -151,6 +240,11 @@ void SeriesWindow::showState()
     startButton->setEnabled(running || chosenSet.has_value());
     chooseSetButton->setEnabled(!running);
     operatorEdit->setEnabled(!running);
+    operatorRequiredBox->setEnabled(!running);
+    batchEdit->setEnabled(!running);
+    serialPatternEdit->setEnabled(!running);
+    // The counter follows the serials set up; it is typed before the start.
+    nextNumberBox->setEnabled(!running);
     serialEdit->setEnabled(state == SeriesState::WaitingForSerial);
     repeatButton->setVisible(state == SeriesState::ConfirmRepeat);
     skipButton->setVisible(state == SeriesState::ConfirmRepeat);
@@ -167,7 +261,11 @@ void SeriesWindow::showState()
     case SeriesState::WaitingForSerial:
         step = QStringLiteral("Type or scan the serial number, then Enter.");
         serialEdit->clear();
+        proposeSerial();
         serialEdit->setFocus();
+        break;
+    case SeriesState::SettingUp:
+        step = QStringLiteral("Setting up %1: leave the encoder connected.").arg(run.pendingSerial());
         break;
     case SeriesState::ConfirmRepeat:
         step = QString();
@@ -208,7 +306,10 @@ void SeriesWindow::showState()
     }
     const SeriesCounters counters = run.counters();
     countersLabel->setText(QStringLiteral("Done %1   Passed %2   Failed %3").arg(counters.done).arg(counters.passed).arg(counters.failed));
+    showProgress();
     TranslateWindowTexts(this, SeriesWindowTexts());
+    // The set-up blocks the window: what it shows now must reach the screen first.
+    PaintNow();
 }
 
 void SeriesWindow::retranslate()
@@ -216,35 +317,117 @@ void SeriesWindow::retranslate()
     showState();
 }
 
+void SeriesWindow::showProgress()
+{
+    const bool settingUp = run.state() == SeriesState::SettingUp;
+    progressLabel->setVisible(settingUp);
+    progressBar->setVisible(settingUp);
+    elapsedLabel->setVisible(settingUp);
+    if (!settingUp)
+        return;
+    const SeriesProgress &progress = run.progress();
+    progressLabel->setText(
+        QStringLiteral("Step %1 of %2: %3").arg(progress.number).arg(progress.count).arg(progress.step));
+    progressBar->setRange(0, progress.count);
+    progressBar->setValue(progress.number);
+    elapsedLabel->setText(
+        QStringLiteral("Elapsed: %1 s").arg(QString::number(static_cast<double>(progress.elapsedMs) / 1000.0, 'f', 1)));
+}
+
 namespace {
 std::unique_ptr<RecordStore> programStore;
+QString programStoreProblem;
 SeriesWindow *programWindow = nullptr;
+RecordsDialog *programRecords = nullptr;
+
+// A window opened from the tool goes beside it, not over its marks; the
+// tool moves to the screen's edge when that makes room.
+void PlaceBesideTheTool(QWidget *window, const std::vector<QRect> &taken)
+{
+    if (Form1 == nullptr || !Form1->isVisible() || Form1->screen() == nullptr)
+        return;
+    const QRect tool = Form1->frameGeometry();
+    const QSize frameMargins = tool.size() - Form1->size();
+    const PlacesBeside places = PlaceBesideToolMovingIt(tool, window->size() + frameMargins,
+                                                        Form1->screen()->availableGeometry(), taken);
+    if (places.tool != tool.topLeft())
+        Form1->move(places.tool);
+    window->move(places.window.topLeft());
+}
+
+// The store of the settings or --records, opened on first use; the series
+// window and the records window share it.
+RecordStore &ProgramRecordStore()
+{
+    if (!programStore) {
+        const RecordServerChoice choice = ChooseRecordServer(RecordsCommandLineUrl());
+        programStore = std::make_unique<RecordStore>(RecordStore::defaultLocalPath(), choice.server);
+        QString error;
+        if (!programStore->open(&error))
+            programStoreProblem = error;
+        else
+            programStoreProblem = choice.error;
+    }
+    return *programStore;
+}
 } // namespace
 
 void ShowSeriesWindow()
 {
     if (programWindow == nullptr) {
-        const RecordServerChoice choice = ChooseRecordServer(RecordsCommandLineUrl());
-        programStore = std::make_unique<RecordStore>(RecordStore::defaultLocalPath(), choice.server);
-        programWindow = new SeriesWindow(*programStore);
+        RecordStore &store = ProgramRecordStore();
+        programWindow = new SeriesWindow(store);
         // Closing the main window still ends the tool.
         programWindow->setAttribute(Qt::WA_QuitOnClose, false);
-        QString error;
-        if (!programStore->open(&error))
-            programWindow->recordsLabel->setText(error);
-        else if (!choice.error.isEmpty())
-            programWindow->recordsLabel->setText(choice.error);
+        if (!programStoreProblem.isEmpty())
+            programWindow->recordsLabel->setText(programStoreProblem);
+        std::vector<QRect> taken;
+        if (programRecords != nullptr && programRecords->isVisible())
+            taken.push_back(programRecords->frameGeometry());
+        PlaceBesideTheTool(programWindow, taken);
         TranslateWindowTexts(programWindow, SeriesWindowTexts());
     }
     programWindow->show();
     programWindow->raise();
+    programWindow->activateWindow();
+}
+
+void ShowRecordsWindow()
+{
+    if (programRecords == nullptr) {
+        programRecords = new RecordsDialog(ProgramRecordStore());
+        programRecords->setAttribute(Qt::WA_QuitOnClose, false);
+        if (!programStoreProblem.isEmpty())
+            programRecords->statusLine->setText(programStoreProblem);
+        std::vector<QRect> taken;
+        if (programWindow != nullptr && programWindow->isVisible())
+            taken.push_back(programWindow->frameGeometry());
+        PlaceBesideTheTool(programRecords, taken);
+    }
+    programRecords->refresh();
+    programRecords->show();
+    programRecords->raise();
+    programRecords->activateWindow();
+}
+
+SeriesWindow *OpenSeriesWindow()
+{
+    return programWindow;
+}
+
+RecordsDialog *OpenRecordsWindow()
+{
+    return programRecords;
 }
 
 void CloseSeriesWindow()
 {
+    delete programRecords;
+    programRecords = nullptr;
     delete programWindow;
     programWindow = nullptr;
     programStore.reset();
+    programStoreProblem.clear();
 }
 
 void RetranslateSeriesWindow()

@@ -7,9 +7,12 @@
 
 #include <memory>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
+class QSpinBox;
 class QTimer;
 class RecordStore;
 
@@ -31,12 +34,19 @@ public:
     QPushButton *chooseSetButton;
     QLabel *setLabel;
     QLineEdit *operatorEdit;
+    QCheckBox *operatorRequiredBox; // the plant's rule: no series without a name (remembered)
+    QLineEdit *batchEdit;         // batch or work-order number, typed at the start
+    QLineEdit *serialPatternEdit; // "RK40-#####": proposes the next serial (remembered)
+    QSpinBox *nextNumberBox;      // the counter of the next proposed serial (remembered)
     QPushButton *startButton;     // "Start series" / "Stop series"
     QLabel *stepLabel;            // what to do now
     QLineEdit *serialEdit;        // typed, or a barcode scanner: text then Enter
     QPushButton *repeatButton;    // "Set up again"
     QPushButton *skipButton;      // "Skip"
     QPushButton *powerCycledButton; // "Done" after the power cycle (service build)
+    QLabel *progressLabel;        // "Step 3 of 8: Count direction"
+    QProgressBar *progressBar;    // the same steps as a bar
+    QLabel *elapsedLabel;         // "Elapsed: 4.2 s" for this encoder
     QLabel *verdictLabel;         // "PASS" / "FAIL", large
     QLabel *reasonLabel;
     QLabel *countersLabel;        // "Done 0   Passed 0   Failed 0"
@@ -48,6 +58,10 @@ private:
     void chooseSet();
     void startOrStop();
     void showState();
+    void showProgress();
+    void enterSerial();
+    void proposeSerial();
+    void rememberSerialSettings();
 
     RecordStore &store;
     std::optional<ParameterSet> chosenSet;
@@ -56,6 +70,13 @@ private:
 // The window of the running tool (created on first use with the records
 // store of the settings or --records).
 void ShowSeriesWindow();
+// The records window on the same store, beside the tool.
+void ShowRecordsWindow();
+// The windows open now (nullptr when none).
+SeriesWindow *OpenSeriesWindow();
+class RecordsDialog;
+RecordsDialog *OpenRecordsWindow();
+// Closes both and the store.
 void CloseSeriesWindow();
 // The open series window follows a change of language.
 void RetranslateSeriesWindow();

@@ -173,7 +173,7 @@ SetFromReadingResult ReadSetFromEncoder()
     return SetFromReading(ReadEncoderSetup());
 }
 
-SetApplyReport ApplyParameterSet(const ParameterSet &set, QObject *sender)
+SetApplyReport ApplyParameterSet(const ParameterSet &set, QObject *sender, const SetApplyProgress &progress)
 {
     SetApplyReport report;
     report.refusal = Refusal(set);
@@ -188,20 +188,28 @@ SetApplyReport ApplyParameterSet(const ParameterSet &set, QObject *sender)
     const std::vector<SetParameter> toWrite = ParametersToWrite(set, ReadWithDisplayStopped());
     std::vector<std::pair<SetParameter, WriteStep>> steps;
     bool stopped = false;
+    // The steps shown: each parameter to write, then the read-back.
+    const int stepCount = static_cast<int>(toWrite.size()) + 1;
+    int stepNumber = 0;
     for (SetParameter parameter : SetParameters(set.family)) {
         if (std::find(toWrite.begin(), toWrite.end(), parameter) == toWrite.end()) {
             steps.emplace_back(parameter, WriteStep::AlreadySet);
             continue;
         }
+        ++stepNumber;
         if (stopped) {
             steps.emplace_back(parameter, WriteStep::NotWritten);
             continue;
         }
+        if (progress)
+            progress({parameter, stepNumber, stepCount});
         const WriteStep step = RunStep(parameter, set, sender);
         steps.emplace_back(parameter, step);
         // What follows a failed step would build on a value the encoder may not hold.
         stopped = step != WriteStep::Written;
     }
+    if (progress)
+        progress({std::nullopt, stepCount, stepCount});
     if (!toWrite.empty())
         RefreshPage(sender);
     report.rows = CompareWithReading(set, ReadWithDisplayStopped(), steps);

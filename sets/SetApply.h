@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 // Reads the bytes behind a set from the connected encoder (the family the
@@ -30,12 +32,22 @@ struct SetApplyReport {
     bool applied = false;
 };
 
+// A step of an apply as it begins, for whoever shows progress: a parameter
+// about to be written (step 1 to count - 1), then the read-back of them all
+// (no parameter, step == count).
+struct SetApplyStep {
+    std::optional<SetParameter> parameter;
+    int step = 0;
+    int count = 0;
+};
+using SetApplyProgress = std::function<void(const SetApplyStep &)>;
+
 // Applies the set to the connected encoder: reads it first, then writes each
 // parameter it does not already hold (ParametersToWrite) through the handler
 // its control runs (in SetParameters order), stopping at the first handler
 // that reports a failure, then reads everything back. The page is refreshed
 // from the encoder at the end when anything was written.
-SetApplyReport ApplyParameterSet(const ParameterSet &set, QObject *sender);
+SetApplyReport ApplyParameterSet(const ParameterSet &set, QObject *sender, const SetApplyProgress &progress = {});
 
 // Reads the encoder and compares it with the set, writing nothing.
 SetApplyReport VerifyParameterSet(const ParameterSet &set);

@@ -8,6 +8,7 @@
 #include "window/Language.h"
 #include "sets/SetApply.h"
 #include "sets/SetSaveDialog.h"
+#include "window/StatusLine.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -131,6 +132,18 @@ void PlaceReportBesideTheTool(QWidget *window)
     window->resize(window->width(), std::max(160, std::min(window->height(), room.bottom() - top - 40)));
     window->move(std::max(room.left(), tool.left()), top);
 }
+
+// A control disabled for as long as work runs that it must not start again.
+class ControlLock {
+public:
+    explicit ControlLock(QWidget *control) : control_(control) { control_->setEnabled(false); }
+    ~ControlLock() { control_->setEnabled(true); }
+    ControlLock(const ControlLock &) = delete;
+    ControlLock &operator=(const ControlLock &) = delete;
+
+private:
+    QWidget *control_;
+};
 
 // The table of an apply or a check, beside the tool without blocking it.
 class SetReportWindow : public QDialog {
@@ -300,7 +313,16 @@ void TForm1::ApplySetClick(QObject *Sender)
     const QString title = Tr("Apply set", "Applica set");
     if (!LoadedSet)
         return;
-    const SetApplyReport report = ApplyParameterSet(*LoadedSet, Sender);
+    // The button is locked and the status line counts the steps while the
+    // encoder is written; every step paints before its bus work.
+    const SetApplyReport report = [this, Sender] {
+        const ControlLock locked(ButtonApplySet);
+        WorkInProgressNote applying(QStringLiteral("Applying the set..."), QStringLiteral("Applicazione del set..."));
+        return ApplyParameterSet(*LoadedSet, Sender, [&applying](const SetApplyStep &step) {
+            applying.update(QStringLiteral("Applying the set, step %1 of %2:").arg(step.step).arg(step.count),
+                            QStringLiteral("Applicazione del set, passo %1 di %2:").arg(step.step).arg(step.count));
+        });
+    }();
     if (report.refused) {
         ShowRefusal(title, Tr("Refused, nothing written: %1", "Rifiutato, nulla scritto: %1").arg(report.refusal));
         return;

@@ -2,6 +2,9 @@
 
 #include "window/Form1.h"
 #include "window/Language.h"
+#include "window/PaintNow.h"
+
+#include <vector>
 
 #include <QVariant>
 
@@ -15,6 +18,11 @@ EncoderState encoderState = EncoderState::NotConnected;
 QString kitAdvice;
 QString changeNotMadeEnglish;
 QString changeNotMadeItalian;
+struct WorkWords {
+    QString english;
+    QString italian;
+};
+std::vector<WorkWords> workNotes;
 
 // The driver's advice comes in English and at length (it stays whole in the
 // tooltip); the line says what it is about in a few words.
@@ -60,6 +68,13 @@ QString KitText(KitState kit, const QString &advice, bool italian)
                                         "Connetti.")
                        : QStringLiteral("The kit opens but does not respond: unplug and replug it, then press "
                                         "Connect.");
+    case KitState::ChosenKitMissing:
+        return italian ? QStringLiteral("Il kit scelto %1 non \u00E8 collegato: collegarlo o sceglierne un altro "
+                                        "(clic destro sulla finestra).")
+                             .arg(advice)
+                       : QStringLiteral("The chosen kit %1 is not plugged in: plug it in or choose another kit "
+                                        "(right-click the window).")
+                             .arg(advice);
     case KitState::Lost:
         return italian ? QStringLiteral("Kit perso: non è più collegato. Ricollegarlo e premere Connetti.")
                        : QStringLiteral("Kit lost: it is no longer plugged in. Plug it in again and press Connect.");
@@ -103,6 +118,9 @@ void RefreshStatusLine()
     const QString &notMade = italian ? changeNotMadeItalian : changeNotMadeEnglish;
     if (kitState == KitState::Connected && !notMade.isEmpty())
         text += QLatin1Char(' ') + notMade;
+    const QString work = WorkInProgressText(italian);
+    if (!work.isEmpty())
+        text = work;
     Form1->StatusLine->setText(text);
     Form1->StatusLine->setToolTip(kitState == KitState::OpenRefused ? kitAdvice : QString());
     // A refused open keeps the driver's advice on the kit mark; a connected
@@ -132,7 +150,7 @@ void ShowMarkWords(TImage *mark, const QString &english, const QString &italian)
 void ShowKitState(KitState state, const QString &advice)
 {
     kitState = state;
-    kitAdvice = state == KitState::OpenRefused ? advice : QString();
+    kitAdvice = state == KitState::OpenRefused || state == KitState::ChosenKitMissing ? advice : QString();
     encoderState = EncoderState::NotConnected;
     changeNotMadeEnglish.clear();
     changeNotMadeItalian.clear();
@@ -167,4 +185,37 @@ void ShowKitLost()
     if (Form1->Image8->BitmapSource() == Form1->Image2)
         Form1->Image8->AssignBitmapOf(Form1->Image3);
     RefreshStatusLine();
+}
+
+QString WorkInProgressText(bool italian)
+{
+    if (workNotes.empty())
+        return QString();
+    const auto words = [italian](const WorkWords &note) { return italian ? note.italian : note.english; };
+    if (workNotes.size() == 1)
+        return words(workNotes.front());
+    return words(workNotes.front()) + QLatin1Char(' ') + words(workNotes.back());
+}
+
+WorkInProgressNote::WorkInProgressNote(const QString &english, const QString &italian)
+    : depth(static_cast<int>(workNotes.size()))
+{
+    workNotes.push_back({english, italian});
+    RefreshStatusLine();
+    PaintNow();
+}
+
+WorkInProgressNote::~WorkInProgressNote()
+{
+    // Notes end in the reverse order of their start (they live on the stack).
+    workNotes.resize(static_cast<std::size_t>(depth));
+    RefreshStatusLine();
+}
+
+void WorkInProgressNote::update(const QString &english, const QString &italian)
+{
+    if (static_cast<std::size_t>(depth) < workNotes.size())
+        workNotes[static_cast<std::size_t>(depth)] = {english, italian};
+    RefreshStatusLine();
+    PaintNow();
 }

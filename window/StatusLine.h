@@ -13,6 +13,7 @@ enum class KitState {
     OpenRefused,    // a kit is listed but the driver cannot open it
     NotResponding,  // opened, but its engine did not set up
     Lost,           // was connected, then left the bus
+    ChosenKitMissing, // the kit chosen by serial is not listed (the advice is its serial)
 };
 
 enum class EncoderState {
@@ -44,3 +45,22 @@ void ShowMarkWords(TImage *mark, const QString &english, const QString &italian)
 // The connected kit has left the bus (the kit's connection decides, from a
 // failed driver step): its marks stop showing ticks.
 void ShowKitLost();
+
+// What the tool is doing now, in words for the status line (English,
+// Italian), shown in place of the states for as long as the note lives and
+// painted before the bus work that follows blocks the window. Notes nest: the
+// line shows the outermost (the whole task) and the innermost (its step).
+class WorkInProgressNote {
+public:
+    WorkInProgressNote(const QString &english, const QString &italian);
+    ~WorkInProgressNote();
+    WorkInProgressNote(const WorkInProgressNote &) = delete;
+    WorkInProgressNote &operator=(const WorkInProgressNote &) = delete;
+    // Changes this note's words (a task moving on to its next step).
+    void update(const QString &english, const QString &italian);
+
+private:
+    int depth;
+};
+// The words the status line shows for the work running now; empty when none.
+QString WorkInProgressText(bool italian);

@@ -98,6 +98,11 @@ void BenchSession::setKitsPlugged(bool plugged)
     }
 }
 
+void BenchSession::pullKitsIntoNextAction(Nanos delay)
+{
+    bench_.faults().actIntoNextAction(delay, [this] { setKitsPlugged(false); });
+}
+
 WireDevice *BenchSession::encoderDevice()
 {
     if (line_)

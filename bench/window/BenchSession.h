@@ -52,6 +52,8 @@ public:
     const std::string &kitDescription() const { return description_; }
     void setKitsPlugged(bool plugged);
     bool kitsPlugged() const { return plugged_; }
+    // Every kit leaves the bus `delay` into the tool's next action (virtual time).
+    void pullKitsIntoNextAction(Nanos delay);
 
     // --- encoder ---
     // A fresh encoder as delivered replaces the one on the wires.

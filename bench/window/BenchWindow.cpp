@@ -313,6 +313,16 @@ void BenchWindow::refreshKitState()
     const QString text = lines.isEmpty() ? QStringLiteral("no kit on the bus") : lines.join(QLatin1Char('\n'));
     if (kitState->text() != text)
         kitState->setText(text);
+    // A timed pull changes the plugs without the check box.
+    if (kitPlugged->isChecked() != session_.kitsPlugged()) {
+        const QSignalBlocker quiet(kitPlugged);
+        kitPlugged->setChecked(session_.kitsPlugged());
+    }
+    const QString pull = bench.faults().timedActArmed()
+                             ? QStringLiteral("Armed: the kits leave the bus %1 ms into the next action.").arg(pullDelay->value())
+                             : QString();
+    if (pullState->text() != pull)
+        pullState->setText(pull);
 }
 
 void BenchWindow::refreshMemory()

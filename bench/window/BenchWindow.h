@@ -84,6 +84,11 @@ public:
     QSpinBox *driverFailCount;
     QPushButton *failNext;
     QPushButton *timeOutNextRead;
+    // A cable pulled while the tool works: the kits leave the bus this long
+    // into the tool's next action (the window cannot be clicked then).
+    QSpinBox *pullDelay;
+    QPushButton *pullKitsInNextAction;
+    QLabel *pullState;
     // Traffic and trace
     QPlainTextEdit *transactions;
     QPushButton *recordTrace;

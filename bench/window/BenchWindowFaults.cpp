@@ -155,6 +155,22 @@ QWidget *BenchWindow::buildDriverFaults()
     form->addRow(QStringLiteral("Answer:"), driverStatus);
     form->addRow(fail);
     form->addRow(timeOutNextRead);
+    pullDelay = new QSpinBox;
+    pullDelay->setRange(0, 60000);
+    pullDelay->setSingleStep(100);
+    pullDelay->setValue(2000);
+    pullDelay->setSuffix(QStringLiteral(" ms"));
+    pullKitsInNextAction = new QPushButton(QStringLiteral("Pull the kits"));
+    pullKitsInNextAction->setToolTip(QStringLiteral(
+        "The kits leave the USB bus this long into the tool's next action, as a cable pulled while it works"));
+    pullState = new QLabel;
+    auto *pull = new QHBoxLayout;
+    pull->addWidget(pullKitsInNextAction);
+    pull->addWidget(pullDelay);
+    pull->addWidget(new QLabel(QStringLiteral("into the next action")));
+    pull->addStretch();
+    form->addRow(pull);
+    form->addRow(pullState);
     return page;
 }
 
@@ -223,6 +239,10 @@ void BenchWindow::connectFaultControls()
                                            static_cast<std::uint32_t>(driverFailCount->value()));
     });
     connect(timeOutNextRead, &QPushButton::clicked, this, [this] { session_.bench().faults().timeOutReads(1); });
+    connect(pullKitsInNextAction, &QPushButton::clicked, this, [this] {
+        session_.pullKitsIntoNextAction(static_cast<Nanos>(pullDelay->value()) * kNanosPerMilli);
+        refresh();
+    });
 }
 
 } // namespace bench

@@ -89,12 +89,14 @@ TEST_F(FeedbackTest, TheWindowsContextMenuOpensTheLogWhichKeepsLinesTheLogsPageC
     ::testing::internal::GetCapturedStderr();
 
     ASSERT_EQ(form.contextMenuPolicy(), Qt::ActionsContextMenu);
-    // The message log first, then the kit check, then About.
-    ASSERT_EQ(form.actions().size(), 3);
+    // The message log first, then the kit check, the series, the records, the kit chooser and About.
+    QStringList entries;
+    for (const QAction *action : form.actions())
+        entries << action->text();
+    ASSERT_EQ(entries, (QStringList{QStringLiteral("Message log…"), QStringLiteral("Kit check…"),
+                                    QStringLiteral("Series set-up…"), QStringLiteral("Production records…"),
+                                    QStringLiteral("Kit"), QStringLiteral("About encoder-setup…")}));
     QAction *entry = form.actions().front();
-    EXPECT_EQ(entry->text(), QStringLiteral("Message log…"));
-    EXPECT_EQ(form.actions().at(1)->text(), QStringLiteral("Kit check…"));
-    EXPECT_EQ(form.actions().back()->text(), QStringLiteral("About encoder-setup…"));
     EXPECT_EQ(entry->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
     entry->trigger();
 

@@ -245,3 +245,45 @@ TEST(CallLogTest, BadParametersAreRefused)
 }
 
 } // namespace
+
+namespace {
+// A timed act: the delay runs from the first call after arming, and the act
+// comes before the first call at or after its end, once.
+TEST(TimedActTest, StrikesBeforeTheFirstCallOnceTheDelayIntoTheNextActionHasPassed)
+{
+    bench::Bench bench;
+    bench.addKit("KIT_RM/RN40 B", "K1");
+    std::vector<bench::Nanos> acts;
+    bench.clock().advanceBy(7 * bench::kNanosPerMilli);   // the arming moment counts for nothing
+    bench.faults().actIntoNextAction(5 * bench::kNanosPerMilli, [&] {
+        acts.push_back(bench.now());
+        bench.unplug(0);
+    });
+    EXPECT_TRUE(bench.faults().timedActArmed());
+    bench.clock().advanceBy(100 * bench::kNanosPerMilli);
+
+    std::vector<std::uint32_t> listed;
+    for (bench::Nanos step : {0u, 2u, 2u, 1u, 3u}) {
+        bench.clock().advanceBy(step * bench::kNanosPerMilli);
+        std::uint32_t count = 0;
+        ASSERT_EQ(bench.usb().createDeviceInfoList(count), Ok);
+        listed.push_back(count);
+    }
+    // Calls at 107, 109, 111, 112 and 115 ms: the kit leaves just before the one at 112.
+    ASSERT_EQ(acts.size(), 1u);
+    EXPECT_EQ(acts.front(), 112 * bench::kNanosPerMilli);
+    EXPECT_FALSE(bench.faults().timedActArmed());
+    EXPECT_EQ(listed, (std::vector<std::uint32_t>{1, 1, 1, 0, 0}));
+}
+
+TEST(TimedActTest, ClearingThePlanDisarmsIt)
+{
+    bench::Bench bench;
+    bool acted = false;
+    bench.faults().actIntoNextAction(0, [&] { acted = true; });
+    bench.faults().clear();
+    std::uint32_t count = 0;
+    ASSERT_EQ(bench.usb().createDeviceInfoList(count), Ok);
+    EXPECT_FALSE(acted);
+}
+} // namespace

@@ -48,6 +48,7 @@ void RememberProgramStartState()
     Remember(KitInfoCount);
     Remember(KitDeviceTable);
     Remember(ActiveKitIndex);
+    Remember(ChosenKitSerial);
     Remember(KitConnected);
     Remember(DriverStatus);
     Remember(CommandBuffer);

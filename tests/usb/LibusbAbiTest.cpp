@@ -70,3 +70,13 @@ TEST(LibusbAbiTest, ErrorAndStatusCodesAreLibusbs)
 }
 
 } // namespace
+
+namespace {
+TEST(LibusbAbiTest, HotplugValuesAreTheInstalledLibrarys)
+{
+    EXPECT_EQ(standin::CapabilityHasHotplug, static_cast<std::uint32_t>(LIBUSB_CAP_HAS_HOTPLUG));
+    EXPECT_EQ(standin::HotplugEventDeviceArrived, static_cast<int>(LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED));
+    EXPECT_EQ(standin::HotplugEventDeviceLeft, static_cast<int>(LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT));
+    EXPECT_EQ(standin::HotplugMatchAny, LIBUSB_HOTPLUG_MATCH_ANY);
+}
+} // namespace

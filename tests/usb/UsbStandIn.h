@@ -30,4 +30,8 @@ USB_STANDIN_EXPORT int UsbStandInInitCalls();
 USB_STANDIN_EXPORT int UsbStandInLiveContexts();
 USB_STANDIN_EXPORT int UsbStandInOpenHandles();
 USB_STANDIN_EXPORT int UsbStandInDeviceReferences();
+// Whether libusb reports the hot-plug capability (it does after a reset).
+USB_STANDIN_EXPORT void UsbStandInSetHotplugCapable(bool capable);
+// Hot-plug callbacks registered and not deregistered.
+USB_STANDIN_EXPORT int UsbStandInHotplugCallbacks();
 }

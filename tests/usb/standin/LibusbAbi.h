@@ -117,6 +117,13 @@ struct IsoPacketDescriptor {
     LibusbTransferStatus status;
 };
 
+// Hot-plug: capability, events and the callback's shape.
+constexpr std::uint32_t CapabilityHasHotplug = 0x0001;
+constexpr int HotplugEventDeviceArrived = 0x01;
+constexpr int HotplugEventDeviceLeft = 0x02;
+constexpr int HotplugMatchAny = -1;
+using HotplugCallback = int (*)(UsbContext *context, UsbDevice *device, int event, void *userData);
+
 struct Transfer;
 using TransferCallback = void (*)(Transfer *transfer);
 

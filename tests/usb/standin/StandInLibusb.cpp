@@ -52,6 +52,19 @@ struct World {
     std::deque<Transfer *> pending;
     std::set<Transfer *> cancelled;
     int initCalls = 0;
+    // Hot-plug callbacks: each sees arrivals and departures after its registration.
+    struct Hotplug {
+        int handle = 0;
+        UsbContext *context = nullptr;
+        int events = 0;
+        int vendor = HotplugMatchAny;
+        HotplugCallback callback = nullptr;
+        void *userData = nullptr;
+        std::set<UsbDevice *> seen;
+    };
+    std::vector<Hotplug> hotplugs;
+    int nextHotplugHandle = 1;
+    bool hotplugCapable = true;
 };
 
 World &TheWorld()
@@ -93,7 +106,50 @@ void ForgetEverything(World &world)
     world.cancelled.clear();
     world.devices.clear();
     world.emulated.clear();
+    world.hotplugs.clear();
+    world.nextHotplugHandle = 1;
+    world.hotplugCapable = true;
     world.bench = std::make_unique<bench::Bench>();
+}
+
+std::set<UsbDevice *> PresentDevices(const World &world)
+{
+    std::set<UsbDevice *> present;
+    for (const auto &device : world.devices)
+        if (device->emulated->present())
+            present.insert(device.get());
+    return present;
+}
+
+// Done while events are handled, as libusb does: the callbacks of the
+// devices that came or went since a callback last saw the bus.
+void DeliverHotplugEvents(World &world)
+{
+    struct Call {
+        HotplugCallback callback;
+        UsbContext *context;
+        UsbDevice *device;
+        int event;
+        void *userData;
+    };
+    // Collected first: a callback may register or deregister callbacks.
+    std::vector<Call> calls;
+    const std::set<UsbDevice *> present = PresentDevices(world);
+    for (World::Hotplug &hotplug : world.hotplugs) {
+        const auto wanted = [&hotplug](UsbDevice *device, int event) {
+            return (hotplug.events & event) != 0 &&
+                   (hotplug.vendor == HotplugMatchAny || hotplug.vendor == device->emulated->deviceDescriptor().idVendor);
+        };
+        for (UsbDevice *device : present)
+            if (hotplug.seen.count(device) == 0 && wanted(device, HotplugEventDeviceArrived))
+                calls.push_back({hotplug.callback, hotplug.context, device, HotplugEventDeviceArrived, hotplug.userData});
+        for (UsbDevice *device : hotplug.seen)
+            if (present.count(device) == 0 && wanted(device, HotplugEventDeviceLeft))
+                calls.push_back({hotplug.callback, hotplug.context, device, HotplugEventDeviceLeft, hotplug.userData});
+        hotplug.seen = present;
+    }
+    for (const Call &call : calls)
+        call.callback(call.context, call.device, call.event, call.userData);
 }
 
 } // namespace
@@ -118,6 +174,16 @@ int UsbStandInAddDevice(std::uint16_t product, const char *description, const ch
     device->emulated = world.emulated.back().get();
     world.devices.push_back(std::move(device));
     return number;
+}
+
+void UsbStandInSetHotplugCapable(bool capable)
+{
+    TheWorld().hotplugCapable = capable;
+}
+
+int UsbStandInHotplugCallbacks()
+{
+    return static_cast<int>(TheWorld().hotplugs.size());
 }
 
 EmulatedFtdiDevice *UsbStandInDevice(int number)
@@ -533,19 +599,61 @@ void CompletePending()
 LIBUSB_EXPORT int libusb_handle_events_timeout_completed(UsbContext *, struct timeval *, int *)
 {
     CompletePending();
+    DeliverHotplugEvents(TheWorld());
     return 0;
 }
 
 LIBUSB_EXPORT int libusb_handle_events_timeout(UsbContext *, struct timeval *)
 {
     CompletePending();
+    DeliverHotplugEvents(TheWorld());
     return 0;
 }
 
 LIBUSB_EXPORT int libusb_handle_events(UsbContext *)
 {
     CompletePending();
+    DeliverHotplugEvents(TheWorld());
     return 0;
+}
+
+LIBUSB_EXPORT int libusb_has_capability(std::uint32_t capability)
+{
+    const bool has = capability == CapabilityHasHotplug ? TheWorld().hotplugCapable : false;
+    return Traced("libusb_has_capability", has ? 1 : 0);
+}
+
+LIBUSB_EXPORT int libusb_hotplug_register_callback(UsbContext *context, int events, int /*flags*/, int vendorId,
+                                                   int /*productId*/, int /*deviceClass*/, HotplugCallback callback,
+                                                   void *userData, int *callbackHandle)
+{
+    World &world = TheWorld();
+    if (!world.hotplugCapable)
+        return Traced("libusb_hotplug_register_callback", LibusbErrorNotSupported);
+    if (callback == nullptr || (events & (HotplugEventDeviceArrived | HotplugEventDeviceLeft)) == 0)
+        return Traced("libusb_hotplug_register_callback", LibusbErrorInvalidParam);
+    World::Hotplug hotplug;
+    hotplug.handle = world.nextHotplugHandle++;
+    hotplug.context = context;
+    hotplug.events = events;
+    hotplug.vendor = vendorId;
+    hotplug.callback = callback;
+    hotplug.userData = userData;
+    // Without the enumerate flag, the devices already there are no events.
+    hotplug.seen = PresentDevices(world);
+    world.hotplugs.push_back(std::move(hotplug));
+    if (callbackHandle != nullptr)
+        *callbackHandle = world.hotplugs.back().handle;
+    return Traced("libusb_hotplug_register_callback", LibusbSuccess);
+}
+
+LIBUSB_EXPORT void libusb_hotplug_deregister_callback(UsbContext *, int callbackHandle)
+{
+    Traced("libusb_hotplug_deregister_callback", callbackHandle);
+    std::vector<World::Hotplug> &hotplugs = TheWorld().hotplugs;
+    hotplugs.erase(std::remove_if(hotplugs.begin(), hotplugs.end(),
+                                  [callbackHandle](const World::Hotplug &h) { return h.handle == callbackHandle; }),
+                   hotplugs.end());
 }
 
 LIBUSB_EXPORT const char *libusb_error_name(int code)
