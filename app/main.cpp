@@ -5,7 +5,9 @@
 #include "app/BenchMode.h"
 #include "app/CommandLine.h"
 #include "window/Form1.h"
+#include "app/RecordsWaiting.h"
 #include "app/SupportOptions.h"
+#include "records/ProgramRecords.h"
 #include "series/SeriesWindow.h"
 
 #include <QApplication>
@@ -108,11 +110,14 @@ int RunWindow(int argc, char **argv, const ToolOptions &options, const SupportOp
             return Refuse(supportError);
         }
         CreateForm1();
+        StartProgramRecordDelivery();
+        ShowRecordsWaiting(Form1);
         Form1->show();
         if (support.series)
             ShowSeriesWindow();
         application.exec();
         CloseSeriesWindow();
+        StopProgramRecords();
         DestroyForm1();
         const bool recorded = StopSupportOptions();
         const bool traced = !options.bench || StopVirtualBench();

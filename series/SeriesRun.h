@@ -40,13 +40,15 @@ struct SeriesOutcome {
     bool passed = false;
     QString reason;        // why it failed; empty for a pass
     QString recordProblem; // empty when the record was stored
+    ProductionRecord record; // as stored (or as it would have been)
 };
 
 class SeriesRun {
 public:
     explicit SeriesRun(RecordStore &store);
 
-    void start(const ParameterSet &set, const QString &operatorName);
+    // False (Idle, with the reason in notice()) when records cannot be stored.
+    bool start(const ParameterSet &set, const QString &operatorName);
     void stop();
     // On the window's timer: whether an encoder answers (or has gone).
     void poll();

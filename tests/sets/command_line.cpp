@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, OptionMistake,
     ::testing::Values(
         MistakeCase{"unknown command", {"--cli", "flash"},
-                    "Unknown command \"flash\": use kits, read, apply FILE, status, clear-errors or doctor."},
+                    "Unknown command \"flash\": use kits, read, apply FILE, status, clear-errors, doctor or records."},
         MistakeCase{"apply without a file", {"--cli", "apply"}, "apply needs one set FILE."},
         // Found by the options fuzz target.
         MistakeCase{"apply with an empty file name", {"--cli", "apply", ""}, "apply needs one set FILE."},

@@ -114,6 +114,7 @@ void RememberProgramStartState()
     Remember(CalibrationDone);
     Remember(SerialEntered);
     Remember(SerialNumber);
+    Remember(CalibrationRecordSaved);
 }
 
 void RestoreProgramStartState()
