@@ -53,9 +53,11 @@ struct ReportCanvas {
         y += used.height() + metrics.height() / 4;
     }
 
-    // A two-column row: a label and its value.
+    // A two-column row: a label and its value (a long code without spaces,
+    // such as a hash, breaks anywhere rather than run off the page).
     void field(const QString &label, const QString &value)
     {
+        const int wrap = value.contains(QLatin1Char(' ')) ? Qt::TextWordWrap : Qt::TextWrapAnywhere;
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPointSize(10);
         painter.setFont(font);
@@ -63,11 +65,11 @@ struct ReportCanvas {
         const QFontMetrics metrics(font, &writer);
         const int labelWidth = width / 4;
         const QRect valueBox(labelWidth, y, width - labelWidth, metrics.height() * 3);
-        const QRect used = painter.boundingRect(valueBox, Qt::TextWordWrap, value.isEmpty() ? QStringLiteral("-") : value);
+        const QRect used = painter.boundingRect(valueBox, wrap, value.isEmpty() ? QStringLiteral("-") : value);
         painter.setPen(Qt::darkGray);
         painter.drawText(QRect(0, y, labelWidth, metrics.height()), Qt::AlignLeft, label);
         painter.setPen(Qt::black);
-        painter.drawText(valueBox, Qt::TextWordWrap, value.isEmpty() ? QStringLiteral("-") : value);
+        painter.drawText(valueBox, wrap, value.isEmpty() ? QStringLiteral("-") : value);
         y += std::max(used.height(), metrics.height()) + metrics.height() / 5;
     }
 

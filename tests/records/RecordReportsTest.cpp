@@ -82,8 +82,10 @@ TEST_F(RecordReportsTest, ACertificateNamesTheEncoderItsSetEveryParameterAndTheV
          {QStringLiteral("Encoder set-up certificate"), QStringLiteral("Serial number 100000042"),
           QStringLiteral("PASS: every parameter reads back as wanted."), QStringLiteral("RK40 1024 standard"),
           QStringLiteral("batch-A"), QStringLiteral("station-7"), QStringLiteral("BENCH0001B"), QStringLiteral("Anna Rossi"),
-          QStringLiteral("UTC 2026-12-17 09:15:00"), record.recordId, record.setHash})
+          QStringLiteral("UTC 2026-12-17 09:15:00"), record.recordId})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
+    // The hash whole, though it breaks over lines to stay on the page.
+    EXPECT_TRUE(QString(text).remove(QRegularExpression(QStringLiteral("\\s"))).contains(record.setHash)) << text.toStdString();
     // Each parameter's row: wanted, read back (or that nothing was read), outcome.
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("resolution +1024 +1024 +ok")))) << text.toStdString();
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("direction +Standard +not read +not read")))) << text.toStdString();
