@@ -253,8 +253,9 @@ bool ForEachRecordPage(QSqlDatabase &database, const RecordFilter &filter, int p
     QVariantList values;
     FilterConditions(filter, conditions, values);
     // Each page starts after the last one's (time, arrival): no offset to skip,
-    // the time index finds the start at once.
-    conditions << QStringLiteral("(recorded_at > ? OR (recorded_at = ? AND arrival > ?))");
+    // the (time, arrival) index finds the start at once (a row comparison, which
+    // both engines take to that index; an OR of two conditions PostgreSQL does not).
+    conditions << QStringLiteral("(recorded_at, arrival) > (?, ?)");
     QSqlQuery query(database);
     query.setForwardOnly(true);
     if (!query.prepare(QStringLiteral("SELECT %1, arrival FROM records WHERE %2 ORDER BY recorded_at, arrival LIMIT ?")
@@ -270,9 +271,8 @@ bool ForEachRecordPage(QSqlDatabase &database, const RecordFilter &filter, int p
     qint64 lastArrival = -1;
     for (;;) {
         query.bindValue(afterPlace, lastTime);
-        query.bindValue(afterPlace + 1, lastTime);
-        query.bindValue(afterPlace + 2, lastArrival);
-        query.bindValue(afterPlace + 3, pageSize);
+        query.bindValue(afterPlace + 1, lastArrival);
+        query.bindValue(afterPlace + 2, pageSize);
         if (!query.exec()) {
             *error = Failed(QStringLiteral("Reading the records failed"), query);
             return false;

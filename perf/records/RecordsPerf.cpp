@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -44,6 +45,38 @@ ProductionRecord PerfRecord(int n)
     record.reason = n % 50 == 0 ? QStringLiteral("Count direction: written, not kept") : QString();
     record.toolVersion = QStringLiteral("perf");
     return record;
+}
+
+// The server is filled by itself (a round trip per row would take minutes):
+// the same records as PerfRecord makes, generated in two statements.
+bool FillServer(QSqlDatabase &database, int count, QString *error)
+{
+    if (!MigrateRecordSchema(database, RecordDialect::Postgres, false, error))
+        return false;
+    QSqlQuery query(database);
+    const QStringList statements = {
+        QStringLiteral(
+            "INSERT INTO records (record_id, recorded_at, bench, kit_serial, operator, batch_id, encoder_family, "
+            "serial_number, set_name, set_hash, result, reason, tool_version, encoder_family_code) "
+            "SELECT md5(n::text)::uuid::text, timestamptz '2026-01-01 06:00:00+00' + n * interval '300 seconds', "
+            "'station-' || (n % 4), 'FT' || lpad((n % 4)::text, 6, '0'), 'Anna', 'batch-' || (n / 500), 'RK40, RK41', "
+            "(100000000 + n)::text, 'RK40 2048', '9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08', "
+            "CASE WHEN n % 50 = 0 THEN 'FAIL' ELSE 'PASS' END, "
+            "CASE WHEN n % 50 = 0 THEN 'Count direction: written, not kept' ELSE '' END, 'perf', 'line' "
+            "FROM generate_series(0, %1) AS n ORDER BY n")
+            .arg(count - 1),
+        QStringLiteral("INSERT INTO record_parameters (record_id, position, name, wanted, read_back, outcome) "
+                       "SELECT record_id, 0, 'Resolution', '2048', '2048', 'ok' FROM records"),
+        QStringLiteral("INSERT INTO record_parameters (record_id, position, name, wanted, read_back, outcome) "
+                       "SELECT record_id, 1, 'Count direction', 'Standard', 'Standard', 'ok' FROM records"),
+        QStringLiteral("ANALYZE records"), QStringLiteral("ANALYZE record_parameters")};
+    for (const QString &statement : statements) {
+        if (!query.exec(statement)) {
+            *error = query.lastError().text();
+            return false;
+        }
+    }
+    return true;
 }
 
 bool Fill(QSqlDatabase &database, RecordDialect dialect, int count, QString *error)
@@ -106,12 +139,14 @@ int Measure(const char *name, RecordStore &store, const QString &csvPath, int co
         return 1;
     }
     QElapsedTimer timer;
-    timer.start();
-    {
+    // The first opening connects (and checks the server's schema); the second
+    // is the page as a technician opens it again.
+    for (const char *which : {"first", "again"}) {
+        timer.start();
         RecordsDialog page(store);
         const qint64 pageMs = timer.elapsed();
-        std::printf("%s: records page opened in %lld ms (%d rows; %s)\n", name, static_cast<long long>(pageMs),
-                    page.table->rowCount(), qPrintable(store.readSourceText()));
+        std::printf("%s: records page opened (%s) in %lld ms (%d rows; %s)\n", name, which,
+                    static_cast<long long>(pageMs), page.table->rowCount(), qPrintable(store.readSourceText()));
     }
     const long before = ResidentKilobytes();
     ResetPeak();
@@ -185,7 +220,7 @@ int main(int argc, char **argv)
             server.setPort(cluster.port());
             server.setUserName(cluster.user());
             server.setDatabaseName(database);
-            if (!server.open() || !Fill(server, RecordDialect::Postgres, count, &error)) {
+            if (!server.open() || !FillServer(server, count, &error)) {
                 std::fprintf(stderr, "filling the server failed: %s %s\n", qPrintable(error),
                              qPrintable(server.lastError().text()));
                 return 1;
