@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -73,8 +74,11 @@ bool RecordStore::open(QString *error)
         local = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), localConnection);
         local.setDatabaseName(localPath);
     }
-    // Two copies of the tool on one workstation wait for each other instead of failing.
-    local.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyWaitMilliseconds));
+    // Opening waits only briefly for another program's lock (the window tries
+    // again on its timer rather than hang); once open, two copies of the tool
+    // on one workstation wait for each other's records instead of failing.
+    local.setConnectOptions(
+        QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(std::min(busyWaitMilliseconds, OpenWaitMilliseconds)));
     if (!local.open()) {
         *error = QStringLiteral("The records file %1 cannot be opened: %2").arg(localPath, ErrorText(local.lastError()));
         return false;
@@ -89,6 +93,7 @@ bool RecordStore::open(QString *error)
         return false;
     }
     localOpen = true;
+    setBusyWaitMilliseconds(busyWaitMilliseconds);
     if (courier != nullptr)
         courier->wake();
     else if (server)

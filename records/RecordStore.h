@@ -89,6 +89,8 @@ public:
     std::function<bool()> stopRequested;
 
     static constexpr int RetryAfterSeconds = 30;
+    // How long opening waits for another program holding the file.
+    static constexpr int OpenWaitMilliseconds = 250;
 
 private:
     bool serverReady();
