@@ -4,6 +4,7 @@
 
 #include "window/BuildSettings.h"
 #include "app/DoctorCommand.h"
+#include "app/RecordsCommand.h"
 #include "window/Form1.h"
 #include "window/MessageLog.h"
 #include "app/SupportOptions.h"
@@ -18,6 +19,7 @@
 #include "link/Handshake.h"
 #include "link/Wire.h"
 #include "params/Params.h"
+#include "records/ProgramRecords.h"
 #include "sets/SetApply.h"
 
 #include <QApplication>
@@ -36,7 +38,7 @@
 namespace {
 const QStringList Commands = {QStringLiteral("kits"),   QStringLiteral("read"),         QStringLiteral("apply"),
                               QStringLiteral("status"), QStringLiteral("clear-errors"), QStringLiteral("doctor"),
-                              QStringLiteral("verify")};
+                              QStringLiteral("verify"), QStringLiteral("records")};
 
 CommandLineResult Finish(int exitCode, const QString &out, const QString &err = {})
 {
@@ -308,7 +310,13 @@ CommandLineParse ParseCommandLine(const QStringList &arguments)
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
     const QCommandLineOption trace(QStringLiteral("trace"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption record(QStringLiteral("record"), QString(), QStringLiteral("FILE"));
-    parser.addOptions({cli, bench, kit, json, driver, help, trace, record});
+    const QCommandLineOption from(QStringLiteral("from"), QString(), QStringLiteral("TIME"));
+    const QCommandLineOption to(QStringLiteral("to"), QString(), QStringLiteral("TIME"));
+    const QCommandLineOption batch(QStringLiteral("batch"), QString(), QStringLiteral("BATCH"));
+    const QCommandLineOption serial(QStringLiteral("serial"), QString(), QStringLiteral("SERIAL"));
+    const QCommandLineOption result(QStringLiteral("result"), QString(), QStringLiteral("RESULT"));
+    const QCommandLineOption csv(QStringLiteral("csv"), QString(), QStringLiteral("FILE"));
+    parser.addOptions({cli, bench, kit, json, driver, help, trace, record, from, to, batch, serial, result, csv});
     if (!parser.parse(QStringList{QStringLiteral("encoder-setup")} + arguments)) {
         parse.error = parser.errorText();
         return parse;
@@ -322,10 +330,34 @@ CommandLineParse ParseCommandLine(const QStringList &arguments)
     if (!Commands.contains(request.command)) {
         parse.error =
             QStringLiteral(
-                "Unknown command \"%1\": use kits, read, apply FILE, verify FILE, status, clear-errors or doctor.")
+                "Unknown command \"%1\": use kits, read, apply FILE, verify FILE, status, clear-errors, doctor or records.")
                 .arg(request.command);
         return parse;
     }
+    const bool records = request.command == QLatin1String("records");
+    for (const QCommandLineOption *option : {&from, &to, &batch, &serial, &result, &csv}) {
+        if (parser.isSet(*option) && !records) {
+            parse.error = QStringLiteral("--%1 is for the records command only.").arg(option->names().constFirst());
+            return parse;
+        }
+    }
+    request.recordsFrom = parser.value(from);
+    request.recordsTo = parser.value(to);
+    request.recordsBatch = parser.value(batch);
+    request.recordsSerial = parser.value(serial);
+    request.recordsResult = parser.value(result);
+    request.csvFile = parser.value(csv);
+    if (parser.isSet(csv) && request.csvFile.isEmpty()) {
+        parse.error = QStringLiteral("--csv needs a FILE.");
+        return parse;
+    }
+    if (parser.isSet(csv) && parser.isSet(json)) {
+        parse.error = QStringLiteral("--csv and --json: choose one.");
+        return parse;
+    }
+    RecordFilter recordsFilter;
+    if (records && !RecordsFilterFromRequest(request, &recordsFilter, &parse.error))
+        return parse;
     const QStringList files = parser.positionalArguments();
     if (request.command == QLatin1String("apply") || request.command == QLatin1String("verify")) {
         // An empty name names no file.
@@ -376,7 +408,8 @@ QString CommandLineHelp()
 {
     return QStringLiteral(
         "Usage: encoder-setup --cli COMMAND [FILE] [--bench] [--kit SERIAL] [--json] [--driver NAME] "
-        "[--record FILE] [--trace FILE]\n"
+        "[--record FILE] [--trace FILE] [--from TIME] [--to TIME] [--batch BATCH] [--serial SERIAL] [--result RESULT] "
+        "[--csv FILE]\n"
         "Sets up the encoder without a window or a display, through the window's own handlers.\n"
         "\n"
         "Commands:\n"
@@ -388,6 +421,8 @@ QString CommandLineHelp()
         "  status         read the encoder's status and print the decoded bits\n"
         "  clear-errors   clear the encoder's errors, then read and print the status\n"
         "  doctor         check every FTDI device and kit: access, drivers, other programs, bridge self-test\n"
+        "  records        print the production records, oldest first, as stored (from the records server\n"
+        "                 while it answers, else this workstation's file): time, serial, result, batch, reason\n"
         "\n"
         "Options:\n"
         "  --bench          run on the virtual bench (an emulated kit and encoder as delivered)\n"
@@ -396,6 +431,13 @@ QString CommandLineHelp()
         "  --driver NAME    driver for a real kit: libftdi, d2xx or auto (the default)\n"
         "  --record FILE    record the driver traffic into FILE (for support; --replay reads it)\n"
         "  --trace FILE     with --bench: write the kit's pin trace as a VCD file\n"
+        "  --from TIME      records: from this time on (2026-12-17 is that local day's start, 2026-12-17T08:30\n"
+        "                   local time, 2026-12-17T08:30:00Z UTC)\n"
+        "  --to TIME        records: before this time (a date alone takes in that whole local day)\n"
+        "  --batch BATCH    records: of this batch only\n"
+        "  --serial SERIAL  records: of this serial number only\n"
+        "  --result RESULT  records: PASS or FAIL only\n"
+        "  --csv FILE       records: write them to FILE as CSV with the raw values, instead of printing them\n"
         "  -h, --help       this text\n"
         "\n"
         "Exit codes:\n"
@@ -412,6 +454,12 @@ CommandLineResult RunCommand(const CommandLineRequest &request)
         return ListKits(request);
     if (request.command == QLatin1String("doctor"))
         return RunDoctorCommand(request);
+    if (request.command == QLatin1String("records")) {
+        QFile standardOutput;
+        if (!standardOutput.open(stdout, QIODevice::WriteOnly))
+            return Failure(request, ExitFailed, QStringLiteral("The output could not be written."));
+        return RunRecordsCommand(request, ProgramRecordStore(), standardOutput);
+    }
     std::optional<ParameterSet> set;
     if (request.command == QLatin1String("apply") || request.command == QLatin1String("verify")) {
         // A bad file is refused before the kit is touched.
@@ -483,7 +531,10 @@ int RunCommandLineProgram(int argc, char **argv)
         return ExitUsage;
     }
 
+    // Records waiting for the plant's server go meanwhile, on their own thread.
+    StartProgramRecordDelivery();
     const CommandLineResult result = RunCommand(request);
+    StopProgramRecords();
 
     bool supportFilesWhole = true;
     if (!request.recordFile.isEmpty()) {

@@ -18,7 +18,7 @@ enum CommandLineExit : int {
 };
 
 struct CommandLineRequest {
-    QString command;         // kits, read, apply, status, clear-errors
+    QString command;         // kits, read, apply, status, clear-errors, doctor, records
     QString file;            // apply: the set file
     bool bench = false;      // --bench
     QString kit;             // --kit SERIAL
@@ -26,6 +26,13 @@ struct CommandLineRequest {
     DriverChoice driver = DriverChoice::Auto;
     QString traceFile;       // --trace FILE: the kit's pin trace (bench only)
     QString recordFile;      // --record FILE: the driver traffic
+    // records: --from, --to, --batch, --serial, --result as given, --csv FILE
+    QString recordsFrom;
+    QString recordsTo;
+    QString recordsBatch;
+    QString recordsSerial;
+    QString recordsResult;
+    QString csvFile;
 };
 
 struct CommandLineParse {

@@ -7,8 +7,10 @@
 #include "window/Form1.h"
 #include "app/KitChooser.h"
 #include "app/KitReturnWatch.h"
+#include "app/RecordsWaiting.h"
 #include "app/SupportOptions.h"
 #include "app/WindowFirst.h"
+#include "records/ProgramRecords.h"
 #include "series/SeriesWindow.h"
 
 #include <QApplication>
@@ -125,6 +127,8 @@ int RunWindow(int argc, char **argv, const ToolOptions &options, const SupportOp
             Form1->Image15Click(Form1->Image15);
         else if (language == QLatin1String("en"))
             Form1->Image1Click(Form1->Image1);
+        StartProgramRecordDelivery();
+        ShowRecordsWaiting(Form1);
         Form1->show();
         StartKitReturnWatch(Form1);
         if (support.series)
@@ -133,6 +137,7 @@ int RunWindow(int argc, char **argv, const ToolOptions &options, const SupportOp
             ShowRecordsWindow();
         application.exec();
         CloseSeriesWindow();
+        StopProgramRecords();
         DestroyForm1();
         const bool recorded = StopSupportOptions();
         const bool traced = !options.bench || StopVirtualBench();

@@ -23,6 +23,10 @@ constexpr int RecordedCalibrationValueCount = 7;
 using CalibrationValues = std::array<std::uint16_t, RecordedCalibrationValueCount>;
 extern const std::array<const char *, RecordedCalibrationValueCount> CalibrationValueNames;
 
+// The encoder families as stored, beside their labels.
+constexpr const char *FamilyCodeLine = "line";          // pulse-width line (RK40, RK41; GVE40 programming)
+constexpr const char *FamilyCodeRegister = "register";  // two-wire registers (HTP40 programming)
+
 constexpr const char *ResultPass = "PASS";
 constexpr const char *ResultFail = "FAIL";
 
@@ -33,7 +37,8 @@ struct ProductionRecord {
     QString kitSerial;
     QString operatorName;      // optional
     QString batchId;
-    QString encoderFamily;
+    QString encoderFamily;     // the family's label as the window shows it
+    QString encoderFamilyCode; // FamilyCodeLine or FamilyCodeRegister: stable whatever the label
     QString serialNumber;
     QString setName;
     QString setHash;           // SHA-256 of the set's content, hex

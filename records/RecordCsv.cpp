@@ -84,39 +84,62 @@ QString ParametersText(const QList<ParameterOutcome> &parameters)
     return parts.join(QStringLiteral("; "));
 }
 
-bool WriteRecordsCsv(const QList<ProductionRecord> &records, QIODevice &output, QString *error, QChar separator)
+namespace {
+bool WriteCsvLine(const QStringList &fields, QIODevice &output, QChar separator)
 {
-    const auto writeLine = [&](const QStringList &fields) {
-        QStringList quoted;
-        for (const QString &field : fields)
-            quoted << CsvField(field);
-        const QByteArray line = (quoted.join(separator) + QStringLiteral("\r\n")).toUtf8();
-        return output.write(line) == line.size();
-    };
+    QStringList quoted;
+    for (const QString &field : fields)
+        quoted << CsvField(field);
+    const QByteArray line = (quoted.join(separator) + QStringLiteral("\r\n")).toUtf8();
+    return output.write(line) == line.size();
+}
+
+bool CsvWriteFailed(QIODevice &output, QString *error)
+{
+    *error = QStringLiteral("Writing the CSV file failed: %1").arg(output.errorString());
+    return false;
+}
+} // namespace
+
+bool WriteRecordsCsvHeader(QIODevice &output, QString *error, QChar separator, CsvFlavour flavour)
+{
     static const QByteArray byteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
-    bool written = output.write(byteOrderMark) == byteOrderMark.size() && writeLine(RecordCsvColumns());
+    if ((flavour == CsvFlavour::Spreadsheet && output.write(byteOrderMark) != byteOrderMark.size()) ||
+        !WriteCsvLine(RecordCsvColumns(), output, separator))
+        return CsvWriteFailed(output, error);
+    return true;
+}
+
+bool WriteRecordsCsvRows(const QList<ProductionRecord> &records, QIODevice &output, QString *error, QChar separator,
+                         CsvFlavour flavour)
+{
+    const bool raw = flavour == CsvFlavour::Raw;
+    const auto inert = [raw](const QString &text) { return raw ? text : InertText(text); };
+    const auto textCell = [raw](const QString &text) { return raw ? text : TextCell(text); };
     for (const ProductionRecord &record : records) {
-        if (!written)
-            break;
         QStringList fields = {record.recordId,
                               StoredTime(record.timeUtc),
-                              InertText(record.workstation),
-                              TextCell(record.kitSerial),
-                              InertText(record.operatorName),
-                              TextCell(record.batchId),
-                              InertText(record.encoderFamily),
-                              TextCell(record.serialNumber),
-                              InertText(record.setName),
+                              inert(record.workstation),
+                              textCell(record.kitSerial),
+                              inert(record.operatorName),
+                              textCell(record.batchId),
+                              inert(record.encoderFamily),
+                              textCell(record.serialNumber),
+                              inert(record.setName),
                               record.setHash,
                               record.result,
-                              InertText(record.reason),
-                              InertText(ParametersText(record.parameters))};
+                              inert(record.reason),
+                              inert(ParametersText(record.parameters))};
         for (int i = 0; i < RecordedCalibrationValueCount; ++i)
             fields << (record.calibration ? QString::number((*record.calibration)[static_cast<std::size_t>(i)]) : QString());
-        fields << InertText(record.toolVersion);
-        written = writeLine(fields);
+        fields << inert(record.toolVersion);
+        if (!WriteCsvLine(fields, output, separator))
+            return CsvWriteFailed(output, error);
     }
-    if (!written)
-        *error = QStringLiteral("Writing the CSV file failed: %1").arg(output.errorString());
-    return written;
+    return true;
+}
+
+bool WriteRecordsCsv(const QList<ProductionRecord> &records, QIODevice &output, QString *error, QChar separator)
+{
+    return WriteRecordsCsvHeader(output, error, separator) && WriteRecordsCsvRows(records, output, error, separator);
 }

@@ -34,3 +34,12 @@ QString ParametersText(const QList<ParameterOutcome> &parameters);
 // when the device refused a write.
 bool WriteRecordsCsv(const QList<ProductionRecord> &records, QIODevice &output, QString *error,
                      QChar separator = DefaultCsvSeparator());
+// For a spreadsheet as above, or raw for scripts: the stored values as they
+// are (no byte order mark, no formula guards, serials as plain text).
+enum class CsvFlavour { Spreadsheet, Raw };
+// The same in pieces, for an export written page by page: the byte order
+// mark (spreadsheet) and the header, then rows.
+bool WriteRecordsCsvHeader(QIODevice &output, QString *error, QChar separator,
+                           CsvFlavour flavour = CsvFlavour::Spreadsheet);
+bool WriteRecordsCsvRows(const QList<ProductionRecord> &records, QIODevice &output, QString *error, QChar separator,
+                         CsvFlavour flavour = CsvFlavour::Spreadsheet);

@@ -3,6 +3,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QVariant>
 
 namespace {
 QStringList StepStatements(int version, RecordDialect dialect, bool withOutbox)
@@ -52,6 +53,19 @@ QStringList StepStatements(int version, RecordDialect dialect, bool withOutbox)
                    << QStringLiteral("CREATE INDEX records_by_time ON records (recorded_at)")
                    << QStringLiteral("CREATE INDEX records_by_batch ON records (batch_id)");
         break;
+    case 3:
+        // The family as a code that stays when a label is renamed or translated,
+        // filled in for the records from before; on the server a real time type.
+        statements << QStringLiteral("ALTER TABLE records ADD COLUMN encoder_family_code TEXT NOT NULL DEFAULT ''")
+                   << QStringLiteral("UPDATE records SET encoder_family_code = CASE encoder_family"
+                                     " WHEN 'RK40, RK41' THEN 'line' WHEN 'GVE40-...-PROG-...' THEN 'line'"
+                                     " WHEN 'HTP40-...-PROG-...' THEN 'register' ELSE '' END");
+        if (postgres)
+            statements << QStringLiteral("ALTER TABLE records ALTER COLUMN recorded_at TYPE TIMESTAMPTZ"
+                                         " USING recorded_at::timestamptz");
+        // Pages through a time range go by (time, arrival).
+        statements << QStringLiteral("CREATE INDEX records_by_time_arrival ON records (recorded_at, arrival)");
+        break;
     default:
         break;
     }
@@ -59,26 +73,52 @@ QStringList StepStatements(int version, RecordDialect dialect, bool withOutbox)
 }
 
 QString Described(const QSqlError &error) { return error.text().simplified(); }
+
+// Any fixed number the plant's database uses for nothing else.
+constexpr qint64 SchemaChangeLockKey = 0x656e636f64657273;   // "encoders"
 } // namespace
 
 int RecordSchemaVersion(QSqlDatabase &database, QString *error)
 {
-    if (!database.tables().contains(QStringLiteral("schema_version")))
+    // Asked with a query of our own: QSqlDatabase::tables() answers an empty
+    // list when the file is locked, which would read as a new database.
+    QSqlQuery exists(database);
+    const bool postgres = database.driverName() == QLatin1String("QPSQL");
+    if (!exists.exec(postgres ? QStringLiteral("SELECT to_regclass('schema_version') IS NOT NULL")
+                              : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_version'")) ||
+        !exists.next()) {
+        *error = QStringLiteral("The records database's schema version cannot be read: %1").arg(Described(exists.lastError()));
+        return RecordDatabaseBusy(exists.lastError()) ? BusyRecordSchemaVersion : -1;
+    }
+    if (!exists.value(0).toBool())
         return 0;
+    exists.finish();
     QSqlQuery query(database);
     if (!query.exec(QStringLiteral("SELECT version FROM schema_version")) || !query.next()) {
         *error = QStringLiteral("The records database's schema version cannot be read: %1").arg(Described(query.lastError()));
-        return -1;
+        return RecordDatabaseBusy(query.lastError()) ? BusyRecordSchemaVersion : -1;
     }
     return query.value(0).toInt();
 }
 
-bool MigrateRecordSchema(QSqlDatabase &database, RecordDialect dialect, bool withOutbox, QString *error,
-                         int targetVersion)
+bool RecordDatabaseBusy(const QSqlError &error)
 {
+    // SQLite's SQLITE_BUSY (5) and SQLITE_LOCKED (6): another connection holds the file.
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("5") || code == QLatin1String("6");
+}
+
+bool MigrateRecordSchema(QSqlDatabase &database, RecordDialect dialect, bool withOutbox, QString *error,
+                         int targetVersion, bool *busy)
+{
+    const auto fail = [busy](bool heldElsewhere) {
+        if (busy != nullptr)
+            *busy = heldElsewhere;
+        return false;
+    };
     int version = RecordSchemaVersion(database, error);
     if (version < 0)
-        return false;
+        return fail(version == BusyRecordSchemaVersion);
     if (version > CurrentRecordSchemaVersion) {
         *error = QStringLiteral("The records database has schema version %1, newer than this tool's %2: "
                                 "nothing is written there until the tool is updated.")
@@ -87,11 +127,30 @@ bool MigrateRecordSchema(QSqlDatabase &database, RecordDialect dialect, bool wit
         return false;
     }
     while (version < targetVersion) {
-        const int next = version + 1;
-        if (!database.transaction()) {
-            *error = QStringLiteral("The records database refused a transaction: %1").arg(Described(database.lastError()));
-            return false;
+        // Take the write lock (SQLite) or the schema's advisory lock (PostgreSQL)
+        // before looking again, so that two tools opening a new database do
+        // not both create its tables.
+        QSqlQuery begin(database);
+        const bool begun = dialect == RecordDialect::Sqlite
+                               ? begin.exec(QStringLiteral("BEGIN IMMEDIATE"))
+                               : database.transaction() && begin.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)")
+                                                                          .arg(SchemaChangeLockKey));
+        if (!begun) {
+            const QSqlError refusal = begin.lastError().isValid() ? begin.lastError() : database.lastError();
+            if (dialect == RecordDialect::Postgres)
+                database.rollback();
+            *error = QStringLiteral("The records database refused a transaction: %1").arg(Described(refusal));
+            return fail(RecordDatabaseBusy(refusal));
         }
+        const int found = RecordSchemaVersion(database, error);
+        if (found < 0 || found > version) {
+            database.rollback();
+            if (found < 0)
+                return fail(found == BusyRecordSchemaVersion);
+            version = found;   // another tool brought it up meanwhile
+            continue;
+        }
+        const int next = version + 1;
         QSqlQuery query(database);
         QStringList statements = StepStatements(next, dialect, withOutbox);
         if (version == 0)
@@ -109,15 +168,17 @@ bool MigrateRecordSchema(QSqlDatabase &database, RecordDialect dialect, bool wit
             *error = QStringLiteral("Updating the records database to schema version %1 failed: %2")
                          .arg(next)
                          .arg(Described(query.lastError()));
+            const bool heldElsewhere = RecordDatabaseBusy(query.lastError());
             database.rollback();
-            return false;
+            return fail(heldElsewhere);
         }
         if (!database.commit()) {
             *error = QStringLiteral("Updating the records database to schema version %1 failed: %2")
                          .arg(next)
                          .arg(Described(database.lastError()));
+            const bool heldElsewhere = RecordDatabaseBusy(database.lastError());
             database.rollback();
-            return false;
+            return fail(heldElsewhere);
         }
         version = next;
     }

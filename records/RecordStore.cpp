@@ -1,6 +1,8 @@
 #include "records/RecordStore.h"
 
+#include "records/OutboxCourier.h"
 #include "records/RecordCsv.h"
+#include "records/RecordExport.h"
 #include "records/RecordSchema.h"
 #include "records/RecordTables.h"
 
@@ -12,6 +14,7 @@
 #include <QStandardPaths>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -66,22 +69,34 @@ bool RecordStore::open(QString *error)
             return false;
         }
     }
+    localBusy = false;
     if (!local.isValid()) {
         local = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), localConnection);
         local.setDatabaseName(localPath);
-        // Two copies of the tool on one workstation wait for each other instead of failing.
-        local.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     }
+    // Opening waits only briefly for another program's lock (the window tries
+    // again on its timer rather than hang); once open, two copies of the tool
+    // on one workstation wait for each other's records instead of failing.
+    local.setConnectOptions(
+        QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(std::min(busyWaitMilliseconds, OpenWaitMilliseconds)));
     if (!local.open()) {
         *error = QStringLiteral("The records file %1 cannot be opened: %2").arg(localPath, ErrorText(local.lastError()));
         return false;
     }
-    if (!MigrateRecordSchema(local, RecordDialect::Sqlite, true, error)) {
+    QString problem;
+    if (!MigrateRecordSchema(local, RecordDialect::Sqlite, true, &problem, CurrentRecordSchemaVersion, &localBusy)) {
+        *error = localBusy ? QStringLiteral("The records file %1 is held by another program (another copy of this tool?): "
+                                            "waiting for it to let go.")
+                                 .arg(localPath)
+                           : problem;
         local.close();
         return false;
     }
     localOpen = true;
-    if (server)
+    setBusyWaitMilliseconds(busyWaitMilliseconds);
+    if (courier != nullptr)
+        courier->wake();
+    else if (server)
         sendPending(true);
     return true;
 }
@@ -116,18 +131,51 @@ bool RecordStore::add(const ProductionRecord &record, QString *error)
         local.rollback();
         return false;
     }
-    if (server)
+    if (server && courier != nullptr)
+        courier->recordQueued();
+    else if (server)
         sendPending();
+    return true;
+}
+
+void RecordStore::setBusyWaitMilliseconds(int milliseconds)
+{
+    busyWaitMilliseconds = milliseconds;
+    if (localOpen)
+        QSqlQuery(local).exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(milliseconds));
+}
+
+bool RecordStore::checkWritable(QString *error)
+{
+    if (!localOpen) {
+        *error = QStringLiteral("The records file is not open.");
+        return false;
+    }
+    QSqlQuery probe(local);
+    if (!probe.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        localBusy = RecordDatabaseBusy(probe.lastError());
+        *error = localBusy ? QStringLiteral("The records file %1 is held by another program (another copy of this tool?).")
+                                 .arg(localPath)
+                           : QStringLiteral("The records file %1 cannot be written: %2")
+                                 .arg(localPath, ErrorText(probe.lastError()));
+        return false;
+    }
+    local.rollback();
+    localBusy = false;
     return true;
 }
 
 int RecordStore::pendingCount()
 {
+    if (courier != nullptr)
+        return courier->waiting();
     if (!localOpen)
         return 0;
     QSqlQuery query(local);
-    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM outbox")) || !query.next())
-        return 0;
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM outbox WHERE sequence > ?"));
+    query.addBindValue(deliveredUpTo);
+    if (!query.exec() || !query.next())
+        return -1;
     return query.value(0).toInt();
 }
 
@@ -195,11 +243,23 @@ bool RecordStore::sendOne(const QString &recordId, qint64 sequence, QString *err
         *error = QStringLiteral("The records server did not confirm the record: %1").arg(ErrorText(remote.lastError()));
         return false;
     }
-    // Should this fail, the record is sent again later and the server keeps its one copy.
+    // Should the delete fail (the file held by another program), the record
+    // is remembered as delivered: it is deleted first next time, not sent again.
+    deliveredUpTo = sequence;
+    clearDelivered();
+    return true;
+}
+
+bool RecordStore::clearDelivered()
+{
+    if (deliveredUpTo == 0)
+        return true;
     QSqlQuery done(local);
-    done.prepare(QStringLiteral("DELETE FROM outbox WHERE sequence = ?"));
-    done.addBindValue(sequence);
-    done.exec();
+    done.prepare(QStringLiteral("DELETE FROM outbox WHERE sequence <= ?"));
+    done.addBindValue(deliveredUpTo);
+    if (!done.exec())
+        return false;
+    deliveredUpTo = 0;
     return true;
 }
 
@@ -209,10 +269,19 @@ int RecordStore::sendPending(bool now)
         return 0;
     if (now)
         nextServerAttempt = QDateTime();
-    if (pendingCount() == 0 || !serverReady())
+    if (!clearDelivered())
+        return 0;   // the file is held; what is on the server stays remembered
+    QSqlQuery waiting(local);
+    if (!waiting.exec(QStringLiteral("SELECT COUNT(*) FROM outbox")) || !waiting.next() || waiting.value(0).toInt() == 0 ||
+        !serverReady())
         return 0;
+    waiting.finish();
     int sent = 0;
     for (;;) {
+        if (deliveredUpTo != 0)
+            break;   // its delete failed: the rest waits until the file is free
+        if (stopRequested && stopRequested())
+            break;
         QSqlQuery next(local);
         if (!next.exec(QStringLiteral("SELECT sequence, record_id FROM outbox ORDER BY sequence LIMIT 1")) ||
             !next.next())
@@ -232,12 +301,34 @@ int RecordStore::sendPending(bool now)
 
 QSqlDatabase &RecordStore::readingDatabase()
 {
-    if (server) {
+    if (server && courier == nullptr)
         sendPending();
-        if (remoteReady && pendingCount() == 0)
-            return remote;
+    // The plant's records are on the server: read there whenever it answers.
+    if (server && serverReady()) {
+        readSource = ReadSource::Server;
+        return remote;
     }
+    readSource = ReadSource::LocalFile;
     return local;
+}
+
+QString RecordStore::readSourceText()
+{
+    if (!server)
+        return QStringLiteral("This workstation's records.");
+    const int waiting = pendingCount();
+    if (readSource == ReadSource::Server) {
+        QString text = QStringLiteral("All workstations' records, from the server %1.").arg(server->displayText);
+        if (waiting > 0)
+            text += QStringLiteral(" %1 of this workstation's records are still waiting to be sent and are not among them.")
+                        .arg(waiting);
+        return text;
+    }
+    QString text = QStringLiteral("The server %1 cannot be reached: this workstation's records only, from its own file.")
+                       .arg(server->displayText);
+    if (!lastServerProblem.isEmpty())
+        text += QLatin1Char(' ') + lastServerProblem;
+    return text;
 }
 
 std::optional<QList<ProductionRecord>> RecordStore::latest(const RecordFilter &filter, int limit, QString *error)
@@ -250,6 +341,7 @@ std::optional<QList<ProductionRecord>> RecordStore::latest(const RecordFilter &f
     std::optional<QList<ProductionRecord>> records = ReadRecords(database, filter, limit, RecordOrder::NewestFirst, error);
     if (!records && &database == &remote) {
         serverFailed(*error);
+        readSource = ReadSource::LocalFile;
         return ReadRecords(local, filter, limit, RecordOrder::NewestFirst, error);
     }
     return records;
@@ -280,19 +372,56 @@ std::optional<bool> RecordStore::passedBefore(const QString &serialNumber, QStri
     return !elsewhere->isEmpty();
 }
 
-bool RecordStore::exportCsv(const RecordFilter &filter, QIODevice &output, QString *error, QChar separator)
+bool RecordStore::exportCsv(const RecordFilter &filter, QIODevice &output, QString *error, QChar separator,
+                            CsvFlavour flavour)
 {
     if (!localOpen) {
         *error = QStringLiteral("The records file is not open.");
         return false;
     }
     QSqlDatabase &database = readingDatabase();
-    std::optional<QList<ProductionRecord>> records = ReadRecords(database, filter, 0, RecordOrder::OldestFirst, error);
-    if (!records && &database == &remote) {
-        serverFailed(*error);
-        records = ReadRecords(local, filter, 0, RecordOrder::OldestFirst, error);
-    }
-    if (!records)
+    // Page by page: memory stays flat however many records there are.
+    if (StreamRecordsCsv(database, filter, output, separator, {}, error, flavour))
+        return true;
+    if (&database != &remote || output.pos() > 0)
         return false;
-    return WriteRecordsCsv(*records, output, error, separator);
+    serverFailed(*error);
+    readSource = ReadSource::LocalFile;
+    return StreamRecordsCsv(local, filter, output, separator, {}, error, flavour);
+}
+
+bool RecordStore::forEachRecord(const RecordFilter &filter,
+                                const std::function<bool(const QList<ProductionRecord> &)> &page, QString *error)
+{
+    if (!localOpen) {
+        *error = QStringLiteral("The records file is not open.");
+        return false;
+    }
+    QSqlDatabase &database = readingDatabase();
+    bool handedOver = false;
+    const auto counted = [&](const QList<ProductionRecord> &records) {
+        handedOver = true;
+        return page(records);
+    };
+    if (ForEachRecordPage(database, filter, RecordExport::PageSize, counted, error))
+        return true;
+    if (&database != &remote || handedOver)
+        return false;
+    serverFailed(*error);
+    readSource = ReadSource::LocalFile;
+    return ForEachRecordPage(local, filter, RecordExport::PageSize, counted, error);
+}
+
+std::optional<RecordSource> RecordStore::exportSource(QString *error)
+{
+    if (!localOpen) {
+        *error = QStringLiteral("The records file is not open.");
+        return std::nullopt;
+    }
+    readingDatabase();
+    RecordSource source;
+    source.localPath = localPath;
+    if (readSource == ReadSource::Server)
+        source.server = server;
+    return source;
 }

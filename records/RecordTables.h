@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 
+#include <functional>
 #include <optional>
 
 // Inserts the record and its parameters unless a record with its id is there
@@ -18,6 +19,13 @@ enum class RecordOrder { NewestFirst, OldestFirst };
 std::optional<QList<ProductionRecord>> ReadRecords(QSqlDatabase &database, const RecordFilter &filter, int limit,
                                                    RecordOrder order, QString *error);
 std::optional<ProductionRecord> ReadRecord(QSqlDatabase &database, const QString &recordId, QString *error);
+// How many records the filter takes.
+std::optional<qint64> CountRecords(QSqlDatabase &database, const RecordFilter &filter, QString *error);
+// The filter's records oldest first, `pageSize` at a time with their
+// parameters (two statements, each prepared once), handed to `page` until it
+// returns false or none are left. False with a message when a read failed.
+bool ForEachRecordPage(QSqlDatabase &database, const RecordFilter &filter, int pageSize,
+                       const std::function<bool(const QList<ProductionRecord> &)> &page, QString *error);
 
 // The stored text of a time: ISO 8601 in UTC with milliseconds.
 QString StoredTime(const QDateTime &time);

@@ -12,7 +12,7 @@ const TextPairs &RecordsDialogTexts()
         {"Result:", "Esito:"},
         {"Batch:", "Lotto:"},
         {"Export CSV...", "Esporta CSV..."},
-        {"Export from (UTC days):", "Esporta dal (giorni UTC):"},
+        {"Export from:", "Esporta dal:"},
         {"to", "al"},
         {"Time (UTC)", "Ora (UTC)"},
         {"Serial", "Numero di serie"},

@@ -34,6 +34,17 @@ QString ActiveKitSerial()
     return QString::fromLatin1(node.SerialNumber, static_cast<qsizetype>(strnlen(node.SerialNumber, sizeof node.SerialNumber)));
 }
 
+// Why the series cannot start, and what to do about it.
+QString StoreRefusalText(const RecordStore &store, const QString &problem)
+{
+    return store.fileWasBusy()
+               ? QStringLiteral("The series cannot start yet: %1 Press Start series again once the other program has "
+                                "let go.")
+                     .arg(problem)
+               : QStringLiteral("The series cannot start: records cannot be stored. %1 Make the records file's folder "
+                                "writable (and the disk not full), then press Start series again.")
+                     .arg(problem);
+}
 } // namespace
 
 bool EncoderAnswersNow()
@@ -60,10 +71,23 @@ void SeriesRun::setState(SeriesState state)
         changed();
 }
 
-void SeriesRun::start(const ParameterSet &chosen, const QString &name, const QString &batchNumber)
+bool SeriesRun::start(const ParameterSet &chosen, const QString &name, const QString &batchNumber)
 {
     set = chosen;
     operatorName = name.trimmed();
+    if (!store.isOpen() && !store.open(&currentNotice)) {
+        set.reset();
+        currentNotice = StoreRefusalText(store, currentNotice);
+        setState(SeriesState::Idle);
+        return false;
+    }
+    QString problem;
+    if (!store.checkWritable(&problem)) {
+        set.reset();
+        currentNotice = StoreRefusalText(store, problem);
+        setState(SeriesState::Idle);
+        return false;
+    }
     batch = batchNumber.trimmed();
     if (batch.isEmpty())
         batch = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-")) +
@@ -75,6 +99,7 @@ void SeriesRun::start(const ParameterSet &chosen, const QString &name, const QSt
     noKit = false;
     currentProgress = {};
     setState(SeriesState::WaitingForEncoder);
+    return true;
 }
 
 void SeriesRun::stop()
@@ -170,10 +195,19 @@ void SeriesRun::serialEntered(const QString &text)
             changed();
         return;
     }
-    serial = entered;
     QString error;
-    const std::optional<bool> passed = store.passedBefore(serial, &error);
-    if (passed && *passed) {
+    const std::optional<bool> passed = store.passedBefore(entered, &error);
+    if (!passed) {
+        // Unknown is not "no": the same serial must not pass twice unnoticed.
+        currentNotice = QStringLiteral("The records cannot be read, so whether %1 was set up before is not known; "
+                                       "nothing was done to the encoder. %2")
+                            .arg(entered, error);
+        if (changed)
+            changed();
+        return;
+    }
+    serial = entered;
+    if (*passed) {
         currentNotice = QStringLiteral("Serial %1 was set up and passed before. Set it up again?").arg(serial);
         setState(SeriesState::ConfirmRepeat);
         return;
@@ -202,6 +236,7 @@ void SeriesRun::setUpEncoder()
     record.operatorName = operatorName;
     record.batchId = batch;
     record.encoderFamily = Form1->ComboBox1->currentText();
+    record.encoderFamilyCode = QString::fromLatin1(Form1->ComboBox1->ItemIndex() == 1 ? FamilyCodeRegister : FamilyCodeLine);
     record.serialNumber = serial;
     record.setName = set->name;
     record.setHash = ParameterSetHash(*set);
@@ -319,6 +354,7 @@ void SeriesRun::pollCalibration()
         if (IsShown(Form1->Panel7) && !serialHandedOver) {
             // The calibration asks for the serial the technician already gave.
             Form1->Edit5->setText(serial);
+            CalibrationRecordSaved = false;
             Form1->Button17Click(Form1->Button17);
             serialHandedOver = !IsShown(Form1->Panel7);
             if (!serialHandedOver) {
@@ -348,6 +384,14 @@ void SeriesRun::pollCalibration()
     for (int track = 0; track < CalibrationTrackCount; ++track)
         values[static_cast<std::size_t>(track)] = CalibrationTracks[track].lastValue;
     inProgress.calibration = values;
+    // The calibration log is the service's own record: no PASS without its line.
+    if (!CalibrationRecordSaved) {
+        finish(false,
+               QStringLiteral("The calibration's line was not saved in %1 (see the configuration page's log).")
+                   .arg(QString::fromLatin1(CalibrationLogFileName)),
+               inProgress);
+        return;
+    }
     applySet(inProgress);
 }
 
@@ -359,9 +403,24 @@ void SeriesRun::finish(bool passed, const QString &reason, ProductionRecord reco
     result.serialNumber = serial;
     result.passed = passed;
     result.reason = reason;
+    result.record = record;
     QString error;
-    if (!store.add(record, &error))
+    if (!store.add(record, &error)) {
+        // No PASS without its record, and no more encoders while nothing can be recorded.
+        result.passed = false;
+        result.reason = QStringLiteral("The record could not be stored.");
         result.recordProblem = error;
+        ++totals.done;
+        ++totals.failed;
+        outcome = result;
+        serial.clear();
+        set.reset();
+        currentNotice = QStringLiteral("The series has stopped: records cannot be stored (%1). Mend this, then press "
+                                       "Start series.")
+                            .arg(error);
+        setState(SeriesState::Idle);
+        return;
+    }
     ++totals.done;
     ++(passed ? totals.passed : totals.failed);
     outcome = result;

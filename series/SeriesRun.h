@@ -50,6 +50,7 @@ struct SeriesOutcome {
     bool passed = false;
     QString reason;        // why it failed; empty for a pass
     QString recordProblem; // empty when the record was stored
+    ProductionRecord record; // as stored (or as it would have been)
 };
 
 class SeriesRun {
@@ -57,7 +58,8 @@ public:
     explicit SeriesRun(RecordStore &store);
 
     // An empty batch number gets one made of the time and the workstation.
-    void start(const ParameterSet &chosen, const QString &name, const QString &batchNumber = QString());
+    // False (Idle, with the reason in notice()) when records cannot be stored.
+    bool start(const ParameterSet &chosen, const QString &name, const QString &batchNumber = QString());
     void stop();
     // On the window's timer: whether an encoder answers (or has gone).
     void poll();

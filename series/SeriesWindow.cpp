@@ -1,7 +1,8 @@
 #include "series/SeriesWindow.h"
 
 #include "window/BuildSettings.h"
-#include "records/RecordServerChoice.h"
+#include "records/ProgramRecords.h"
+#include "records/RecordReports.h"
 #include "records/RecordStore.h"
 #include "records/RecordsDialog.h"
 #include "series/SeriesTexts.h"
@@ -12,6 +13,7 @@
 #include "window/WindowBeside.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFont>
@@ -85,6 +87,9 @@ SeriesWindow::SeriesWindow(RecordStore &store, QWidget *parent) : QWidget(parent
     recordsLabel = new QLabel(this);
     recordsLabel->setWordWrap(true);
     recordsButton = new QPushButton(QStringLiteral("Records..."), this);
+    certificateCheck = new QCheckBox(QStringLiteral("PDF certificate after each PASS"), this);
+    certificateFolder =
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/encoder-certificates");
     pollTimer = new QTimer(this);
     pollTimer->setInterval(PollMilliseconds);
 
@@ -124,9 +129,13 @@ SeriesWindow::SeriesWindow(RecordStore &store, QWidget *parent) : QWidget(parent
     layout->addWidget(reasonLabel);
     layout->addWidget(countersLabel);
     layout->addWidget(recordsLabel);
+    layout->addWidget(certificateCheck);
     resize(520, 520);
 
-    run.changed = [this] { showState(); };
+    run.changed = [this] {
+        writeCertificate();
+        showState();
+    };
     connect(chooseSetButton, &QPushButton::clicked, this, &SeriesWindow::chooseSet);
     connect(startButton, &QPushButton::clicked, this, &SeriesWindow::startOrStop);
     connect(serialEdit, &QLineEdit::returnPressed, this, &SeriesWindow::enterSerial);
@@ -140,13 +149,12 @@ SeriesWindow::SeriesWindow(RecordStore &store, QWidget *parent) : QWidget(parent
         RecordsDialog dialog(this->store, this);
         dialog.exec();
     });
-    connect(pollTimer, &QTimer::timeout, this, [this] {
-        run.poll();
-        // Records kept while the server was away go as soon as it is back,
-        // and the window stops counting them as waiting.
-        if (this->store.sendPending() > 0)
-            showState();
-    });
+    // Sending to the server is the courier's, on its own thread: the poll
+    // never waits for the server or for the records file.
+    connect(pollTimer, &QTimer::timeout, this, [this] { run.poll(); });
+    storeRetryTimer = new QTimer(this);
+    storeRetryTimer->setInterval(StoreRetryMilliseconds);
+    connect(storeRetryTimer, &QTimer::timeout, this, &SeriesWindow::openStore);
     showState();
 }
 
@@ -223,7 +231,9 @@ void SeriesWindow::startOrStop()
             operatorEdit->setFocus();
             return;
         }
-        run.start(*chosenSet, operatorEdit->text(), batchEdit->text());
+        if (!run.start(*chosenSet, operatorEdit->text(), batchEdit->text()))
+            return;
+        storeRetryTimer->stop();
         pollTimer->start();
         run.poll();
     } else {
@@ -253,6 +263,8 @@ void SeriesWindow::showState()
     QString step;
     switch (state) {
     case SeriesState::Idle:
+        if (!run.notice().isEmpty())
+            break;   // why it stopped or cannot start says what to do
         step = chosenSet ? QStringLiteral("Press Start series.") : QStringLiteral("Choose a set.");
         break;
     case SeriesState::WaitingForEncoder:
@@ -286,7 +298,9 @@ void SeriesWindow::showState()
     stepLabel->setText(step);
 
     const std::optional<SeriesOutcome> &outcome = run.lastOutcome();
-    if (outcome && state == SeriesState::WaitingForSwap) {
+    // A series stopped because its record could not be stored still shows that encoder's FAIL.
+    const bool stoppedWithoutRecord = outcome && state == SeriesState::Idle && !outcome->recordProblem.isEmpty();
+    if (outcome && (state == SeriesState::WaitingForSwap || stoppedWithoutRecord)) {
         verdictLabel->setText(outcome->passed ? QStringLiteral("PASS") : QStringLiteral("FAIL"));
         verdictLabel->setStyleSheet(outcome->passed ? QStringLiteral("color: white; background: #1b8a3a;")
                                                     : QStringLiteral("color: white; background: #b3261e;"));
@@ -294,15 +308,17 @@ void SeriesWindow::showState()
                                              : QStringLiteral("%1: %2").arg(outcome->serialNumber, outcome->reason));
         if (!outcome->recordProblem.isEmpty())
             recordsLabel->setText(QStringLiteral("Record NOT stored: %1").arg(outcome->recordProblem));
-        else if (store.hasServer() && store.pendingCount() > 0)
-            recordsLabel->setText(QStringLiteral("Record stored on this workstation; %1 waiting for the server.").arg(store.pendingCount()));
+        else if (const int waiting = store.hasServer() ? store.pendingCount() : 0; waiting > 0)
+            recordsLabel->setText(QStringLiteral("Record stored on this workstation; %1 waiting for the server.").arg(waiting));
         else
             recordsLabel->setText(QStringLiteral("Record stored."));
+        if (outcome->passed && !certificateNote.isEmpty())
+            recordsLabel->setText(recordsLabel->text() + QLatin1Char(' ') + certificateNote);
     } else {
         verdictLabel->clear();
         verdictLabel->setStyleSheet(QString());
         reasonLabel->clear();
-        recordsLabel->clear();
+        recordsLabel->setText(storeProblem);
     }
     const SeriesCounters counters = run.counters();
     countersLabel->setText(QStringLiteral("Done %1   Passed %2   Failed %3").arg(counters.done).arg(counters.passed).arg(counters.failed));
@@ -334,9 +350,49 @@ void SeriesWindow::showProgress()
         QStringLiteral("Elapsed: %1 s").arg(QString::number(static_cast<double>(progress.elapsedMs) / 1000.0, 'f', 1)));
 }
 
+void SeriesWindow::writeCertificate()
+{
+    const std::optional<SeriesOutcome> &outcome = run.lastOutcome();
+    if (!outcome || outcome->record.recordId == certifiedRecordId)
+        return;
+    certifiedRecordId = outcome->record.recordId;
+    certificateNote.clear();
+    if (!outcome->passed || !outcome->recordProblem.isEmpty() || !certificateCheck->isChecked())
+        return;
+    QString error;
+    const QString fileName = QStringLiteral("%1/certificate-%2-%3.pdf")
+                                 .arg(certificateFolder, ReportFileNamePart(outcome->record.serialNumber),
+                                      outcome->record.timeUtc.toString(QStringLiteral("yyyyMMddTHHmmssZ")));
+    if (!QDir().mkpath(certificateFolder))
+        certificateNote = QStringLiteral("Certificate NOT written: the folder %1 cannot be made.").arg(certificateFolder);
+    else if (!WriteSetUpCertificate(outcome->record, fileName, &error))
+        certificateNote = QStringLiteral("Certificate NOT written: %1").arg(error);
+    else
+        certificateNote = QStringLiteral("Certificate: %1").arg(fileName);
+}
+
+void SeriesWindow::openStore()
+{
+    if (store.isOpen()) {
+        storeRetryTimer->stop();
+        return;
+    }
+    QString error;
+    if (store.open(&error)) {
+        storeRetryTimer->stop();
+        storeProblem.clear();
+    } else {
+        storeProblem = store.fileWasBusy() ? error : QStringLiteral("Records cannot be stored: %1").arg(error);
+        // Another program's lock passes: keep trying. Anything else waits for Start series.
+        if (store.fileWasBusy())
+            storeRetryTimer->start();
+        else
+            storeRetryTimer->stop();
+    }
+    showState();
+}
+
 namespace {
-std::unique_ptr<RecordStore> programStore;
-QString programStoreProblem;
 SeriesWindow *programWindow = nullptr;
 RecordsDialog *programRecords = nullptr;
 
@@ -355,21 +411,6 @@ void PlaceBesideTheTool(QWidget *window, const std::vector<QRect> &taken)
     window->move(places.window.topLeft());
 }
 
-// The store of the settings or --records, opened on first use; the series
-// window and the records window share it.
-RecordStore &ProgramRecordStore()
-{
-    if (!programStore) {
-        const RecordServerChoice choice = ChooseRecordServer(RecordsCommandLineUrl());
-        programStore = std::make_unique<RecordStore>(RecordStore::defaultLocalPath(), choice.server);
-        QString error;
-        if (!programStore->open(&error))
-            programStoreProblem = error;
-        else
-            programStoreProblem = choice.error;
-    }
-    return *programStore;
-}
 } // namespace
 
 void ShowSeriesWindow()
@@ -379,8 +420,9 @@ void ShowSeriesWindow()
         programWindow = new SeriesWindow(store);
         // Closing the main window still ends the tool.
         programWindow->setAttribute(Qt::WA_QuitOnClose, false);
-        if (!programStoreProblem.isEmpty())
-            programWindow->recordsLabel->setText(programStoreProblem);
+        programWindow->openStore();
+        if (store.isOpen() && !ProgramRecordServerProblem().isEmpty())
+            programWindow->recordsLabel->setText(ProgramRecordServerProblem());
         std::vector<QRect> taken;
         if (programRecords != nullptr && programRecords->isVisible())
             taken.push_back(programRecords->frameGeometry());
@@ -395,10 +437,13 @@ void ShowSeriesWindow()
 void ShowRecordsWindow()
 {
     if (programRecords == nullptr) {
-        programRecords = new RecordsDialog(ProgramRecordStore());
+        RecordStore &store = ProgramRecordStore();
+        // A store that does not open says so through the page's own read.
+        QString error;
+        if (!store.isOpen())
+            store.open(&error);
+        programRecords = new RecordsDialog(store);
         programRecords->setAttribute(Qt::WA_QuitOnClose, false);
-        if (!programStoreProblem.isEmpty())
-            programRecords->statusLine->setText(programStoreProblem);
         std::vector<QRect> taken;
         if (programWindow != nullptr && programWindow->isVisible())
             taken.push_back(programWindow->frameGeometry());
@@ -426,8 +471,6 @@ void CloseSeriesWindow()
     programRecords = nullptr;
     delete programWindow;
     programWindow = nullptr;
-    programStore.reset();
-    programStoreProblem.clear();
 }
 
 void RetranslateSeriesWindow()

@@ -21,6 +21,8 @@ class SeriesWindow : public QWidget {
 public:
     // How often the window asks whether an encoder answers (or has gone).
     static constexpr int PollMilliseconds = 500;
+    // How often the window tries again while another program holds the records file.
+    static constexpr int StoreRetryMilliseconds = 1000;
 
     explicit SeriesWindow(RecordStore &store, QWidget *parent = nullptr);
     ~SeriesWindow() override;
@@ -52,7 +54,14 @@ public:
     QLabel *countersLabel;        // "Done 0   Passed 0   Failed 0"
     QLabel *recordsLabel;         // record stored, waiting for the server, or not stored
     QPushButton *recordsButton;
+    QCheckBox *certificateCheck;  // a PDF certificate after each PASS
+    QString certificateFolder;    // where they go (the documents folder's "encoder-certificates")
     QTimer *pollTimer;
+    QTimer *storeRetryTimer;
+
+    // Opens the records store, saying why it cannot (and, while another
+    // program holds the file, trying again on storeRetryTimer).
+    void openStore();
 
 private:
     void chooseSet();
@@ -65,6 +74,10 @@ private:
 
     RecordStore &store;
     std::optional<ParameterSet> chosenSet;
+    QString storeProblem;   // why records cannot be stored yet; "" once the store is open
+    QString certificateNote; // the last PASS's certificate: where, or why not
+    QString certifiedRecordId;
+    void writeCertificate();
 };
 
 // The window of the running tool (created on first use with the records

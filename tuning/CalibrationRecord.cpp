@@ -121,7 +121,9 @@ void AppendCalibrationRecord()
     for (int track = 0; track < CalibrationTrackCount; ++track)
         values[track] = CalibrationTracks[track].lastValue;
     const std::string record = FormatCalibrationRecord(CurrentLocalTime(), SerialNumber, values);
-    switch (WriteCalibrationRecord(CalibrationLogFileName, record)) {
+    const RecordWriteResult written = WriteCalibrationRecord(CalibrationLogFileName, record);
+    CalibrationRecordSaved = written == RecordWriteResult::Saved;
+    switch (written) {
     case RecordWriteResult::Saved:
         return;
     case RecordWriteResult::NotOpened:

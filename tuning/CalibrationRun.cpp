@@ -14,6 +14,7 @@ CalibrationTrack CalibrationTracks[CalibrationTrackCount];
 std::int32_t StableTicks = 0;
 bool CalibrationDone = false;
 bool SerialEntered = false;
+bool CalibrationRecordSaved = false;
 std::string SerialNumber;
 
 namespace {

@@ -44,6 +44,8 @@ constexpr std::int32_t StabilityTolerance = 5;
 extern bool CalibrationDone;
 extern bool SerialEntered;
 extern std::string SerialNumber;
+// Whether the last concluded run's line is in the calibration log file.
+extern bool CalibrationRecordSaved;
 
 void FillRegisterImage();
 void AppendCalibrationRecord();

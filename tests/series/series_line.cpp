@@ -3,22 +3,29 @@
 #include "records/RecordStore.h"
 #include "series/SeriesWindow.h"
 #include "sets/SetApply.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/HeldSqliteFile.h"
 #include "tests/support/ToolFixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace {
 using ::testing::Contains;
@@ -273,4 +280,219 @@ INSTANTIATE_TEST_SUITE_P(
                         "Resolution: write failed; Count direction: not written; Max speed: not written",
                         "Resolution", "write failed"}),
     [](const ::testing::TestParamInfo<UnconfirmedCase> &info) { return std::string(info.param.name); });
+
+// A series needs a store that can take its records: without one, Start
+// series says why and what to do, and nothing happens to an encoder.
+struct StartRefusalCase {
+    const char *name;
+    // Makes the records path unusable; returns what mends it (may be empty).
+    std::function<std::function<void()>(const QString &path)> breakStore;
+    const char *stepStart;
+};
+
+class SeriesStartRefused : public SeriesTest, public ::testing::WithParamInterface<StartRefusalCase> {};
+
+TEST_P(SeriesStartRefused, StartSaysWhyAndTouchesNoEncoderUntilTheStoreWorks)
+{
+    const StartRefusalCase &c = GetParam();
+    const QString path = folder.filePath(QStringLiteral("station/records.sqlite"));
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("station"))));
+    std::function<void()> mend = c.breakStore(path);
+    RecordStore broken(path);
+    broken.setBusyWaitMilliseconds(0);
+    SeriesWindow refused(broken);
+    ASSERT_TRUE(refused.loadSet(setFile));
+    clearDecoded();
+
+    refused.startButton->click();
+    EXPECT_TRUE(refused.stepLabel->text().startsWith(QString::fromUtf8(c.stepStart)))
+        << refused.stepLabel->text().toStdString();
+    EXPECT_TRUE(refused.stepLabel->text().endsWith(QStringLiteral("then press Start series again.")) ||
+                refused.stepLabel->text().endsWith(QStringLiteral("once the other program has let go.")))
+        << refused.stepLabel->text().toStdString();
+    EXPECT_EQ(refused.startButton->text(), QStringLiteral("Start series"));
+    EXPECT_FALSE(refused.serialEdit->isEnabled());
+    EXPECT_EQ(refused.run.state(), SeriesState::Idle);
+    refused.run.poll();
+    EXPECT_EQ(decodedWrites(), std::vector<std::string>{});
+    EXPECT_EQ(refused.countersLabel->text(), QStringLiteral("Done 0   Passed 0   Failed 0"));
+
+    if (!mend)
+        return;
+    mend();
+    refused.startButton->click();
+    EXPECT_EQ(refused.startButton->text(), QStringLiteral("Stop series"));
+    EXPECT_EQ(refused.stepLabel->text(), QStringLiteral("Type or scan the serial number, then Enter."));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, SeriesStartRefused,
+    ::testing::Values(
+        StartRefusalCase{"FolderIsAFile",
+                         [](const QString &path) -> std::function<void()> {
+                             QDir(QFileInfo(path).absolutePath()).removeRecursively();
+                             QFile blocker(QFileInfo(path).absolutePath());
+                             EXPECT_TRUE(blocker.open(QIODevice::WriteOnly));
+                             return [path] {
+                                 QFile::remove(QFileInfo(path).absolutePath());
+                             };
+                         },
+                         "The series cannot start: records cannot be stored. The folder for the records file "},
+        StartRefusalCase{"FileIsAFolder",
+                         [](const QString &path) -> std::function<void()> {
+                             EXPECT_TRUE(QDir().mkpath(path));
+                             return [path] { QDir(path).removeRecursively(); };
+                         },
+                         "The series cannot start: records cannot be stored. "},
+        StartRefusalCase{"HeldByAnotherProgram",
+                         [](const QString &path) -> std::function<void()> {
+                             {
+                                 RecordStore earlier(path);
+                                 QString error;
+                                 EXPECT_TRUE(earlier.open(&error)) << error.toStdString();
+                             }
+                             auto holder = std::make_shared<HeldSqliteFile>(path, HeldSqliteFile::Hold::Everything);
+                             return [holder] { holder->release(); };
+                         },
+                         "The series cannot start yet: The records file "}),
+    [](const ::testing::TestParamInfo<StartRefusalCase> &info) { return std::string(info.param.name); });
+
+// The window opened while another program holds the records file says it
+// waits for it, and tries again until the file is free.
+TEST_F(SeriesTest, TheWindowWaitsForAHeldRecordsFileAndSaysSo)
+{
+    const QString path = folder.filePath(QStringLiteral("held.sqlite"));
+    {
+        RecordStore earlier(path);
+        QString error;
+        ASSERT_TRUE(earlier.open(&error)) << error.toStdString();
+    }
+    RecordStore held(path);
+    held.setBusyWaitMilliseconds(0);
+    SeriesWindow waiting(held);
+    HeldSqliteFile holder(path, HeldSqliteFile::Hold::Everything);
+    waiting.openStore();
+    EXPECT_EQ(waiting.recordsLabel->text(),
+              QStringLiteral("The records file %1 is held by another program (another copy of this tool?): waiting for it "
+                             "to let go.")
+                  .arg(path));
+    EXPECT_TRUE(waiting.storeRetryTimer->isActive());
+    waiting.openStore();   // the timer's try while it is still held
+    EXPECT_TRUE(waiting.storeRetryTimer->isActive());
+
+    holder.release();
+    waiting.openStore();
+    EXPECT_TRUE(held.isOpen());
+    EXPECT_EQ(waiting.recordsLabel->text(), QString());
+    EXPECT_FALSE(waiting.storeRetryTimer->isActive());
+}
+
+// The store fails while an encoder is set up: that encoder is FAIL (its
+// record is missing) and the series stops rather than go on unrecorded.
+struct StoreLostCase {
+    const char *name;
+    std::function<std::shared_ptr<void>(const QString &path)> strike;   // held until the scan is done
+};
+
+class SeriesStoreLost : public SeriesTest, public ::testing::WithParamInterface<StoreLostCase> {};
+
+TEST_P(SeriesStoreLost, TheEncoderInHandFailsAndTheSeriesStops)
+{
+    const StoreLostCase &c = GetParam();
+    store.setBusyWaitMilliseconds(0);
+    ASSERT_TRUE(window->loadSet(setFile));
+    window->startButton->click();
+    {
+        const std::shared_ptr<void> fault = c.strike(folder.filePath(QStringLiteral("records.sqlite")));
+        scan(QStringLiteral("100000001"));
+    }
+    EXPECT_EQ(lineEncoder->peekWord(ResolutionWordAddress), 4 * 2048);   // the encoder did get the set
+    EXPECT_EQ(window->verdictLabel->text(), QStringLiteral("FAIL"));
+    EXPECT_EQ(window->reasonLabel->text(), QStringLiteral("100000001: The record could not be stored."));
+    EXPECT_TRUE(window->recordsLabel->text().startsWith(QStringLiteral("Record NOT stored: ")))
+        << window->recordsLabel->text().toStdString();
+    EXPECT_EQ(window->countersLabel->text(), QStringLiteral("Done 1   Passed 0   Failed 1"));
+    EXPECT_TRUE(window->stepLabel->text().startsWith(QStringLiteral("The series has stopped: records cannot be stored (")))
+        << window->stepLabel->text().toStdString();
+    EXPECT_TRUE(window->stepLabel->text().endsWith(QStringLiteral("Mend this, then press Start series.")));
+    EXPECT_EQ(window->startButton->text(), QStringLiteral("Start series"));
+
+    // No next encoder is taken.
+    swapEncoder();
+    window->run.poll();
+    EXPECT_FALSE(window->serialEdit->isEnabled());
+    EXPECT_EQ(window->verdictLabel->text(), QStringLiteral("FAIL"));
+    EXPECT_EQ(recordTexts(), QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SeriesStoreLost,
+    ::testing::Values(StoreLostCase{"HeldByAnotherProgram",
+                                    [](const QString &path) -> std::shared_ptr<void> {
+                                        return std::make_shared<HeldSqliteFile>(path, HeldSqliteFile::Hold::Writing);
+                                    }},
+                      // The disk runs full: not even the journal can be written.
+                      StoreLostCase{"DiskFull", [](const QString &) -> std::shared_ptr<void> {
+                                        auto full = std::make_shared<FileSizeLimit>(512);
+                                        EXPECT_TRUE(full->active());
+                                        return full;
+                                    }}),
+    [](const ::testing::TestParamInfo<StoreLostCase> &info) { return std::string(info.param.name); });
+
+// The repeat check cannot read the records: the serial is refused, not
+// taken as new, so it cannot pass twice.
+TEST_F(SeriesTest, ASerialIsRefusedWhileTheRecordsCannotBeReadAndAskedAboutOnceTheyCan)
+{
+    store.setBusyWaitMilliseconds(0);
+    ASSERT_TRUE(window->loadSet(setFile));
+    window->startButton->click();
+    scan(QStringLiteral("100000001"));
+    ASSERT_EQ(window->verdictLabel->text(), QStringLiteral("PASS"));
+    swapEncoder();
+    window->run.poll();
+    clearDecoded();
+    {
+        HeldSqliteFile holder(folder.filePath(QStringLiteral("records.sqlite")), HeldSqliteFile::Hold::Everything);
+        scan(QStringLiteral("100000001"));
+        EXPECT_TRUE(window->stepLabel->text().startsWith(
+            QStringLiteral("The records cannot be read, so whether 100000001 was set up before is not known; nothing was "
+                           "done to the encoder.")))
+            << window->stepLabel->text().toStdString();
+        EXPECT_TRUE(window->stepLabel->text().endsWith(QStringLiteral("Type or scan the serial number, then Enter.")));
+        EXPECT_TRUE(window->serialEdit->isEnabled());
+    }
+    EXPECT_EQ(decodedWrites(), std::vector<std::string>{});
+    EXPECT_EQ(window->countersLabel->text(), QStringLiteral("Done 1   Passed 1   Failed 0"));
+
+    scan(QStringLiteral("100000001"));
+    EXPECT_EQ(window->stepLabel->text(), QStringLiteral("Serial 100000001 was set up and passed before. Set it up again?"));
+}
+
+// With the option on, each PASS leaves its certificate in the folder (a FAIL
+// none), and the window says where.
+TEST_F(SeriesTest, APassLeavesItsCertificateWhenAsked)
+{
+    window->certificateFolder = folder.filePath(QStringLiteral("certificates"));
+    window->certificateCheck->setChecked(true);
+    ASSERT_TRUE(window->loadSet(setFile));
+    window->startButton->click();
+    scan(QStringLiteral("100000001"));
+    ASSERT_EQ(window->verdictLabel->text(), QStringLiteral("PASS"));
+    const QStringList written = QDir(window->certificateFolder).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_TRUE(written.front().startsWith(QStringLiteral("certificate-100000001-"))) << written.front().toStdString();
+    EXPECT_EQ(window->recordsLabel->text(),
+              QStringLiteral("Record stored. Certificate: %1/%2").arg(window->certificateFolder, written.front()));
+    QFile pdf(QDir(window->certificateFolder).filePath(written.front()));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+
+    bench::LineEncoder &second = swapEncoder();
+    second.setWriteProtected(DirectionAddress, true);
+    window->run.poll();
+    scan(QStringLiteral("100000002"));
+    ASSERT_EQ(window->verdictLabel->text(), QStringLiteral("FAIL"));
+    EXPECT_EQ(QDir(window->certificateFolder).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), 1);
+    EXPECT_EQ(window->recordsLabel->text(), QStringLiteral("Record stored."));
+}
 } // namespace

@@ -4,13 +4,21 @@
 #include "records/RecordStore.h"
 #include "series/SeriesWindow.h"
 #include "sets/SetApply.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/tuning/TuningFixture.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <gmock/gmock.h>
+
+#include <functional>
+#include <memory>
 
 namespace {
 class SeriesServiceTest : public TuningFixture {
@@ -146,4 +154,65 @@ TEST_F(SeriesServiceTest, AnEncoderThatStopsAnsweringBeforeTheRecordFailsWithinT
     QString error;
     EXPECT_EQ(store.latest({}, 0, &error).value().size(), 1);
 }
+
+// The calibration log is the service's record of the encoder: when its line
+// was not saved, the encoder is not PASS, whatever the file's fault.
+struct LogFaultCase {
+    const char *name;
+    std::function<void()> prepare;                         // before the series
+    std::function<std::shared_ptr<void>()> whileWriting;   // held while the line is written
+};
+
+class SeriesServiceLogFault : public SeriesServiceTest, public ::testing::WithParamInterface<LogFaultCase> {};
+
+TEST_P(SeriesServiceLogFault, TheEncoderFailsAndItsRecordSaysWhy)
+{
+    const LogFaultCase &c = GetParam();
+    c.prepare();
+    scan(QStringLiteral("12345678"));
+    ASSERT_EQ(runConfiguration(), 1);
+    ASSERT_GT(tickCalibrationUntilConcluded(), 0);
+    window->run.poll();   // hands the serial over
+    {
+        const std::shared_ptr<void> fault = c.whileWriting ? c.whileWriting() : nullptr;
+        tickCalibration();   // the line is tried
+    }
+    window->run.poll();
+
+    const QString reason =
+        QStringLiteral("The calibration's line was not saved in RN40_PAR_Block_NOW.txt (see the configuration page's log).");
+    EXPECT_EQ(window->verdictLabel->text(), QStringLiteral("FAIL"));
+    EXPECT_EQ(window->reasonLabel->text(), QStringLiteral("12345678: ") + reason);
+    EXPECT_EQ(window->recordsLabel->text(), QStringLiteral("Record stored."));
+    EXPECT_EQ(window->countersLabel->text(), QStringLiteral("Done 1   Passed 0   Failed 1"));
+    EXPECT_THAT(memo3Text(), ::testing::Contains(::testing::HasSubstr("record non salvato")));
+    QString error;
+    const QList<ProductionRecord> records = store.latest({}, 0, &error).value();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records.front().result, QStringLiteral("FAIL"));
+    EXPECT_EQ(records.front().reason, reason);
+    EXPECT_TRUE(records.front().calibration.has_value());   // the values read are still kept
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LogFiles, SeriesServiceLogFault,
+    ::testing::Values(
+        LogFaultCase{"Missing", [] {}, nullptr},
+        // The log's name in the fixture's working folder, where the page writes it.
+        LogFaultCase{"AFolder", [] { ASSERT_TRUE(QDir().mkdir(QString::fromLatin1(CalibrationLogFileName))); }, nullptr},
+        LogFaultCase{"DeviceThatIsFull",
+                     [] { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), QString::fromLatin1(CalibrationLogFileName))); },
+                     nullptr},
+        LogFaultCase{"FileSystemFull",
+                     [] {
+                         QFile log(QString::fromLatin1(CalibrationLogFileName));
+                         ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+                         ASSERT_GT(log.write("2023/1/2 3:4:5;1;2;3;4;5;6;7;8;"), 0);
+                     },
+                     []() -> std::shared_ptr<void> {
+                         auto full = std::make_shared<FileSizeLimit>(40);
+                         EXPECT_TRUE(full->active());
+                         return full;
+                     }}),
+    [](const ::testing::TestParamInfo<LogFaultCase> &info) { return std::string(info.param.name); });
 } // namespace

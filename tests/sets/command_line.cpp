@@ -348,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, OptionMistake,
     ::testing::Values(
         MistakeCase{"unknown command", {"--cli", "flash"},
-                    "Unknown command \"flash\": use kits, read, apply FILE, verify FILE, status, clear-errors or doctor."},
+                    "Unknown command \"flash\": use kits, read, apply FILE, verify FILE, status, clear-errors, doctor or records."},
         MistakeCase{"apply without a file", {"--cli", "apply"}, "apply needs one set FILE."},
         MistakeCase{"verify without a file", {"--cli", "verify"}, "verify needs one set FILE."},
         // Found by the options fuzz target.

@@ -107,7 +107,7 @@ TEST(CommandLineProgramTest, AnOptionMistakeIsOneLineOnStandardErrorAndExitCodeT
     const ProgramRun run = RunProgram({"--cli", "flash", "--bench"});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err.toStdString(),
-              "encoder-setup: Unknown command \"flash\": use kits, read, apply FILE, verify FILE, status, clear-errors or doctor.\n");
+              "encoder-setup: Unknown command \"flash\": use kits, read, apply FILE, verify FILE, status, clear-errors, doctor or records.\n");
     EXPECT_TRUE(run.out.isEmpty());
 }
 

@@ -115,6 +115,7 @@ void RememberProgramStartState()
     Remember(CalibrationDone);
     Remember(SerialEntered);
     Remember(SerialNumber);
+    Remember(CalibrationRecordSaved);
 }
 
 void RestoreProgramStartState()
