@@ -204,11 +204,11 @@ CommandLineResult ApplyCommand(const CommandLineRequest &request, const Paramete
     const SetApplyReport report = ApplyParameterSet(set, Form1);
     if (report.refused)
         return Failure(request, ExitUsage, QStringLiteral("Refused, nothing written: %1").arg(report.refusal));
-    return SetTableResult(
-        request, report, QStringLiteral("applied"),
-        report.applied ? QStringLiteral("Applied: every parameter reads back as wanted.")
-                       : QStringLiteral("Not applied: the rows that are not \"ok\" say what the encoder holds."),
-        QStringLiteral("Not applied"));
+    return SetTableResult(request, report, QStringLiteral("applied"),
+                          report.applied
+                              ? QStringLiteral("Applied: every parameter reads back as wanted.")
+                              : QStringLiteral("Not applied: the rows that are not \"ok\" say what the encoder holds."),
+                          QStringLiteral("Not applied"));
 }
 
 CommandLineResult VerifyCommand(const CommandLineRequest &request, const ParameterSet &set)
@@ -328,10 +328,9 @@ CommandLineParse ParseCommandLine(const QStringList &arguments)
     CommandLineRequest request;
     request.command = parser.value(cli);
     if (!Commands.contains(request.command)) {
-        parse.error =
-            QStringLiteral(
-                "Unknown command \"%1\": use kits, read, apply FILE, verify FILE, status, clear-errors, doctor or records.")
-                .arg(request.command);
+        parse.error = QStringLiteral("Unknown command \"%1\": use kits, read, apply FILE, verify FILE, status, "
+                                     "clear-errors, doctor or records.")
+                          .arg(request.command);
         return parse;
     }
     const bool records = request.command == QLatin1String("records");

@@ -139,24 +139,26 @@ CommandLineResult RunRecordsCommand(const CommandLineRequest &request, RecordSto
     } else {
         bool first = true;
         bool written = !request.json || output.write("[") == 1;
-        read = written && store.forEachRecord(
-                              filter,
-                              [&](const QList<ProductionRecord> &page) {
-                                  for (const ProductionRecord &record : page) {
-                                      const QByteArray text =
-                                          request.json ? (first ? "\n" : ",\n") +
-                                                             QJsonDocument(ProductionRecordJson(record)).toJson(QJsonDocument::Compact)
-                                                       : ProductionRecordLine(record);
-                                      first = false;
-                                      if (output.write(text) != text.size()) {
-                                          written = false;
-                                          return false;
-                                      }
-                                  }
-                                  count += page.size();
-                                  return true;
-                              },
-                              &error);
+        read = written &&
+               store.forEachRecord(
+                   filter,
+                   [&](const QList<ProductionRecord> &page) {
+                       for (const ProductionRecord &record : page) {
+                           const QByteArray text =
+                               request.json
+                                   ? (first ? "\n" : ",\n") +
+                                         QJsonDocument(ProductionRecordJson(record)).toJson(QJsonDocument::Compact)
+                                   : ProductionRecordLine(record);
+                           first = false;
+                           if (output.write(text) != text.size()) {
+                               written = false;
+                               return false;
+                           }
+                       }
+                       count += page.size();
+                       return true;
+                   },
+                   &error);
         if (read && request.json)
             written = output.write("\n]\n") == 3;
         if (!written) {

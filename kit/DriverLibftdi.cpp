@@ -200,7 +200,7 @@ namespace {
 int NoteArrival(libusb_context *, libusb_device *, libusb_hotplug_event, void *arrived)
 {
     *static_cast<bool *>(arrived) = true;
-    return 0;   // stay registered
+    return 0; // stay registered
 }
 } // namespace
 
@@ -213,11 +213,10 @@ bool LibftdiDriver::WatchesArrivals()
         listContext_ = ftdi_new();
     if (listContext_ == nullptr || libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG) == 0)
         return false;
-    hotplugRegistered_ =
-        libusb_hotplug_register_callback(listContext_->usb_ctx, LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED,
-                                         static_cast<libusb_hotplug_flag>(0), FtdiVendorId, LIBUSB_HOTPLUG_MATCH_ANY,
-                                         LIBUSB_HOTPLUG_MATCH_ANY, NoteArrival, &arrived_, &hotplugHandle_) ==
-        LIBUSB_SUCCESS;
+    hotplugRegistered_ = libusb_hotplug_register_callback(listContext_->usb_ctx, LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED,
+                                                          static_cast<libusb_hotplug_flag>(0), FtdiVendorId,
+                                                          LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
+                                                          NoteArrival, &arrived_, &hotplugHandle_) == LIBUSB_SUCCESS;
     return hotplugRegistered_;
 }
 

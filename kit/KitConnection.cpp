@@ -67,7 +67,7 @@ void ReportListFailure(FtStatus status, const char *label)
 struct AttemptOutcome {
     bool kitListed = false;
     bool openRefused = false;
-    bool chosenMissing = false;   // kits are listed, the chosen one is not among them
+    bool chosenMissing = false; // kits are listed, the chosen one is not among them
 };
 
 std::string SerialOf(const FtDeviceListInfoNode &node)
@@ -221,8 +221,8 @@ std::vector<ListedKit> ListPluggedKits()
         return kits;
     for (std::uint32_t i = 0; i < std::min<std::uint32_t>(filled, KitInfoListSize); ++i)
         if (IsKitDescription(list[i].Description))
-            kits.push_back({SerialOf(list[i]), std::string(list[i].Description, strnlen(list[i].Description,
-                                                                                        sizeof list[i].Description))});
+            kits.push_back({SerialOf(list[i]), std::string(list[i].Description,
+                                                           strnlen(list[i].Description, sizeof list[i].Description))});
     return kits;
 }
 

@@ -31,17 +31,22 @@ RowWords WordsFor(ParameterRow row)
 RowWords WorkWordsFor(ParameterRow row)
 {
     switch (row) {
-    case ParameterRow::Resolution: return {"Writing the resolution...", "Scrittura della risoluzione..."};
-    case ParameterRow::Direction: return {"Writing the count direction...", "Scrittura della direzione di conteggio..."};
-    case ParameterRow::IndexLength: return {"Writing the index length...", "Scrittura della lunghezza indice..."};
-    case ParameterRow::IndexPosition: return {"Setting the index position...", "Impostazione della posizione indice..."};
-    case ParameterRow::OutputCircuit: return {"Writing the output circuit...", "Scrittura del circuito di uscita..."};
-    case ParameterRow::MaxSpeed: return {"Writing the maximum speed...", "Scrittura della velocit\u00E0 massima..."};
+    case ParameterRow::Resolution:
+        return {"Writing the resolution...", "Scrittura della risoluzione..."};
+    case ParameterRow::Direction:
+        return {"Writing the count direction...", "Scrittura della direzione di conteggio..."};
+    case ParameterRow::IndexLength:
+        return {"Writing the index length...", "Scrittura della lunghezza indice..."};
+    case ParameterRow::IndexPosition:
+        return {"Setting the index position...", "Impostazione della posizione indice..."};
+    case ParameterRow::OutputCircuit:
+        return {"Writing the output circuit...", "Scrittura del circuito di uscita..."};
+    case ParameterRow::MaxSpeed:
+        return {"Writing the maximum speed...", "Scrittura della velocit\u00E0 massima..."};
     }
     return {"Writing...", "Scrittura..."};
 }
 } // namespace
-
 
 RowChange BeginRowChange()
 {

@@ -65,7 +65,8 @@ void OutboxCourier::deliverAndWait()
 {
     if (!thread.isRunning())
         return;
-    QMetaObject::invokeMethod(worker, [this] { pass(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [this] { pass(); }, Qt::BlockingQueuedConnection);
 }
 
 QString OutboxCourier::problem() const
@@ -96,7 +97,7 @@ void OutboxCourier::pass()
     store->setBusyWaitMilliseconds(busyWaitMilliseconds);
     if (!store->isOpen()) {
         QString error;
-        if (!store->open(&error)) {   // opening sends what waits
+        if (!store->open(&error)) { // opening sends what waits
             publish(-1, error);
             return;
         }

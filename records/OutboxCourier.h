@@ -55,9 +55,9 @@ private:
     ServerAddress server;
     int busyWaitMilliseconds = 5000;
     QThread thread;
-    QObject *worker = nullptr;   // lives on the thread; owns the timer
+    QObject *worker = nullptr; // lives on the thread; owns the timer
     QTimer *retryTimer = nullptr;
-    std::unique_ptr<RecordStore> store;   // made, used and destroyed on the thread
+    std::unique_ptr<RecordStore> store; // made, used and destroyed on the thread
     std::atomic<int> waitingCount{0};
     std::atomic<bool> passQueued{false};
     std::atomic<bool> stopping{false};

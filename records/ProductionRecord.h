@@ -24,8 +24,8 @@ using CalibrationValues = std::array<std::uint16_t, RecordedCalibrationValueCoun
 extern const std::array<const char *, RecordedCalibrationValueCount> CalibrationValueNames;
 
 // The encoder families as stored, beside their labels.
-constexpr const char *FamilyCodeLine = "line";          // pulse-width line (RK40, RK41; GVE40 programming)
-constexpr const char *FamilyCodeRegister = "register";  // two-wire registers (HTP40 programming)
+constexpr const char *FamilyCodeLine = "line";         // pulse-width line (RK40, RK41; GVE40 programming)
+constexpr const char *FamilyCodeRegister = "register"; // two-wire registers (HTP40 programming)
 
 constexpr const char *ResultPass = "PASS";
 constexpr const char *ResultFail = "FAIL";

@@ -28,7 +28,10 @@ void StartProgramRecordDelivery()
     programCourier->start();
 }
 
-OutboxCourier *ProgramRecordCourier() { return programCourier.get(); }
+OutboxCourier *ProgramRecordCourier()
+{
+    return programCourier.get();
+}
 
 RecordStore &ProgramRecordStore()
 {
@@ -41,7 +44,10 @@ RecordStore &ProgramRecordStore()
     return *programRecordStore;
 }
 
-QString ProgramRecordServerProblem() { return ServerChoice().error; }
+QString ProgramRecordServerProblem()
+{
+    return ServerChoice().error;
+}
 
 void StopProgramRecords()
 {

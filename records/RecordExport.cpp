@@ -46,8 +46,7 @@ bool StreamRecordsCsv(QSqlDatabase &database, const RecordFilter &filter, QIODev
 
 RecordExport::RecordExport(RecordSource source, RecordFilter filter, QString fileName, QChar separator)
     : source(std::move(source)), filter(std::move(filter)), fileName(std::move(fileName)), separator(separator)
-{
-}
+{}
 
 RecordExport::~RecordExport()
 {

@@ -1,6 +1,5 @@
 #include "records/RecordReports.h"
 
-
 #include <QFile>
 #include <QFont>
 #include <QFontMetrics>
@@ -152,12 +151,13 @@ bool WriteSetUpCertificate(const ProductionRecord &record, const QString &fileNa
     page.painter.drawLine(0, page.y - row / 6, page.width, page.y - row / 6);
     for (const ParameterOutcome &parameter : record.parameters) {
         const bool ok = parameter.result == QLatin1String("ok");
-        const QStringList cells = {parameter.name, parameter.wanted, parameter.readBack.value_or(QStringLiteral("not read")),
-                                   parameter.result};
+        const QStringList cells = {parameter.name, parameter.wanted,
+                                   parameter.readBack.value_or(QStringLiteral("not read")), parameter.result};
         for (int c = 0; c < 4; ++c) {
             page.painter.setPen(c == 3 && !ok ? QColor(0xb3, 0x26, 0x1e) : QColor(Qt::black));
-            page.painter.drawText(QPoint(columns[c], page.y + metrics.ascent()),
-                                  metrics.elidedText(cells[c], Qt::ElideRight, (c < 3 ? columns[c + 1] : page.width) - columns[c] - 20));
+            page.painter.drawText(
+                QPoint(columns[c], page.y + metrics.ascent()),
+                metrics.elidedText(cells[c], Qt::ElideRight, (c < 3 ? columns[c + 1] : page.width) - columns[c] - 20));
         }
         page.y += row;
     }
@@ -166,7 +166,8 @@ bool WriteSetUpCertificate(const ProductionRecord &record, const QString &fileNa
         page.text(QStringLiteral("Calibration"), 12, true);
         QStringList values;
         for (int i = 0; i < RecordedCalibrationValueCount; ++i)
-            values << QStringLiteral("%1 %2").arg(QString::fromLatin1(CalibrationValueNames[static_cast<std::size_t>(i)]))
+            values << QStringLiteral("%1 %2")
+                          .arg(QString::fromLatin1(CalibrationValueNames[static_cast<std::size_t>(i)]))
                           .arg((*record.calibration)[static_cast<std::size_t>(i)]);
         page.text(values.join(QStringLiteral("   ")), 10);
     }

@@ -14,8 +14,8 @@ bool WriteSetUpCertificate(const ProductionRecord &record, const QString &fileNa
 
 struct BatchSummary {
     QString batchId;
-    QStringList setNames;        // the sets the batch used, in order of first use
-    int attempts = 0;            // records in the batch
+    QStringList setNames; // the sets the batch used, in order of first use
+    int attempts = 0;     // records in the batch
     int passed = 0;
     int failed = 0;
     QDateTime firstUtc;

@@ -75,7 +75,7 @@ QStringList StepStatements(int version, RecordDialect dialect, bool withOutbox)
 QString Described(const QSqlError &error) { return error.text().simplified(); }
 
 // Any fixed number the plant's database uses for nothing else.
-constexpr qint64 SchemaChangeLockKey = 0x656e636f64657273;   // "encoders"
+constexpr qint64 SchemaChangeLockKey = 0x656e636f64657273; // "encoders"
 } // namespace
 
 int RecordSchemaVersion(QSqlDatabase &database, QString *error)
@@ -84,10 +84,13 @@ int RecordSchemaVersion(QSqlDatabase &database, QString *error)
     // list when the file is locked, which would read as a new database.
     QSqlQuery exists(database);
     const bool postgres = database.driverName() == QLatin1String("QPSQL");
-    if (!exists.exec(postgres ? QStringLiteral("SELECT to_regclass('schema_version') IS NOT NULL")
-                              : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_version'")) ||
+    if (!exists.exec(
+            postgres ? QStringLiteral("SELECT to_regclass('schema_version') IS NOT NULL")
+                     : QStringLiteral(
+                           "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_version'")) ||
         !exists.next()) {
-        *error = QStringLiteral("The records database's schema version cannot be read: %1").arg(Described(exists.lastError()));
+        *error = QStringLiteral("The records database's schema version cannot be read: %1")
+                     .arg(Described(exists.lastError()));
         return RecordDatabaseBusy(exists.lastError()) ? BusyRecordSchemaVersion : -1;
     }
     if (!exists.value(0).toBool())
@@ -131,10 +134,11 @@ bool MigrateRecordSchema(QSqlDatabase &database, RecordDialect dialect, bool wit
         // before looking again, so that two tools opening a new database do
         // not both create its tables.
         QSqlQuery begin(database);
-        const bool begun = dialect == RecordDialect::Sqlite
-                               ? begin.exec(QStringLiteral("BEGIN IMMEDIATE"))
-                               : database.transaction() && begin.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)")
-                                                                          .arg(SchemaChangeLockKey));
+        const bool begun =
+            dialect == RecordDialect::Sqlite
+                ? begin.exec(QStringLiteral("BEGIN IMMEDIATE"))
+                : database.transaction() &&
+                      begin.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(SchemaChangeLockKey));
         if (!begun) {
             const QSqlError refusal = begin.lastError().isValid() ? begin.lastError() : database.lastError();
             if (dialect == RecordDialect::Postgres)
@@ -147,7 +151,7 @@ bool MigrateRecordSchema(QSqlDatabase &database, RecordDialect dialect, bool wit
             database.rollback();
             if (found < 0)
                 return fail(found == BusyRecordSchemaVersion);
-            version = found;   // another tool brought it up meanwhile
+            version = found; // another tool brought it up meanwhile
             continue;
         }
         const int next = version + 1;

@@ -85,10 +85,11 @@ bool RecordStore::open(QString *error)
     }
     QString problem;
     if (!MigrateRecordSchema(local, RecordDialect::Sqlite, true, &problem, CurrentRecordSchemaVersion, &localBusy)) {
-        *error = localBusy ? QStringLiteral("The records file %1 is held by another program (another copy of this tool?): "
-                                            "waiting for it to let go.")
-                                 .arg(localPath)
-                           : problem;
+        *error = localBusy
+                     ? QStringLiteral("The records file %1 is held by another program (another copy of this tool?): "
+                                      "waiting for it to let go.")
+                           .arg(localPath)
+                     : problem;
         local.close();
         return false;
     }
@@ -154,10 +155,11 @@ bool RecordStore::checkWritable(QString *error)
     QSqlQuery probe(local);
     if (!probe.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
         localBusy = RecordDatabaseBusy(probe.lastError());
-        *error = localBusy ? QStringLiteral("The records file %1 is held by another program (another copy of this tool?).")
-                                 .arg(localPath)
-                           : QStringLiteral("The records file %1 cannot be written: %2")
-                                 .arg(localPath, ErrorText(probe.lastError()));
+        *error = localBusy
+                     ? QStringLiteral("The records file %1 is held by another program (another copy of this tool?).")
+                           .arg(localPath)
+                     : QStringLiteral("The records file %1 cannot be written: %2")
+                           .arg(localPath, ErrorText(probe.lastError()));
         return false;
     }
     local.rollback();
@@ -270,16 +272,16 @@ int RecordStore::sendPending(bool now)
     if (now)
         nextServerAttempt = QDateTime();
     if (!clearDelivered())
-        return 0;   // the file is held; what is on the server stays remembered
+        return 0; // the file is held; what is on the server stays remembered
     QSqlQuery waiting(local);
-    if (!waiting.exec(QStringLiteral("SELECT COUNT(*) FROM outbox")) || !waiting.next() || waiting.value(0).toInt() == 0 ||
-        !serverReady())
+    if (!waiting.exec(QStringLiteral("SELECT COUNT(*) FROM outbox")) || !waiting.next() ||
+        waiting.value(0).toInt() == 0 || !serverReady())
         return 0;
     waiting.finish();
     int sent = 0;
     for (;;) {
         if (deliveredUpTo != 0)
-            break;   // its delete failed: the rest waits until the file is free
+            break; // its delete failed: the rest waits until the file is free
         if (stopRequested && stopRequested())
             break;
         QSqlQuery next(local);
@@ -320,12 +322,14 @@ QString RecordStore::readSourceText()
     if (readSource == ReadSource::Server) {
         QString text = QStringLiteral("All workstations' records, from the server %1.").arg(server->displayText);
         if (waiting > 0)
-            text += QStringLiteral(" %1 of this workstation's records are still waiting to be sent and are not among them.")
-                        .arg(waiting);
+            text +=
+                QStringLiteral(" %1 of this workstation's records are still waiting to be sent and are not among them.")
+                    .arg(waiting);
         return text;
     }
-    QString text = QStringLiteral("The server %1 cannot be reached: this workstation's records only, from its own file.")
-                       .arg(server->displayText);
+    QString text =
+        QStringLiteral("The server %1 cannot be reached: this workstation's records only, from its own file.")
+            .arg(server->displayText);
     if (!lastServerProblem.isEmpty())
         text += QLatin1Char(' ') + lastServerProblem;
     return text;

@@ -25,8 +25,9 @@ QString SelectedColumns(const QSqlDatabase &database)
     if (database.driverName() != QLatin1String("QPSQL"))
         return RecordColumns;
     QString columns = RecordColumns;
-    return columns.replace(QStringLiteral("recorded_at,"),
-                           QStringLiteral("to_char(recorded_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'),"));
+    return columns.replace(
+        QStringLiteral("recorded_at,"),
+        QStringLiteral("to_char(recorded_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'),"));
 }
 
 // Before every stored time, in both engines' order.
@@ -81,9 +82,10 @@ public:
         for (int i = 0; i < batch; ++i)
             placeholders << QStringLiteral("?");
         query.setForwardOnly(true);
-        prepared = query.prepare(QStringLiteral("SELECT record_id, name, wanted, read_back, outcome FROM record_parameters "
-                                                "WHERE record_id IN (%1) ORDER BY record_id, position")
-                                     .arg(placeholders.join(QStringLiteral(", "))));
+        prepared =
+            query.prepare(QStringLiteral("SELECT record_id, name, wanted, read_back, outcome FROM record_parameters "
+                                         "WHERE record_id IN (%1) ORDER BY record_id, position")
+                              .arg(placeholders.join(QStringLiteral(", "))));
     }
 
     bool fill(QList<ProductionRecord> &records, QString *error)

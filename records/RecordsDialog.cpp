@@ -25,8 +25,8 @@
 #include <limits>
 
 namespace {
-const QStringList Columns = {QStringLiteral("Time"), QStringLiteral("Serial"),    QStringLiteral("Result"),
-                             QStringLiteral("Reason"),     QStringLiteral("Set"),       QStringLiteral("Operator"),
+const QStringList Columns = {QStringLiteral("Time"),        QStringLiteral("Serial"), QStringLiteral("Result"),
+                             QStringLiteral("Reason"),      QStringLiteral("Set"),    QStringLiteral("Operator"),
                              QStringLiteral("Workstation"), QStringLiteral("Batch")};
 } // namespace
 
@@ -207,7 +207,8 @@ bool RecordsDialog::certificateTo(int row, const QString &fileName)
         statusLine->setText(error);
         return false;
     }
-    statusLine->setText(QStringLiteral("Certificate of %1 written to %2.").arg(shownRecords[row].serialNumber, fileName));
+    statusLine->setText(
+        QStringLiteral("Certificate of %1 written to %2.").arg(shownRecords[row].serialNumber, fileName));
     return true;
 }
 
@@ -241,7 +242,8 @@ bool RecordsDialog::batchReportTo(const QString &fileName)
         statusLine->setText(error);
         return false;
     }
-    statusLine->setText(QStringLiteral("Report of batch %1 written to %2. %3").arg(filter.batchId, fileName, store.readSourceText()));
+    statusLine->setText(
+        QStringLiteral("Report of batch %1 written to %2. %3").arg(filter.batchId, fileName, store.readSourceText()));
     return true;
 }
 

@@ -50,7 +50,7 @@ private:
     void chooseCertificateFile();
     void chooseBatchReportFile();
 
-    QList<ProductionRecord> shownRecords;   // the table's rows, in order
+    QList<ProductionRecord> shownRecords; // the table's rows, in order
 
     RecordStore &store;
 };

@@ -90,8 +90,8 @@ bool SeriesRun::start(const ParameterSet &chosen, const QString &name, const QSt
     }
     batch = batchNumber.trimmed();
     if (batch.isEmpty())
-        batch = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-")) +
-                QSysInfo::machineHostName();
+        batch =
+            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-")) + QSysInfo::machineHostName();
     totals = {};
     outcome.reset();
     serial.clear();
@@ -150,7 +150,7 @@ void SeriesRun::poll()
             serial.clear();
             setState(SeriesState::WaitingForSerial);
         } else if (!KitInHand()) {
-            kitReady();   // the read found the kit gone: said at once
+            kitReady(); // the read found the kit gone: said at once
         }
     } else if (currentState == SeriesState::Configuring) {
         pollConfiguration();
@@ -236,7 +236,8 @@ void SeriesRun::setUpEncoder()
     record.operatorName = operatorName;
     record.batchId = batch;
     record.encoderFamily = Form1->ComboBox1->currentText();
-    record.encoderFamilyCode = QString::fromLatin1(Form1->ComboBox1->ItemIndex() == 1 ? FamilyCodeRegister : FamilyCodeLine);
+    record.encoderFamilyCode =
+        QString::fromLatin1(Form1->ComboBox1->ItemIndex() == 1 ? FamilyCodeRegister : FamilyCodeLine);
     record.serialNumber = serial;
     record.setName = set->name;
     record.setHash = ParameterSetHash(*set);

@@ -20,15 +20,15 @@
 class RecordStore;
 
 enum class SeriesState {
-    Idle,               // no batch started
-    WaitingForEncoder,  // polling until an encoder answers
-    WaitingForSerial,   // an encoder answers; its serial is asked for
-    ConfirmRepeat,      // the serial passed before: set it up again?
-    WaitingForSwap,     // result shown; polling until the encoder has gone
-    SettingUp,          // connecting, writing the set and reading it back (blocks)
+    Idle,              // no batch started
+    WaitingForEncoder, // polling until an encoder answers
+    WaitingForSerial,  // an encoder answers; its serial is asked for
+    ConfirmRepeat,     // the serial passed before: set it up again?
+    WaitingForSwap,    // result shown; polling until the encoder has gone
+    SettingUp,         // connecting, writing the set and reading it back (blocks)
     // Service build, before the set:
-    Configuring,        // the interpolator's register configuration runs (it asks for a power cycle)
-    Calibrating,        // the calibration runs until its results settle
+    Configuring, // the interpolator's register configuration runs (it asks for a power cycle)
+    Calibrating, // the calibration runs until its results settle
 };
 
 struct SeriesCounters {
@@ -39,10 +39,10 @@ struct SeriesCounters {
 
 // The set-up step that runs now, for the window to show while it blocks.
 struct SeriesProgress {
-    QString step;           // "Connecting to the encoder", "Resolution", "Reading back"
-    int number = 0;         // 1 to count
+    QString step;   // "Connecting to the encoder", "Resolution", "Reading back"
+    int number = 0; // 1 to count
     int count = 0;
-    std::int64_t elapsedMs = 0;  // since the set-up of this encoder began
+    std::int64_t elapsedMs = 0; // since the set-up of this encoder began
 };
 
 struct SeriesOutcome {

@@ -264,7 +264,7 @@ void SeriesWindow::showState()
     switch (state) {
     case SeriesState::Idle:
         if (!run.notice().isEmpty())
-            break;   // why it stopped or cannot start says what to do
+            break; // why it stopped or cannot start says what to do
         step = chosenSet ? QStringLiteral("Press Start series.") : QStringLiteral("Choose a set.");
         break;
     case SeriesState::WaitingForEncoder:
@@ -309,7 +309,8 @@ void SeriesWindow::showState()
         if (!outcome->recordProblem.isEmpty())
             recordsLabel->setText(QStringLiteral("Record NOT stored: %1").arg(outcome->recordProblem));
         else if (const int waiting = store.hasServer() ? store.pendingCount() : 0; waiting > 0)
-            recordsLabel->setText(QStringLiteral("Record stored on this workstation; %1 waiting for the server.").arg(waiting));
+            recordsLabel->setText(
+                QStringLiteral("Record stored on this workstation; %1 waiting for the server.").arg(waiting));
         else
             recordsLabel->setText(QStringLiteral("Record stored."));
         if (outcome->passed && !certificateNote.isEmpty())
@@ -364,7 +365,8 @@ void SeriesWindow::writeCertificate()
                                  .arg(certificateFolder, ReportFileNamePart(outcome->record.serialNumber),
                                       outcome->record.timeUtc.toString(QStringLiteral("yyyyMMddTHHmmssZ")));
     if (!QDir().mkpath(certificateFolder))
-        certificateNote = QStringLiteral("Certificate NOT written: the folder %1 cannot be made.").arg(certificateFolder);
+        certificateNote =
+            QStringLiteral("Certificate NOT written: the folder %1 cannot be made.").arg(certificateFolder);
     else if (!WriteSetUpCertificate(outcome->record, fileName, &error))
         certificateNote = QStringLiteral("Certificate NOT written: %1").arg(error);
     else
@@ -404,8 +406,8 @@ void PlaceBesideTheTool(QWidget *window, const std::vector<QRect> &taken)
         return;
     const QRect tool = Form1->frameGeometry();
     const QSize frameMargins = tool.size() - Form1->size();
-    const PlacesBeside places = PlaceBesideToolMovingIt(tool, window->size() + frameMargins,
-                                                        Form1->screen()->availableGeometry(), taken);
+    const PlacesBeside places =
+        PlaceBesideToolMovingIt(tool, window->size() + frameMargins, Form1->screen()->availableGeometry(), taken);
     if (places.tool != tool.topLeft())
         Form1->move(places.tool);
     window->move(places.window.topLeft());

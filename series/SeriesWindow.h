@@ -37,25 +37,25 @@ public:
     QLabel *setLabel;
     QLineEdit *operatorEdit;
     QCheckBox *operatorRequiredBox; // the plant's rule: no series without a name (remembered)
-    QLineEdit *batchEdit;         // batch or work-order number, typed at the start
-    QLineEdit *serialPatternEdit; // "RK40-#####": proposes the next serial (remembered)
-    QSpinBox *nextNumberBox;      // the counter of the next proposed serial (remembered)
+    QLineEdit *batchEdit;           // batch or work-order number, typed at the start
+    QLineEdit *serialPatternEdit;   // "RK40-#####": proposes the next serial (remembered)
+    QSpinBox *nextNumberBox;        // the counter of the next proposed serial (remembered)
     QPushButton *startButton;     // "Start series" / "Stop series"
     QLabel *stepLabel;            // what to do now
     QLineEdit *serialEdit;        // typed, or a barcode scanner: text then Enter
     QPushButton *repeatButton;    // "Set up again"
     QPushButton *skipButton;      // "Skip"
     QPushButton *powerCycledButton; // "Done" after the power cycle (service build)
-    QLabel *progressLabel;        // "Step 3 of 8: Count direction"
-    QProgressBar *progressBar;    // the same steps as a bar
-    QLabel *elapsedLabel;         // "Elapsed: 4.2 s" for this encoder
+    QLabel *progressLabel;          // "Step 3 of 8: Count direction"
+    QProgressBar *progressBar;      // the same steps as a bar
+    QLabel *elapsedLabel;           // "Elapsed: 4.2 s" for this encoder
     QLabel *verdictLabel;         // "PASS" / "FAIL", large
     QLabel *reasonLabel;
     QLabel *countersLabel;        // "Done 0   Passed 0   Failed 0"
     QLabel *recordsLabel;         // record stored, waiting for the server, or not stored
     QPushButton *recordsButton;
-    QCheckBox *certificateCheck;  // a PDF certificate after each PASS
-    QString certificateFolder;    // where they go (the documents folder's "encoder-certificates")
+    QCheckBox *certificateCheck; // a PDF certificate after each PASS
+    QString certificateFolder;   // where they go (the documents folder's "encoder-certificates")
     QTimer *pollTimer;
     QTimer *storeRetryTimer;
 
@@ -74,7 +74,7 @@ private:
 
     RecordStore &store;
     std::optional<ParameterSet> chosenSet;
-    QString storeProblem;   // why records cannot be stored yet; "" once the store is open
+    QString storeProblem;    // why records cannot be stored yet; "" once the store is open
     QString certificateNote; // the last PASS's certificate: where, or why not
     QString certifiedRecordId;
     void writeCertificate();

@@ -231,13 +231,15 @@ Cell RegisterCell(SetParameter parameter, const ParameterSet &set, const Encoder
         const std::uint32_t wanted = static_cast<std::uint32_t>(set.resolution) * 4 - 1;
         cell.wanted = RegisterResolutionText(wanted);
         cell.wantedValue = set.resolution;
-        if ((cell.readOk = reading.resolutionLowRegister && reading.resolutionMiddleRegister && reading.resolutionHighRegister)) {
-            const std::uint32_t raw = RegisterResolutionRaw(*reading.resolutionLowRegister, *reading.resolutionMiddleRegister,
-                                                            *reading.resolutionHighRegister);
+        if ((cell.readOk =
+                 reading.resolutionLowRegister && reading.resolutionMiddleRegister && reading.resolutionHighRegister)) {
+            const std::uint32_t raw = RegisterResolutionRaw(
+                *reading.resolutionLowRegister, *reading.resolutionMiddleRegister, *reading.resolutionHighRegister);
             if ((raw + 1) % 4 == 0 && raw > 2)
                 cell.readValue = static_cast<qint64>((raw + 1) / 4);
-            const bool parity =
-                ParityRight(*reading.resolutionLowRegister) && ParityRight(*reading.resolutionMiddleRegister) && ParityRight(*reading.resolutionHighRegister);
+            const bool parity = ParityRight(*reading.resolutionLowRegister) &&
+                                ParityRight(*reading.resolutionMiddleRegister) &&
+                                ParityRight(*reading.resolutionHighRegister);
             cell.readBack = WithParityNote(RegisterResolutionText(raw), parity);
             cell.matches = raw == wanted && parity;
         }
@@ -282,9 +284,10 @@ Cell RegisterCell(SetParameter parameter, const ParameterSet &set, const Encoder
         if ((cell.readOk = reading.indexAndSpeedRegister.has_value())) {
             const int bits = (*reading.indexAndSpeedRegister & SpeedBits) >> SpeedBitsShift;
             cell.readValue = SpeedValue(SetFamily::Register, set.resolution, bits);
-            const QString text = bits < SpeedEntryCount(SetFamily::Register, set.resolution)
-                                     ? SpeedText(SetFamily::Register, set.resolution, bits)
-                                     : QStringLiteral("speed bits %1").arg(Hex(*reading.indexAndSpeedRegister & SpeedBits, 2));
+            const QString text =
+                bits < SpeedEntryCount(SetFamily::Register, set.resolution)
+                    ? SpeedText(SetFamily::Register, set.resolution, bits)
+                    : QStringLiteral("speed bits %1").arg(Hex(*reading.indexAndSpeedRegister & SpeedBits, 2));
             cell.readBack = WithParityNote(text, ParityRight(*reading.indexAndSpeedRegister));
             cell.matches = bits == set.maxSpeedEntry && ParityRight(*reading.indexAndSpeedRegister);
         }

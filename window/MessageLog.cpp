@@ -47,7 +47,10 @@ namespace {
 std::uint64_t stepsReported = 0;
 } // namespace
 
-std::uint64_t DriverStepsReported() { return stepsReported; }
+std::uint64_t DriverStepsReported()
+{
+    return stepsReported;
+}
 
 void ReportDriverStatus(std::uint32_t status, const char *label)
 {

@@ -7,12 +7,12 @@
 #include <QString>
 
 enum class KitState {
-    NotTried,       // before the first connection attempt
-    Connected,      // open and set up
-    NoKitFound,     // no device with a kit's description
-    OpenRefused,    // a kit is listed but the driver cannot open it
-    NotResponding,  // opened, but its engine did not set up
-    Lost,           // was connected, then left the bus
+    NotTried,         // before the first connection attempt
+    Connected,        // open and set up
+    NoKitFound,       // no device with a kit's description
+    OpenRefused,      // a kit is listed but the driver cannot open it
+    NotResponding,    // opened, but its engine did not set up
+    Lost,             // was connected, then left the bus
     ChosenKitMissing, // the kit chosen by serial is not listed (the advice is its serial)
 };
 

@@ -14,7 +14,7 @@ QRect KeptOnScreen(QRect frame, const QRect &screen)
 long long CoveredArea(const QRect &frame, const QRect &tool, const std::vector<QRect> &taken)
 {
     const auto area = [](const QRect &rect) { return rect.isEmpty() ? 0LL : 1LL * rect.width() * rect.height(); };
-    long long covered = area(frame.intersected(tool)) * 4;   // the tool's marks count most
+    long long covered = area(frame.intersected(tool)) * 4; // the tool's marks count most
     for (const QRect &other : taken)
         covered += area(frame.intersected(other));
     return covered;

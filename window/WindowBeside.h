@@ -17,8 +17,8 @@ QRect PlaceBesideTool(const QRect &toolFrame, const QSize &size, const QRect &sc
                       const std::vector<QRect> &taken = {});
 
 struct PlacesBeside {
-    QPoint tool;    // the tool's frame's top left
-    QRect window;   // the new window's frame
+    QPoint tool;  // the tool's frame's top left
+    QRect window; // the new window's frame
 };
 // The same, but when nothing beside the tool is free and the tool, moved to
 // the screen's left edge, would leave room on its right, the tool moves there.

@@ -318,9 +318,10 @@ void BenchWindow::refreshKitState()
         const QSignalBlocker quiet(kitPlugged);
         kitPlugged->setChecked(session_.kitsPlugged());
     }
-    const QString pull = bench.faults().timedActArmed()
-                             ? QStringLiteral("Armed: the kits leave the bus %1 ms into the next action.").arg(pullDelay->value())
-                             : QString();
+    const QString pull =
+        bench.faults().timedActArmed()
+            ? QStringLiteral("Armed: the kits leave the bus %1 ms into the next action.").arg(pullDelay->value())
+            : QString();
     if (pullState->text() != pull)
         pullState->setText(pull);
 }

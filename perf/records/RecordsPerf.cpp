@@ -38,9 +38,10 @@ ProductionRecord PerfRecord(int n)
     record.serialNumber = QStringLiteral("%1").arg(100000000 + n);
     record.setName = QStringLiteral("RK40 2048");
     record.setHash = QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08");
-    record.parameters = {{QStringLiteral("Resolution"), QStringLiteral("2048"), QStringLiteral("2048"), QStringLiteral("ok")},
-                         {QStringLiteral("Count direction"), QStringLiteral("Standard"), QStringLiteral("Standard"),
-                          QStringLiteral("ok")}};
+    record.parameters = {
+        {QStringLiteral("Resolution"), QStringLiteral("2048"), QStringLiteral("2048"), QStringLiteral("ok")},
+        {QStringLiteral("Count direction"), QStringLiteral("Standard"), QStringLiteral("Standard"),
+         QStringLiteral("ok")}};
     record.result = n % 50 == 0 ? QStringLiteral("FAIL") : QStringLiteral("PASS");
     record.reason = n % 50 == 0 ? QStringLiteral("Count direction: written, not kept") : QString();
     record.toolVersion = QStringLiteral("perf");
