@@ -156,10 +156,12 @@ TEST_F(SetApplyWorkTest, TheApplyCountsItsStepsOnTheStatusLineWithItsButtonLocke
             EXPECT_FALSE(paint.applyButtonEnabled) << paint.text.toStdString();
         }
     }
-    EXPECT_THAT(texts, Contains(QStringLiteral("Applying the set, step 1 of 6: Writing the resolution...")));
-    EXPECT_THAT(texts, Contains(QStringLiteral("Applying the set, step 3 of 6: Writing the count direction...")));
-    EXPECT_THAT(texts, Contains(QStringLiteral("Applying the set, step 5 of 6: Setting the index position...")));
-    EXPECT_THAT(texts, Contains(QStringLiteral("Applying the set, step 6 of 6:")));
+    // Only what the encoder does not hold is written: the resolution, the
+    // direction and the maximum speed, then the read-back.
+    EXPECT_THAT(texts, Contains(QStringLiteral("Applying the set, step 1 of 4: Writing the resolution...")));
+    EXPECT_THAT(texts, Contains(QStringLiteral("Applying the set, step 2 of 4: Writing the count direction...")));
+    EXPECT_THAT(texts, Contains(QStringLiteral("Applying the set, step 3 of 4: Writing the maximum speed...")));
+    EXPECT_THAT(texts, Contains(QStringLiteral("Applying the set, step 4 of 4:")));
     EXPECT_EQ(form.StatusLine->text(), idle);
     EXPECT_TRUE(form.ButtonApplySet->isEnabled());
     QWidget *report = nullptr;

@@ -213,8 +213,10 @@ protected:
         const ProductionRecord &record = records->front();
         if (record.result != QString::fromLatin1(end.success ? ResultPass : ResultFail))
             end.recordProblem = "the record says " + record.result.toStdString() + ", the window " + verdict.toStdString();
+        // A row the encoder held before the apply reads "already set": as good as "ok".
         for (const ParameterOutcome &parameter : record.parameters)
-            if (!parameter.readBack || parameter.result != QStringLiteral("ok"))
+            if (!parameter.readBack ||
+                (parameter.result != QStringLiteral("ok") && parameter.result != QStringLiteral("already set")))
                 end.rowsNotOk += parameter.name + QLatin1Char(' ');
         return end;
     }
@@ -247,7 +249,7 @@ protected:
             end.recordProblem = "the report's \"applied\" disagrees with the exit code";
         for (const QJsonValue &row : report.value(QStringLiteral("rows")).toArray()) {
             const QJsonObject object = row.toObject();
-            if (!object.value(QStringLiteral("readBack")).isString() || !object.value(QStringLiteral("ok")).toBool())
+            if (!object.value(QStringLiteral("readBackText")).isString() || !object.value(QStringLiteral("ok")).toBool())
                 end.rowsNotOk += object.value(QStringLiteral("parameter")).toString() + QLatin1Char(' ');
         }
         return end;

@@ -153,17 +153,19 @@ TEST_F(FloorSeriesTest, EveryStepIsShownAndPaintedBeforeItsBusWorkWithTheSerialF
     window->startButton->click();
     scan(QStringLiteral("100000001"));
 
+    // Until the encoder has been read every parameter counts; then only those
+    // it does not hold (the index length and position it holds already).
     const QStringList steps = {
-        QStringLiteral("Step 1 of 7: Connecting to the encoder"), QStringLiteral("Step 2 of 7: Resolution"),
-        QStringLiteral("Step 3 of 7: Index length"),             QStringLiteral("Step 4 of 7: Count direction"),
-        QStringLiteral("Step 5 of 7: Max speed"),                QStringLiteral("Step 6 of 7: Index position"),
-        QStringLiteral("Step 7 of 7: Reading back")};
+        QStringLiteral("Step 1 of 7: Connecting to the encoder"), QStringLiteral("Step 2 of 5: Resolution"),
+        QStringLiteral("Step 3 of 5: Count direction"), QStringLiteral("Step 4 of 5: Max speed"),
+        QStringLiteral("Step 5 of 5: Reading back")};
     QStringList shown;
     for (const FloorSnapshot &snapshot : snapshots) {
         if (shown.isEmpty() || shown.back() != snapshot.progress)
             shown << snapshot.progress;
         EXPECT_FALSE(snapshot.serialEnabled) << snapshot.progress.toStdString();
-        EXPECT_EQ(snapshot.barMaximum, 7);
+        EXPECT_EQ(QStringLiteral(" of %1: ").arg(snapshot.barMaximum), snapshot.progress.mid(6, 7))
+            << snapshot.progress.toStdString();
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^Elapsed: \\d+\\.\\d s$")).match(snapshot.elapsed).hasMatch())
             << snapshot.elapsed.toStdString();
     }
@@ -201,7 +203,7 @@ TEST_F(FloorSeriesTest, AKitPulledDuringASetUpFailsThatEncoderOnceAndTheSeriesGo
     // The kit is pulled while the count direction is being written.
     bool pulled = false;
     watchChanges([&] {
-        if (!pulled && window->progressLabel->text() == QStringLiteral("Step 4 of 7: Count direction")) {
+        if (!pulled && window->progressLabel->text() == QStringLiteral("Step 3 of 5: Count direction")) {
             pulled = true;
             bench.unplug(0);
         }

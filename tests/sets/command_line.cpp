@@ -203,9 +203,9 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, ApplyFailure,
     ::testing::Values(ApplyFailureCase{"direction byte ignores writes",
                                        [](bench::LineEncoder &e) { e.setWriteProtected(0x8052, true); },
-                                       "Index length: written, not kept"},
+                                       ": written, not kept"},
                       ApplyFailureCase{"microcontroller stays busy", [](bench::LineEncoder &e) { e.setStaysBusy(true); },
-                                       "Resolution: "}),
+                                       ": write failed"}),
     [](const ::testing::TestParamInfo<ApplyFailureCase> &info) {
         return std::string(info.index == 0 ? "IgnoredWrite" : "BusyMicrocontroller");
     });
