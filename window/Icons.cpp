@@ -5,6 +5,11 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
+
+#include <map>
+#include <mutex>
+#include <utility>
 
 namespace {
 QPixmap Blank(int width, int height)
@@ -20,7 +25,7 @@ QPen Stroke(const QColor &color, qreal width)
 }
 } // namespace
 
-QPixmap TickIcon(int size)
+static QPixmap DrawTickIcon(int size)
 {
     QPixmap pixmap = Blank(size, size);
     QPainter painter(&pixmap);
@@ -37,7 +42,7 @@ QPixmap TickIcon(int size)
     return pixmap;
 }
 
-QPixmap CrossIcon(int size)
+static QPixmap DrawCrossIcon(int size)
 {
     QPixmap pixmap = Blank(size, size);
     QPainter painter(&pixmap);
@@ -50,7 +55,7 @@ QPixmap CrossIcon(int size)
     return pixmap;
 }
 
-QPixmap WarningIcon(int size)
+static QPixmap DrawWarningIcon(int size)
 {
     QPixmap pixmap = Blank(size, size);
     QPainter painter(&pixmap);
@@ -69,7 +74,7 @@ QPixmap WarningIcon(int size)
     return pixmap;
 }
 
-QPixmap PlayIcon(int size)
+static QPixmap DrawPlayIcon(int size)
 {
     QPixmap pixmap = Blank(size, size);
     QPainter painter(&pixmap);
@@ -85,7 +90,7 @@ QPixmap PlayIcon(int size)
     return pixmap;
 }
 
-QPixmap StopIcon(int size)
+static QPixmap DrawStopIcon(int size)
 {
     QPixmap pixmap = Blank(size, size);
     QPainter painter(&pixmap);
@@ -96,7 +101,7 @@ QPixmap StopIcon(int size)
     return pixmap;
 }
 
-QPixmap ArrowIcon(int size)
+static QPixmap DrawArrowIcon(int size)
 {
     QPixmap pixmap = Blank(size, size);
     QPainter painter(&pixmap);
@@ -115,7 +120,7 @@ QPixmap ArrowIcon(int size)
     return pixmap;
 }
 
-QPixmap EnglishFlag(int width, int height)
+static QPixmap DrawEnglishFlag(int width, int height)
 {
     QPixmap pixmap = Blank(width, height);
     QPainter painter(&pixmap);
@@ -135,7 +140,7 @@ QPixmap EnglishFlag(int width, int height)
     return pixmap;
 }
 
-QPixmap ItalianFlag(int width, int height)
+static QPixmap DrawItalianFlag(int width, int height)
 {
     QPixmap pixmap = Blank(width, height);
     QPainter painter(&pixmap);
@@ -184,7 +189,7 @@ void PaintToolBanner(QPainter &painter, const QRectF &area)
     PaintBanner(painter, area, QColor(0xFFFFFFFF), QColor(0xFFB8D8F0), Qt::black);
 }
 
-QImage AppIconImage(int size)
+static QImage DrawAppIconImage(int size)
 {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -210,4 +215,50 @@ QImage AppIconImage(int size)
     }
     painter.end();
     return image;
+}
+
+// Every window draws the same pictures: each is drawn once and shared (a
+// pixmap is shared until written to). The pixmaps are kept in the
+// application's pixmap cache, which goes with the application; one evicted
+// is drawn again.
+namespace {
+template <typename Draw>
+QPixmap CachedIcon(const char *name, int width, int height, Draw draw)
+{
+    const QString key = QStringLiteral("encoder-icon-%1-%2x%3").arg(QLatin1String(name)).arg(width).arg(height);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    pixmap = draw();
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+} // namespace
+
+QPixmap TickIcon(int size) { return CachedIcon("tick", size, size, [size] { return DrawTickIcon(size); }); }
+QPixmap CrossIcon(int size) { return CachedIcon("cross", size, size, [size] { return DrawCrossIcon(size); }); }
+QPixmap WarningIcon(int size) { return CachedIcon("warning", size, size, [size] { return DrawWarningIcon(size); }); }
+QPixmap PlayIcon(int size) { return CachedIcon("play", size, size, [size] { return DrawPlayIcon(size); }); }
+QPixmap StopIcon(int size) { return CachedIcon("stop", size, size, [size] { return DrawStopIcon(size); }); }
+QPixmap ArrowIcon(int size) { return CachedIcon("arrow", size, size, [size] { return DrawArrowIcon(size); }); }
+
+QPixmap EnglishFlag(int width, int height)
+{
+    return CachedIcon("english", width, height, [width, height] { return DrawEnglishFlag(width, height); });
+}
+
+QPixmap ItalianFlag(int width, int height)
+{
+    return CachedIcon("italian", width, height, [width, height] { return DrawItalianFlag(width, height); });
+}
+
+QImage AppIconImage(int size)
+{
+    static std::mutex drawnLock;
+    static std::map<int, QImage> drawn;
+    const std::lock_guard<std::mutex> hold(drawnLock);
+    auto found = drawn.find(size);
+    if (found == drawn.end())
+        found = drawn.emplace(size, DrawAppIconImage(size)).first;
+    return found->second;
 }
