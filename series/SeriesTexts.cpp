@@ -86,8 +86,10 @@ const TextPairs &SeriesWindowTexts()
          "La serie non può partire: le registrazioni non possono essere salvate. %1 Rendere scrivibile la cartella del "
          "file delle registrazioni (e liberare il disco), poi premere di nuovo Avvia serie."},
         {"The series has stopped: records cannot be stored (%1). Mend this, then press Start series.",
-         "La serie si è fermata: le registrazioni non possono essere salvate (%1). Risolvere, poi premere Avvia serie."},
-        {"The records cannot be read, so whether %1 was set up before is not known; nothing was done to the encoder. %2",
+         "La serie si è fermata: le registrazioni non possono essere salvate (%1). Risolvere, poi premere Avvia "
+         "serie."},
+        {"The records cannot be read, so whether %1 was set up before is not known; nothing was done to the encoder. "
+         "%2",
          "Le registrazioni non si possono leggere, quindi non si sa se %1 è già stato configurato; nulla è stato fatto "
          "all'encoder. %2"},
         // A verdict's reason after the serial ("A17: The encoder does not answer."); last, as it fits any "a: b".

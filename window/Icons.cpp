@@ -222,8 +222,7 @@ static QImage DrawAppIconImage(int size)
 // application's pixmap cache, which goes with the application; one evicted
 // is drawn again.
 namespace {
-template <typename Draw>
-QPixmap CachedIcon(const char *name, int width, int height, Draw draw)
+template <typename Draw> QPixmap CachedIcon(const char *name, int width, int height, Draw draw)
 {
     const QString key = QStringLiteral("encoder-icon-%1-%2x%3").arg(QLatin1String(name)).arg(width).arg(height);
     QPixmap pixmap;
@@ -235,12 +234,30 @@ QPixmap CachedIcon(const char *name, int width, int height, Draw draw)
 }
 } // namespace
 
-QPixmap TickIcon(int size) { return CachedIcon("tick", size, size, [size] { return DrawTickIcon(size); }); }
-QPixmap CrossIcon(int size) { return CachedIcon("cross", size, size, [size] { return DrawCrossIcon(size); }); }
-QPixmap WarningIcon(int size) { return CachedIcon("warning", size, size, [size] { return DrawWarningIcon(size); }); }
-QPixmap PlayIcon(int size) { return CachedIcon("play", size, size, [size] { return DrawPlayIcon(size); }); }
-QPixmap StopIcon(int size) { return CachedIcon("stop", size, size, [size] { return DrawStopIcon(size); }); }
-QPixmap ArrowIcon(int size) { return CachedIcon("arrow", size, size, [size] { return DrawArrowIcon(size); }); }
+QPixmap TickIcon(int size)
+{
+    return CachedIcon("tick", size, size, [size] { return DrawTickIcon(size); });
+}
+QPixmap CrossIcon(int size)
+{
+    return CachedIcon("cross", size, size, [size] { return DrawCrossIcon(size); });
+}
+QPixmap WarningIcon(int size)
+{
+    return CachedIcon("warning", size, size, [size] { return DrawWarningIcon(size); });
+}
+QPixmap PlayIcon(int size)
+{
+    return CachedIcon("play", size, size, [size] { return DrawPlayIcon(size); });
+}
+QPixmap StopIcon(int size)
+{
+    return CachedIcon("stop", size, size, [size] { return DrawStopIcon(size); });
+}
+QPixmap ArrowIcon(int size)
+{
+    return CachedIcon("arrow", size, size, [size] { return DrawArrowIcon(size); });
+}
 
 QPixmap EnglishFlag(int width, int height)
 {
