@@ -123,6 +123,13 @@ std::set<UsbDevice *> PresentDevices(const World &world)
 
 // Done while events are handled, as libusb does: the callbacks of the
 // devices that came or went since a callback last saw the bus.
+//
+// The stand-in's callback type has the same layout as libusb's but names its
+// own context and device types, so clang's check of a call's function type
+// (the sanitized build) would take the product's callback for a mismatch.
+#if defined(__clang__)
+__attribute__((no_sanitize("function")))
+#endif
 void DeliverHotplugEvents(World &world)
 {
     struct Call {
