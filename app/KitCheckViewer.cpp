@@ -1,4 +1,5 @@
 #include "app/KitCheckViewer.h"
+#include "app/TextDialog.h"
 
 #include "window/Form1.h"
 #include "window/Language.h"
@@ -8,11 +9,9 @@
 #include <QAction>
 #include <QDialog>
 #include <QFontDatabase>
-#include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include <cstring>
 #include <optional>
@@ -30,29 +29,13 @@ QString KitCheckText(const char *english, const char *italian)
 
 QDialog *BuildKitCheckViewer()
 {
-    auto *dialog = new QDialog(Form1, Qt::Dialog);
-    dialog->setObjectName(QStringLiteral("KitCheckDialog"));
-    dialog->resize(760, 420);
-    auto *report = new QPlainTextEdit(dialog);
-    report->setObjectName(QStringLiteral("KitCheckText"));
-    report->setReadOnly(true);
+    const TextDialog frame = BuildTextDialog(Form1, QStringLiteral("KitCheck"), 760, 420);
     // The findings' columns line up only in a fixed-pitch font.
-    report->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    report->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    auto *again = new QPushButton(dialog);
-    again->setObjectName(QStringLiteral("KitCheckAgain"));
-    auto *close = new QPushButton(dialog);
-    close->setObjectName(QStringLiteral("KitCheckClose"));
-    QObject::connect(again, &QPushButton::clicked, dialog, ShowKitCheck);
-    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::close);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(again);
-    buttons->addWidget(close);
-    auto *layout = new QVBoxLayout(dialog);
-    layout->addWidget(report);
-    layout->addLayout(buttons);
-    return dialog;
+    frame.text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    frame.text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    QObject::connect(AddTextDialogButton(frame, QStringLiteral("KitCheckAgain")), &QPushButton::clicked, frame.dialog,
+                     ShowKitCheck);
+    return frame.dialog;
 }
 
 // The serials of the kits the window has open and set up.

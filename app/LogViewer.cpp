@@ -1,4 +1,5 @@
 #include "app/LogViewer.h"
+#include "app/TextDialog.h"
 #include "window/Language.h"
 
 #include "window/Form1.h"
@@ -13,7 +14,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 QPointer<QAction> showAction;
@@ -40,29 +40,15 @@ void SaveFromViewer()
 
 QDialog *BuildViewer()
 {
-    auto *dialog = new QDialog(Form1, Qt::Dialog);
-    dialog->setObjectName(QStringLiteral("MessageLogDialog"));
-    dialog->resize(640, 360);
-    auto *lines = new QPlainTextEdit(dialog);
-    lines->setObjectName(QStringLiteral("MessageLogText"));
-    lines->setReadOnly(true);
-    lines->setLineWrapMode(QPlainTextEdit::NoWrap);
-    auto *outcome = new QLabel(dialog);
+    const TextDialog frame = BuildTextDialog(Form1, QStringLiteral("MessageLog"), 640, 360);
+    frame.text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    auto *outcome = new QLabel(frame.dialog);
     outcome->setObjectName(QStringLiteral("MessageLogOutcome"));
-    auto *save = new QPushButton(dialog);
-    save->setObjectName(QStringLiteral("MessageLogSave"));
-    auto *close = new QPushButton(dialog);
-    close->setObjectName(QStringLiteral("MessageLogClose"));
-    QObject::connect(save, &QPushButton::clicked, dialog, SaveFromViewer);
-    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::close);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(outcome, 1);
-    buttons->addWidget(save);
-    buttons->addWidget(close);
-    auto *layout = new QVBoxLayout(dialog);
-    layout->addWidget(lines);
-    layout->addLayout(buttons);
-    return dialog;
+    frame.buttons->insertWidget(0, outcome, 1);
+    frame.buttons->setStretch(1, 0); // the outcome takes the room instead
+    QObject::connect(AddTextDialogButton(frame, QStringLiteral("MessageLogSave")), &QPushButton::clicked, frame.dialog,
+                     SaveFromViewer);
+    return frame.dialog;
 }
 } // namespace
 
