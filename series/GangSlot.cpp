@@ -79,7 +79,8 @@ ProductionRecord JudgeGangWorker(ProductionRecord record, const ParameterSet &se
                           .arg(kitSerial)
                           .arg(end.timeLimitSeconds));
     if (end.crashed)
-        return Judged(record, false, QStringLiteral("The set-up process on kit %1 stopped unexpectedly.").arg(kitSerial));
+        return Judged(record, false,
+                      QStringLiteral("The set-up process on kit %1 stopped unexpectedly.").arg(kitSerial));
     const QJsonDocument report = QJsonDocument::fromJson(GangReportText(end.out));
     const QJsonObject object = report.object();
     const std::optional<QList<ParameterOutcome>> rows = GangReportRows(object.value(QStringLiteral("rows")), set);
@@ -91,7 +92,9 @@ ProductionRecord JudgeGangWorker(ProductionRecord record, const ParameterSet &se
         if (words.isEmpty())
             words = QString::fromUtf8(end.err).trimmed().section(QLatin1Char('\n'), 0, 0);
         if (words.isEmpty())
-            words = QStringLiteral("The set-up process on kit %1 ended with exit code %2.").arg(kitSerial).arg(end.exitCode);
+            words = QStringLiteral("The set-up process on kit %1 ended with exit code %2.")
+                        .arg(kitSerial)
+                        .arg(end.exitCode);
         return Judged(record, false, words);
     }
     // Exit code 0 alone is no PASS: the report must say applied, row by row.
@@ -137,7 +140,8 @@ void GangSlot::start(const GangJob &job, const QString &serialNumber)
     pending.operatorName = job.operatorName;
     pending.batchId = job.batchId;
     pending.encoderFamily = job.familyLabel;
-    pending.encoderFamilyCode = QString::fromLatin1(set.family == SetFamily::Register ? FamilyCodeRegister : FamilyCodeLine);
+    pending.encoderFamilyCode =
+        QString::fromLatin1(set.family == SetFamily::Register ? FamilyCodeRegister : FamilyCodeLine);
     pending.serialNumber = serial;
     pending.setName = set.name;
     pending.setHash = ParameterSetHash(set);
@@ -153,10 +157,9 @@ void GangSlot::start(const GangJob &job, const QString &serialNumber)
             workerEnded(true);
     });
     // Arguments as a list: no shell between the tool and its worker.
-    const QStringList arguments = QStringList{QStringLiteral("--cli"), QStringLiteral("apply"), job.setFile} +
-                                  job.workerOptions +
-                                  QStringList{QStringLiteral("--kit"), kit, QStringLiteral("--json"),
-                                              QStringLiteral("--progress")};
+    const QStringList arguments =
+        QStringList{QStringLiteral("--cli"), QStringLiteral("apply"), job.setFile} + job.workerOptions +
+        QStringList{QStringLiteral("--kit"), kit, QStringLiteral("--json"), QStringLiteral("--progress")};
     elapsed.start();
     timeLimit->start(timeLimitMs);
     process->start(job.workerProgram, arguments);
@@ -171,8 +174,7 @@ void GangSlot::readProgress()
         progressScanned = end + 1;
         if (!line.startsWith(ProgressLineStart))
             continue;
-        const QJsonObject step =
-            QJsonDocument::fromJson(line).object().value(QStringLiteral("progress")).toObject();
+        const QJsonObject step = QJsonDocument::fromJson(line).object().value(QStringLiteral("progress")).toObject();
         if (step.isEmpty())
             continue;
         currentProgress.step = step.value(QStringLiteral("step")).toString();

@@ -26,12 +26,12 @@ class QTimer;
 // who sets up and in which batch, and how a worker is started.
 struct GangJob {
     ParameterSet set;
-    QString setFile;            // the set as the tool wrote it: what the workers apply is what is recorded
+    QString setFile; // the set as the tool wrote it: what the workers apply is what is recorded
     QString operatorName;
     QString batchId;
-    QString familyLabel;        // the family's label as the window shows it
-    QString workerProgram;      // the tool itself
-    QStringList workerOptions;  // before "--kit SERIAL": the bench's options on the bench
+    QString familyLabel;       // the family's label as the window shows it
+    QString workerProgram;     // the tool itself
+    QStringList workerOptions; // before "--kit SERIAL": the bench's options on the bench
 };
 
 // How a worker ended, as the slot saw it.
@@ -39,7 +39,7 @@ struct GangWorkerEnd {
     bool timedOut = false;
     bool crashed = false;
     int exitCode = 0;
-    QByteArray out;   // progress lines, then the JSON report
+    QByteArray out; // progress lines, then the JSON report
     QByteArray err;
     int timeLimitSeconds = 0;
 };

@@ -112,7 +112,8 @@ GangWindow::GangWindow(RecordStore &store, const QStringList &kitSerials, QWidge
         grid->addWidget(row.reasonLabel, line + 1, 1, 1, 5);
         const int index = static_cast<int>(rows.size());
         connect(row.serialEdit, &QLineEdit::returnPressed, this, [this, index] { enterSerial(index); });
-        connect(row.slot, &GangSlot::progressed, this, [this, index] { showRow(rows[static_cast<std::size_t>(index)]); });
+        connect(row.slot, &GangSlot::progressed, this,
+                [this, index] { showRow(rows[static_cast<std::size_t>(index)]); });
         connect(row.slot, &GangSlot::finished, this, [this, index] { slotFinished(index); });
         rows.push_back(row);
     }
@@ -284,8 +285,9 @@ void GangWindow::enterSerial(int index)
                                      "nothing was done to the encoder. %2")
                           .arg(entered, error);
         else if (*passed)
-            refusal = QStringLiteral("Serial %1 was set up and passed before: set it up again in the single-kit series.")
-                          .arg(entered);
+            refusal =
+                QStringLiteral("Serial %1 was set up and passed before: set it up again in the single-kit series.")
+                    .arg(entered);
     }
     if (!refusal.isEmpty()) {
         row.verdictLabel->clear();
@@ -315,7 +317,8 @@ void GangWindow::slotFinished(int index)
         storeBroken = true;
         recordsLabel->setText(QStringLiteral("Record NOT stored: %1").arg(error));
     } else if (const int waiting = store.hasServer() ? store.pendingCount() : 0; waiting > 0) {
-        recordsLabel->setText(QStringLiteral("Record stored on this workstation; %1 waiting for the server.").arg(waiting));
+        recordsLabel->setText(
+            QStringLiteral("Record stored on this workstation; %1 waiting for the server.").arg(waiting));
     } else {
         recordsLabel->setText(QStringLiteral("Record stored."));
     }
@@ -343,15 +346,15 @@ void GangWindow::showRow(const GangRow &row)
         const SeriesProgress &progress = row.slot->progress();
         row.verdictLabel->clear();
         row.verdictLabel->setStyleSheet(QString());
-        row.stepLabel->setText(progress.number > 0 ? QStringLiteral("Step %1 of %2: %3")
-                                                         .arg(progress.number)
-                                                         .arg(progress.count)
-                                                         .arg(progress.step)
-                                                   : progress.step);
+        row.stepLabel->setText(
+            progress.number > 0
+                ? QStringLiteral("Step %1 of %2: %3").arg(progress.number).arg(progress.count).arg(progress.step)
+                : progress.step);
         row.progressBar->setRange(0, progress.count);
         row.progressBar->setValue(progress.number);
-        row.elapsedLabel->setText(QStringLiteral("Elapsed: %1 s")
-                                      .arg(QString::number(static_cast<double>(row.slot->elapsedMs()) / 1000.0, 'f', 1)));
+        row.elapsedLabel->setText(
+            QStringLiteral("Elapsed: %1 s")
+                .arg(QString::number(static_cast<double>(row.slot->elapsedMs()) / 1000.0, 'f', 1)));
     }
     TranslateWindowTexts(this, GangWindowTexts());
 }

@@ -24,11 +24,11 @@ struct GangRow {
     GangSlot *slot = nullptr;
     QLabel *kitLabel = nullptr;
     QLineEdit *serialEdit = nullptr;
-    QLabel *stepLabel = nullptr;       // "Step 3 of 7: Index length"
+    QLabel *stepLabel = nullptr; // "Step 3 of 7: Index length"
     QProgressBar *progressBar = nullptr;
     QLabel *elapsedLabel = nullptr;
-    QLabel *verdictLabel = nullptr;    // PASS / FAIL
-    QLabel *reasonLabel = nullptr;     // why it failed, or why a serial was refused
+    QLabel *verdictLabel = nullptr; // PASS / FAIL
+    QLabel *reasonLabel = nullptr;  // why it failed, or why a serial was refused
 };
 
 class GangWindow : public QWidget {
@@ -54,8 +54,8 @@ public:
     QLabel *setLabel;
     QLineEdit *operatorEdit;
     QLineEdit *batchEdit;
-    QPushButton *startButton;   // "Start series" / "Stop series"
-    QLabel *noticeLabel;        // what to do now, or why not
+    QPushButton *startButton; // "Start series" / "Stop series"
+    QLabel *noticeLabel;      // what to do now, or why not
     QLabel *countersLabel;
     QLabel *recordsLabel;
     std::vector<GangRow> rows;
