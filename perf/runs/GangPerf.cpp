@@ -8,9 +8,10 @@
 // measured is whether the gang adds anything of its own (process starts, the
 // emulation's CPU, the reports). Every encoder must PASS, or the run fails.
 //
-//     perf_gang [--program PATH] [--speed F] [--runs N]
+//     perf_gang [--program PATH] [--speed F] [--runs N] [--kits K]
 //
-// Prints each run's two times and the medians of one kit, four kits and their ratio.
+// Prints each run's two times and the medians of one kit, four kits and their
+// ratio; with --kits K only K kits at once, once per run (for timing from outside).
 #include "series/GangSlot.h"
 #include "sets/ParameterSet.h"
 
@@ -87,6 +88,7 @@ int main(int argc, char **argv)
     QString program = QStringLiteral(ENCODER_SETUP_PROGRAM);
     QString speed = QStringLiteral("8");
     int runs = 5;
+    int onlyKits = 0;
     const QStringList arguments = QApplication::arguments();
     for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {
         if (arguments[i] == QLatin1String("--program"))
@@ -95,6 +97,8 @@ int main(int argc, char **argv)
             speed = arguments[i + 1];
         else if (arguments[i] == QLatin1String("--runs"))
             runs = std::max(1, arguments[i + 1].toInt());
+        else if (arguments[i] == QLatin1String("--kits"))
+            onlyKits = std::clamp(arguments[i + 1].toInt(), 1, 4);
     }
     QTemporaryDir folder;
     GangJob job;
@@ -108,6 +112,15 @@ int main(int argc, char **argv)
     job.workerOptions = {QStringLiteral("--bench"), QStringLiteral("--bench-kits"), QStringLiteral("4"),
                          QStringLiteral("--bench-speed"), speed};
 
+    if (onlyKits > 0) {
+        for (int run = 0; run < runs; ++run) {
+            const double seconds = RunGang(job, onlyKits);
+            if (seconds < 0.0)
+                return 1;
+            std::printf("%d kits: %.3f s\n", onlyKits, seconds);
+        }
+        return 0;
+    }
     std::vector<double> one;
     std::vector<double> four;
     for (int run = 0; run < runs; ++run) {
