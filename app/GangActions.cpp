@@ -9,23 +9,23 @@
 
 #include <QCoreApplication>
 
-namespace {
-void LetGoOfKits()
+void LetMainWindowGoOfKits()
 {
     Form1->Timer1->SetEnabled(false);
     CloseAllKitDevices();
     KitConnected = false;
     EncoderAnswered = false;
-    // Not "lost": the return watch leaves a kit alone that was let go on purpose.
     ShowKitState(KitState::NotTried);
+    // No tick for a kit and an encoder this window no longer holds, as before a connection.
+    Form1->Image7->setVisible(false);
+    Form1->Image8->setVisible(false);
 }
 
-void TakeKitsBack()
+void TakeMainWindowKitsBack()
 {
     if (Form1 != nullptr)
         RunEventHandler([] { Form1->Button1Click(Form1->Button1); }, EventSource::Timer);
 }
-} // namespace
 
 void OpenGangWindowForListedKits()
 {
@@ -36,7 +36,7 @@ void OpenGangWindowForListedKits()
     ShowGangWindow(kits, [](GangWindow &window) {
         window.workerProgram = QCoreApplication::applicationFilePath();
         window.workerOptions = VirtualBenchArguments();
-        window.beforeStart = LetGoOfKits;
-        window.afterStop = TakeKitsBack;
+        window.beforeStart = LetMainWindowGoOfKits;
+        window.afterStop = TakeMainWindowKitsBack;
     });
 }

@@ -7,3 +7,7 @@
 class TForm1;
 
 void OpenGangWindowForListedKits();
+// Around a gang's run: the main window closes its kits (not "lost": the
+// return watch leaves them alone), then connects again as Connect does.
+void LetMainWindowGoOfKits();
+void TakeMainWindowKitsBack();

@@ -88,7 +88,9 @@ GangWindow::GangWindow(RecordStore &store, const QStringList &kitSerials, QWidge
         row.serialEdit = new QLineEdit(this);
         row.serialEdit->setMinimumWidth(120);
         row.stepLabel = new QLabel(this);
-        row.stepLabel->setMinimumWidth(220);
+        row.stepLabel->setMinimumWidth(
+            row.stepLabel->fontMetrics().horizontalAdvance(QStringLiteral("Passo 7 di 7: Connessione all'encoder")) +
+            8);
         row.progressBar = new QProgressBar(this);
         row.progressBar->setTextVisible(false);
         row.progressBar->setMaximumWidth(120);
@@ -102,6 +104,12 @@ GangWindow::GangWindow(RecordStore &store, const QStringList &kitSerials, QWidge
         row.verdictLabel->setFont(large);
         row.reasonLabel = new QLabel(this);
         row.reasonLabel->setWordWrap(true);
+        // The columns stay put when a row's step comes and goes.
+        for (QWidget *shown : std::initializer_list<QWidget *>{row.stepLabel, row.progressBar, row.elapsedLabel}) {
+            QSizePolicy policy = shown->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            shown->setSizePolicy(policy);
+        }
         const int line = static_cast<int>(rows.size()) * 2 + 1;
         grid->addWidget(row.kitLabel, line, 0);
         grid->addWidget(row.serialEdit, line, 1);

@@ -2,9 +2,12 @@
 // tool's own command line, built in this tree, on a bench of its own with its
 // clock virtual, so no wait lasts). What the operator sees in each kit's row,
 // and the records the window stores from what the workers reported.
+#include "app/GangActions.h"
+#include "kit/KitReturn.h"
 #include "records/RecordStore.h"
 #include "series/GangWindow.h"
 #include "sets/ParameterSet.h"
+#include "window/StatusLine.h"
 #include "tests/support/QStringPrinting.h"
 #include "tests/support/ToolFixture.h"
 
@@ -218,6 +221,43 @@ TEST_F(GangTest, ASerialIsNeverOnTwoKitsAtOnceNorSetUpAgainAfterAPass)
     EXPECT_EQ(row(1).reasonLabel->text(), "A serial number may hold no \";\" and no control characters.");
     EXPECT_EQ(records().size(), 1);
     EXPECT_EQ(window->countersLabel->text(), "Done 1   Passed 1   Failed 0");
+}
+
+// The main window holds its kit open; a worker could not open it beside it.
+class GangHandOverTest : public ToolFixture {};
+
+TEST_F(GangHandOverTest, TheMainWindowLetsGoOfItsKitWhileTheGangRunsAndTakesItBackAfter)
+{
+    attachLineEncoder();
+    startAndConnect();
+    ASSERT_TRUE(bench.kit(0).opened());
+    QTemporaryDir scratch;
+    RecordStore gangStore(scratch.filePath(QStringLiteral("records.sqlite")));
+    GangWindow gang(gangStore, {"BENCH0001B"});
+    gang.beforeStart = LetMainWindowGoOfKits;
+    gang.afterStop = TakeMainWindowKitsBack;
+    const QString file = scratch.filePath(QStringLiteral("set.json"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(SerialiseParameterSet(GangLineSet()));
+    out.close();
+    ASSERT_TRUE(gang.loadSet(file));
+
+    gang.startButton->click();
+    EXPECT_FALSE(bench.kit(0).opened());
+    EXPECT_FALSE(Form1->Timer1->Enabled()) << "the position display would reopen nothing, but polls no more";
+    EXPECT_EQ(CurrentKitState(), KitState::NotTried);
+    EXPECT_TRUE(Form1->Image7->isHidden()) << "no kit tick for a kit the window let go";
+    EXPECT_TRUE(Form1->Image8->isHidden()) << "no encoder tick either";
+    // The return watch does not take it back meanwhile.
+    EXPECT_FALSE(ConnectReturnedKit());
+    EXPECT_FALSE(bench.kit(0).opened());
+
+    gang.startButton->click();
+    EXPECT_EQ(gang.startButton->text(), "Start series");
+    EXPECT_TRUE(bench.kit(0).opened());
+    EXPECT_EQ(CurrentKitState(), KitState::Connected);
+    EXPECT_FALSE(Form1->Image7->isHidden());
 }
 
 // --- the verdict from a worker's end, without a process -------------------------
