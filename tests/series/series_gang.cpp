@@ -11,6 +11,8 @@
 #include "tests/support/QStringPrinting.h"
 #include "tests/support/ToolFixture.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLabel>
@@ -258,6 +260,35 @@ TEST_F(GangHandOverTest, TheMainWindowLetsGoOfItsKitWhileTheGangRunsAndTakesItBa
     EXPECT_TRUE(bench.kit(0).opened());
     EXPECT_EQ(CurrentKitState(), KitState::Connected);
     EXPECT_FALSE(Form1->Image7->isHidden());
+}
+
+TEST_F(GangHandOverTest, TheMenuOpensARowPerListedKitAndFollowsTheFlag)
+{
+    addKit(bench::kDefaultKitDescription, "BENCH0002B");
+    startTool();
+    QAction *entry = nullptr;
+    for (QAction *action : Form1->actions())
+        if (action->objectName() == QLatin1String("ShowGang"))
+            entry = action;
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->text(), "Several kits at once…");
+    EXPECT_EQ(entry->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
+    entry->trigger();
+    GangWindow *gang = OpenGangWindow();
+    ASSERT_NE(gang, nullptr);
+    EXPECT_TRUE(gang->isVisible());
+    ASSERT_EQ(gang->rows.size(), 2u);
+    EXPECT_EQ(gang->rows[0].kitLabel->text(), "BENCH0001B");
+    EXPECT_EQ(gang->rows[1].kitLabel->text(), "BENCH0002B");
+    // Its workers are this program, on a real kit with no bench options.
+    EXPECT_EQ(gang->workerProgram, QCoreApplication::applicationFilePath());
+    EXPECT_EQ(gang->workerOptions, QStringList());
+
+    Form1->Image15Click(Form1->Image15);
+    EXPECT_EQ(entry->text(), "Più kit insieme…");
+    EXPECT_EQ(gang->windowTitle(), "Più kit insieme");
+    EXPECT_EQ(gang->noticeLabel->text(), "Scegliere un set.");
+    CloseGangWindow();
 }
 
 // --- the verdict from a worker's end, without a process -------------------------
