@@ -169,6 +169,11 @@ QStringList VirtualBenchArguments()
     return Session ? BenchKitArguments(BenchKits) : QStringList();
 }
 
+double VirtualBenchSpeed()
+{
+    return Session ? BenchKits.speed : 1.0;
+}
+
 bool StopVirtualBench()
 {
     bool written = true;

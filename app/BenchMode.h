@@ -18,6 +18,8 @@ bool StartVirtualBench(const ToolOptions &options, QString *error);
 // The bench's options for a program run beside the tool on a bench of its own
 // (a gang's worker); empty when the tool is not on the bench.
 QStringList VirtualBenchArguments();
+// How many times real time the window's bench runs (1 without the bench).
+double VirtualBenchSpeed();
 // Closes the trace and releases the bench after the window is gone; false
 // when the pin trace could not be written in full.
 bool StopVirtualBench();

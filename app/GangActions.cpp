@@ -36,6 +36,10 @@ void OpenGangWindowForListedKits()
     ShowGangWindow(kits, [](GangWindow &window) {
         window.workerProgram = QCoreApplication::applicationFilePath();
         window.workerOptions = VirtualBenchArguments();
+        // A bench slower than real time stretches the workers' waits alike.
+        if (VirtualBenchSpeed() < 1.0)
+            window.workerTimeLimitMs =
+                static_cast<int>(static_cast<double>(GangSlot::DefaultTimeLimitMs) / VirtualBenchSpeed());
         window.beforeStart = LetMainWindowGoOfKits;
         window.afterStop = TakeMainWindowKitsBack;
     });

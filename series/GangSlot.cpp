@@ -78,6 +78,9 @@ ProductionRecord JudgeGangWorker(ProductionRecord record, const ParameterSet &se
                       QStringLiteral("The set-up on kit %1 did not finish within %2 s and was stopped.")
                           .arg(kitSerial)
                           .arg(end.timeLimitSeconds));
+    if (end.failedToStart)
+        return Judged(record, false,
+                      QStringLiteral("The set-up process for kit %1 could not be started.").arg(kitSerial));
     if (end.crashed)
         return Judged(record, false,
                       QStringLiteral("The set-up process on kit %1 stopped unexpectedly.").arg(kitSerial));
@@ -154,7 +157,7 @@ void GangSlot::start(const GangJob &job, const QString &serialNumber)
             [this](int, QProcess::ExitStatus status) { workerEnded(status == QProcess::CrashExit); });
     connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
-            workerEnded(true);
+            workerEnded(true, true);
     });
     // Arguments as a list: no shell between the tool and its worker.
     const QStringList arguments =
@@ -193,7 +196,7 @@ void GangSlot::timeLimitReached()
     process->kill();
 }
 
-void GangSlot::workerEnded(bool crashed)
+void GangSlot::workerEnded(bool crashed, bool failedToStart)
 {
     if (process == nullptr)
         return;
@@ -201,6 +204,7 @@ void GangSlot::workerEnded(bool crashed)
     GangWorkerEnd end;
     end.timedOut = timedOut;
     end.crashed = crashed;
+    end.failedToStart = failedToStart;
     end.out = out + process->readAllStandardOutput();
     end.err = process->readAllStandardError();
     end.exitCode = crashed ? -1 : process->exitCode();

@@ -38,6 +38,7 @@ struct GangJob {
 struct GangWorkerEnd {
     bool timedOut = false;
     bool crashed = false;
+    bool failedToStart = false; // the program could not be run at all
     int exitCode = 0;
     QByteArray out; // progress lines, then the JSON report
     QByteArray err;
@@ -80,7 +81,7 @@ signals:
 
 private:
     void readProgress();
-    void workerEnded(bool crashed);
+    void workerEnded(bool crashed, bool failedToStart = false);
 
     QString kit;
     QString serial;

@@ -22,6 +22,8 @@ const TextPairs &GangWindowTexts()
              "con un kit."},
             {"The set-up on kit %1 did not finish within %2 s and was stopped.",
              "La configurazione sul kit %1 non è finita entro %2 s ed è stata fermata."},
+            {"The set-up process for kit %1 could not be started.",
+             "Il processo di configurazione per il kit %1 non è stato avviato."},
             {"The set-up process on kit %1 stopped unexpectedly.",
              "Il processo di configurazione sul kit %1 si è fermato inaspettatamente."},
             {"The set-up process on kit %1 reported nothing readable: whether the encoder holds the set is not known.",

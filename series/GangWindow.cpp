@@ -305,6 +305,7 @@ void GangWindow::enterSerial(int index)
         return;
     }
     row.reasonLabel->clear();
+    row.slot->timeLimitMs = workerTimeLimitMs;
     row.slot->start(job, entered);
     showState();
 }

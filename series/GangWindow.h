@@ -46,6 +46,8 @@ public:
     // How a worker is started: the tool itself, with the bench's options on the bench.
     QString workerProgram;
     QStringList workerOptions;
+    // How long a worker may run before its encoder fails (a slow bench needs more).
+    int workerTimeLimitMs = GangSlot::DefaultTimeLimitMs;
     // Around a run: the main window lets go of its kits for the workers, and takes them back.
     std::function<void()> beforeStart;
     std::function<void()> afterStop;

@@ -215,7 +215,7 @@ TEST_F(LanguageSweepTest, InItalianNoWindowShowsEnglish)
     ASSERT_TRUE(QTest::qWaitFor([&gang] { return !gang.anyWorking(); }, 10000));
     EXPECT_EQ(gang.rows[1].verdictLabel->text(), "FAIL");
     EXPECT_EQ(gang.rows[1].reasonLabel->text(),
-              "E-2: Il processo di configurazione sul kit BENCH0002B si è fermato inaspettatamente.");
+              "E-2: Il processo di configurazione per il kit BENCH0002B non è stato avviato.");
     expectItalian("gang running", ShownTexts(&gang));
 
     // The kit check, the message log and the About box.

@@ -326,6 +326,8 @@ TEST_P(GangJudgeTest, OnlyAWholeAppliedReportWithExitCodeNoughtPasses)
 {
     const GangJudgeCase &judge = GetParam();
     GangWorkerEnd end;
+    end.failedToStart = judge.exitCode < 0;
+    end.crashed = end.failedToStart;
     end.exitCode = judge.exitCode;
     end.out = QByteArray(R"({"progress":{"step":"Resolution","number":2,"count":7}})") + "\n" + judge.out;
     end.err = judge.err;
@@ -368,6 +370,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "Not applied: Max speed: differs.\n", "FAIL", "Not applied: Max speed: differs."},
         GangJudgeCase{"an error report", 4, R"({"error": "No encoder answers on kit BENCH0003B.", "exitCode": 4})",
                       "No encoder answers on kit BENCH0003B.\n", "FAIL", "No encoder answers on kit BENCH0003B."},
+        GangJudgeCase{"a worker that could not be started", -1, "", "", "FAIL",
+                      "The set-up process for kit BENCH0003B could not be started."},
         GangJudgeCase{"a code and nothing said", 5, "", "", "FAIL",
                       "The set-up process on kit BENCH0003B ended with exit code 5."}));
 
