@@ -4,6 +4,7 @@
 // and the records the window stores from what the workers reported.
 #include "app/GangActions.h"
 #include "kit/KitReturn.h"
+#include "records/ProgramRecords.h"
 #include "records/RecordStore.h"
 #include "series/GangWindow.h"
 #include "sets/ParameterSet.h"
@@ -289,6 +290,8 @@ TEST_F(GangHandOverTest, TheMenuOpensARowPerListedKitAndFollowsTheFlag)
     EXPECT_EQ(gang->windowTitle(), "Più kit insieme");
     EXPECT_EQ(gang->noticeLabel->text(), "Scegliere un set.");
     CloseGangWindow();
+    // The program's store goes before the application, as at the program's end.
+    StopProgramRecords();
 }
 
 // --- the verdict from a worker's end, without a process -------------------------
