@@ -149,11 +149,10 @@ GangWindow::GangWindow(RecordStore &store, const QStringList &kitSerials, QWidge
 
 GangWindow::~GangWindow()
 {
-    // The slots stop their workers; the kits go back to the main window.
+    // The slots stop their workers. The kits go back to the main window when
+    // the window is closed or stopped; deleted otherwise, the program is ending.
     for (GangRow &row : rows)
         delete row.slot;
-    if (running && afterStop)
-        afterStop();
 }
 
 bool GangWindow::loadSet(const QString &fileName)
