@@ -26,6 +26,7 @@ std::unique_ptr<bench::BenchSession> Session;
 std::unique_ptr<bench::BenchWindow> Window;
 std::unique_ptr<QObject> ToolWatch;
 int BenchOpeningWidth = 0;
+BenchKitOptions BenchKits;
 
 // The tool's fixed waits: real ones in real time, so the encoder's busy
 // times and the shaft run as on the desk; on the virtual clock alone otherwise.
@@ -146,9 +147,14 @@ bool StartVirtualBench(const ToolOptions &options, QString *error)
         Session.reset();
         return false;
     }
+    BenchKits = options.benchKits;
+    if (BenchKits.speed <= 0.0)
+        BenchKits.speed = 1.0;
+    PutKitsOnBench(*Session, BenchKits.kits);
     InstallBenchDriver(Session->bench());
     InstallSleepHandler(BenchWait);
     Session->setRealTime(true);
+    Session->follower().setSpeed(BenchKits.speed);
 
     Window = std::make_unique<bench::BenchWindow>(*Session);
     // Closing the tool's window ends the program even with the bench open.
@@ -156,6 +162,16 @@ bool StartVirtualBench(const ToolOptions &options, QString *error)
     ToolWatch = std::make_unique<ToolWatcher>();
     QApplication::instance()->installEventFilter(ToolWatch.get());
     return true;
+}
+
+QStringList VirtualBenchArguments()
+{
+    return Session ? BenchKitArguments(BenchKits) : QStringList();
+}
+
+double VirtualBenchSpeed()
+{
+    return Session ? BenchKits.speed : 1.0;
 }
 
 bool StopVirtualBench()

@@ -30,9 +30,11 @@
 #include <QJsonObject>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -133,11 +135,28 @@ std::optional<CommandLineResult> ChooseKit(const CommandLineRequest &request)
     return std::nullopt;
 }
 
+// Why no kit was connected: the kit asked for is not listed, or none is.
+CommandLineResult NoKitFailure(const CommandLineRequest &request)
+{
+    if (!request.kit.isEmpty()) {
+        QStringList listed;
+        for (const ListedKit &kit : ListPluggedKits())
+            listed << QString::fromStdString(kit.serial);
+        if (!listed.contains(request.kit))
+            return Failure(
+                request, ExitNoKit,
+                QStringLiteral("No kit has the serial \"%1\"; kits: %2.")
+                    .arg(request.kit, listed.isEmpty() ? QStringLiteral("none") : listed.join(QStringLiteral(", "))));
+    }
+    return Failure(request, ExitNoKit,
+                   QStringLiteral("No kit found, or the kit cannot be opened.") + MessageLogLines());
+}
+
 // The kit and the encoder as the window connects them; empty when both answer.
 std::optional<CommandLineResult> Connect(const CommandLineRequest &request)
 {
     if (!KitConnected)
-        return Failure(request, ExitNoKit, QStringLiteral("No kit found, or the kit cannot be opened.") + MessageLogLines());
+        return NoKitFailure(request);
     if (std::optional<CommandLineResult> refused = ChooseKit(request))
         return refused;
     const std::uint64_t stepsReportedBefore = DriverStepsReported();
@@ -158,8 +177,7 @@ std::optional<CommandLineResult> Connect(const CommandLineRequest &request)
     if (!EncoderAnswered && ToolVariant && Form1->ComboBox1->ItemIndex() == 1) {
         Form1->ComboBox1->SetItemIndex(0);
         if (!KitConnected)
-            return Failure(request, ExitNoKit,
-                           QStringLiteral("No kit found, or the kit cannot be opened.") + MessageLogLines());
+            return NoKitFailure(request);
         if (std::optional<CommandLineResult> refused = ChooseKit(request))
             return refused;
         Form1->Button2Click(Form1->Button2);
@@ -199,9 +217,26 @@ CommandLineResult SetTableResult(const CommandLineRequest &request, const SetApp
     return Finish(exitCode, lines.join(QLatin1Char('\n')), err);
 }
 
-CommandLineResult ApplyCommand(const CommandLineRequest &request, const ParameterSet &set)
+QString ProgressLine(const QString &step, int number, int count)
 {
-    const SetApplyReport report = ApplyParameterSet(set, Form1);
+    QJsonObject progress;
+    progress.insert(QStringLiteral("step"), step);
+    progress.insert(QStringLiteral("number"), number);
+    progress.insert(QStringLiteral("count"), count);
+    QJsonObject line;
+    line.insert(QStringLiteral("progress"), progress);
+    return QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact));
+}
+
+CommandLineResult ApplyCommand(const CommandLineRequest &request, const ParameterSet &set,
+                               const CommandLineProgress &progress)
+{
+    // After the connection's step: one step per parameter, then the read-back.
+    const SetApplyReport report = ApplyParameterSet(set, Form1, [&progress](const SetApplyStep &step) {
+        if (progress)
+            progress(ProgressLine(step.parameter ? SetParameterTitle(*step.parameter) : QStringLiteral("Reading back"),
+                                  step.step + 1, step.count + 1));
+    });
     if (report.refused)
         return Failure(request, ExitUsage, QStringLiteral("Refused, nothing written: %1").arg(report.refusal));
     return SetTableResult(request, report, QStringLiteral("applied"),
@@ -254,14 +289,19 @@ CommandLineResult StatusResult(const CommandLineRequest &request, const QString 
     return Finish(exitCode, lines.join(QLatin1Char('\n')));
 }
 
-CommandLineResult RunOnEncoder(const CommandLineRequest &request, const std::optional<ParameterSet> &set)
+CommandLineResult RunOnEncoder(const CommandLineRequest &request, const std::optional<ParameterSet> &set,
+                               const CommandLineProgress &progress)
 {
+    // The same steps a series shows: the connection first, then the set's.
+    if (progress && request.command == QLatin1String("apply"))
+        progress(ProgressLine(QStringLiteral("Connecting to the encoder"), 1,
+                              static_cast<int>(SetParameters(set->family).size()) + 2));
     if (const std::optional<CommandLineResult> failed = Connect(request))
         return *failed;
     if (request.command == QLatin1String("read"))
         return ReadCommand(request);
     if (request.command == QLatin1String("apply"))
-        return ApplyCommand(request, *set);
+        return ApplyCommand(request, *set, progress);
     if (request.command == QLatin1String("verify"))
         return VerifyCommand(request, *set);
     if (request.command == QLatin1String("status")) {
@@ -282,9 +322,19 @@ bool WriteAll(std::FILE *stream, const QString &text)
            std::fflush(stream) == 0;
 }
 
-void BenchWait(bench::Bench *bench, std::uint32_t milliseconds)
+// On the bench's own clock the waits take no real time; following the wall
+// clock (--bench-speed) they last their length over the speed, as a real
+// kit's would at that pace, so programs run side by side overlap their waits.
+void BenchWait(bench::BenchSession *session, std::uint32_t milliseconds)
 {
-    bench->clock().advanceBy(static_cast<bench::Nanos>(milliseconds) * bench::kNanosPerMilli);
+    const bench::Nanos duration = static_cast<bench::Nanos>(milliseconds) * bench::kNanosPerMilli;
+    if (!session->realTime()) {
+        session->bench().clock().advanceBy(duration);
+        return;
+    }
+    const bench::WallClockFollower::Wait wait = session->follower().planWait(duration);
+    std::this_thread::sleep_for(std::chrono::nanoseconds(wait.realDuration));
+    session->follower().finishWait(wait);
 }
 } // namespace
 
@@ -316,7 +366,11 @@ CommandLineParse ParseCommandLine(const QStringList &arguments)
     const QCommandLineOption serial(QStringLiteral("serial"), QString(), QStringLiteral("SERIAL"));
     const QCommandLineOption result(QStringLiteral("result"), QString(), QStringLiteral("RESULT"));
     const QCommandLineOption csv(QStringLiteral("csv"), QString(), QStringLiteral("FILE"));
-    parser.addOptions({cli, bench, kit, json, driver, help, trace, record, from, to, batch, serial, result, csv});
+    const QCommandLineOption benchKits(QStringLiteral("bench-kits"), QString(), QStringLiteral("N"));
+    const QCommandLineOption benchSpeed(QStringLiteral("bench-speed"), QString(), QStringLiteral("F"));
+    const QCommandLineOption progress(QStringLiteral("progress"), QString());
+    parser.addOptions({cli, bench, kit, json, driver, help, trace, record, from, to, batch, serial, result, csv,
+                       benchKits, benchSpeed, progress});
     if (!parser.parse(QStringList{QStringLiteral("encoder-setup")} + arguments)) {
         parse.error = parser.errorText();
         return parse;
@@ -382,6 +436,20 @@ CommandLineParse ParseCommandLine(const QStringList &arguments)
         return parse;
     }
     request.json = parser.isSet(json);
+    for (const QCommandLineOption *option : {&benchKits, &benchSpeed}) {
+        if (parser.isSet(*option) && !request.bench) {
+            parse.error = QStringLiteral("--%1 needs --bench.").arg(option->names().constFirst());
+            return parse;
+        }
+    }
+    if ((parser.isSet(benchKits) && !ReadBenchKits(parser.value(benchKits), &request.benchKits.kits, &parse.error)) ||
+        (parser.isSet(benchSpeed) && !ReadBenchSpeed(parser.value(benchSpeed), &request.benchKits.speed, &parse.error)))
+        return parse;
+    request.progress = parser.isSet(progress);
+    if (request.progress && request.command != QLatin1String("apply")) {
+        parse.error = QStringLiteral("--progress is for the apply command only.");
+        return parse;
+    }
     request.traceFile = parser.value(trace);
     request.recordFile = parser.value(record);
     // An empty name is no file: taken silently, the run would leave no trace.
@@ -406,7 +474,9 @@ CommandLineParse ParseCommandLine(const QStringList &arguments)
 QString CommandLineHelp()
 {
     return QStringLiteral(
-        "Usage: encoder-setup --cli COMMAND [FILE] [--bench] [--kit SERIAL] [--json] [--driver NAME] "
+        "Usage: encoder-setup --cli COMMAND [FILE] [--bench] [--bench-kits N] [--bench-speed F] [--kit SERIAL] "
+        "[--json] "
+        "[--progress] [--driver NAME] "
         "[--record FILE] [--trace FILE] [--from TIME] [--to TIME] [--batch BATCH] [--serial SERIAL] [--result RESULT] "
         "[--csv FILE]\n"
         "Sets up the encoder without a window or a display, through the window's own handlers.\n"
@@ -425,8 +495,14 @@ QString CommandLineHelp()
         "\n"
         "Options:\n"
         "  --bench          run on the virtual bench (an emulated kit and encoder as delivered)\n"
-        "  --kit SERIAL     use the kit with this serial number when several are plugged in\n"
+        "  --bench-kits N   with --bench: N kits (1 to 4), BENCH0001B onwards, each with an encoder of its own\n"
+        "  --bench-speed F  with --bench: the bench follows the wall clock F times as fast (1: the waits last as\n"
+        "                   on a real kit); without it they take no time\n"
+        "  --kit SERIAL     use the kit with this serial number when several are plugged in (no other is opened)\n"
         "  --json           machine-readable output (JSON) instead of short lines\n"
+        "  --progress       apply: one JSON line per step as it begins, {\"progress\":{\"step\":...,\"number\":...,\n"
+        "                   \"count\":...}}, before the result (for a program that runs this one; records waiting\n"
+        "                   for the server are left to that program)\n"
         "  --driver NAME    driver for a real kit: libftdi, d2xx or auto (the default)\n"
         "  --record FILE    record the driver traffic into FILE (for support; --replay reads it)\n"
         "  --trace FILE     with --bench: write the kit's pin trace as a VCD file\n"
@@ -447,7 +523,7 @@ QString CommandLineHelp()
         "  4  no encoder answering\n");
 }
 
-CommandLineResult RunCommand(const CommandLineRequest &request)
+CommandLineResult RunCommand(const CommandLineRequest &request, const CommandLineProgress &progress)
 {
     if (request.command == QLatin1String("kits"))
         return ListKits(request);
@@ -470,8 +546,10 @@ CommandLineResult RunCommand(const CommandLineRequest &request)
             return Failure(request, ExitUsage, QStringLiteral("Refused \"%1\": %2").arg(request.file, parsed.error));
         set = parsed.set;
     }
+    // Another program may be using the other kits (several kits set up at once).
+    ChosenKitSerial = request.kit.toStdString();
     CreateForm1();
-    CommandLineResult result = RunOnEncoder(request, set);
+    CommandLineResult result = RunOnEncoder(request, set, progress);
     DestroyForm1();
     return result;
 }
@@ -501,9 +579,12 @@ int RunCommandLineProgram(int argc, char **argv)
     if (request.bench) {
         session = std::make_unique<bench::BenchSession>(ToolVariant ? bench::EncoderFamily::Register
                                                                     : bench::EncoderFamily::Line);
-        session->setRealTime(false);
+        PutKitsOnBench(*session, request.benchKits.kits);
+        session->setRealTime(request.benchKits.speed > 0.0);
+        if (request.benchKits.speed > 0.0)
+            session->follower().setSpeed(request.benchKits.speed);
         InstallBenchDriver(session->bench());
-        InstallSleepHandler([bench = &session->bench()](std::uint32_t ms) { BenchWait(bench, ms); });
+        InstallSleepHandler([bench = session.get()](std::uint32_t ms) { BenchWait(bench, ms); });
     } else {
         const std::string note = InstallKitDriver(request.driver);
         if (!note.empty())
@@ -530,9 +611,12 @@ int RunCommandLineProgram(int argc, char **argv)
         return ExitUsage;
     }
 
-    // Records waiting for the plant's server go meanwhile, on their own thread.
-    StartProgramRecordDelivery();
-    const CommandLineResult result = RunCommand(request);
+    // Records waiting for the plant's server go meanwhile, on their own thread;
+    // a program that runs this one with --progress sends its own.
+    if (!request.progress)
+        StartProgramRecordDelivery();
+    const CommandLineProgress progress = [](const QString &line) { WriteAll(stdout, line + QLatin1Char('\n')); };
+    const CommandLineResult result = RunCommand(request, request.progress ? progress : CommandLineProgress());
     StopProgramRecords();
 
     bool supportFilesWhole = true;

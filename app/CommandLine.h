@@ -1,11 +1,13 @@
 #pragma once
 // The command line for automation: `encoder-setup --cli COMMAND`, the same
 // program and handlers as the window, which is created but never shown.
+#include "app/BenchKits.h"
 #include "kit/DriverChoice.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // Exit codes a script can rely on.
@@ -21,8 +23,10 @@ struct CommandLineRequest {
     QString command;         // kits, read, apply, status, clear-errors, doctor, records
     QString file;            // apply: the set file
     bool bench = false;      // --bench
+    BenchKitOptions benchKits; // --bench-kits N, --bench-speed F
     QString kit;             // --kit SERIAL
     bool json = false;       // --json
+    bool progress = false;   // --progress: apply's steps as lines while it runs (for a program that runs this one)
     DriverChoice driver = DriverChoice::Auto;
     QString traceFile;       // --trace FILE: the kit's pin trace (bench only)
     QString recordFile;      // --record FILE: the driver traffic
@@ -53,9 +57,14 @@ struct CommandLineResult {
     QString err;             // for standard error
 };
 
+// One line of --progress: {"progress":{"step":"Resolution","number":2,"count":7}}.
+using CommandLineProgress = std::function<void(const QString &line)>;
+
 // Runs a command on the driver in place (the bench's or a real kit's), with
-// an application object existing; creates and destroys the window.
-CommandLineResult RunCommand(const CommandLineRequest &request);
+// an application object existing; creates and destroys the window. With a
+// kit named (--kit), that kit alone is opened: other kits may be another
+// program's. `progress` gets apply's steps as they begin.
+CommandLineResult RunCommand(const CommandLineRequest &request, const CommandLineProgress &progress = {});
 
 // The whole program run for `--cli`: offscreen platform, application
 // object, options, driver, command, output. Returns the exit code.

@@ -1,5 +1,6 @@
 #include "app/FloorActions.h"
 
+#include "app/GangActions.h"
 #include "series/SeriesWindow.h"
 #include "window/Form1.h"
 #include "window/Language.h"
@@ -11,6 +12,7 @@
 namespace {
 QPointer<QAction> seriesAction;
 QPointer<QAction> recordsAction;
+QPointer<QAction> gangAction;
 
 QAction *AddFloorAction(TForm1 *form, const char *name, const QKeySequence &keys, void (*open)())
 {
@@ -29,6 +31,8 @@ void InstallFloorActions(TForm1 *form)
     seriesAction = AddFloorAction(form, "ShowSeries", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), ShowSeriesWindow);
     recordsAction =
         AddFloorAction(form, "ShowRecords", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), ShowRecordsWindow);
+    gangAction =
+        AddFloorAction(form, "ShowGang", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G), OpenGangWindowForListedKits);
     form->setContextMenuPolicy(Qt::ActionsContextMenu);
     RetranslateFloorActions();
 }
@@ -41,4 +45,6 @@ void RetranslateFloorActions()
     if (recordsAction != nullptr)
         recordsAction->setText(italian ? QStringLiteral("Registro di produzione…")
                                        : QStringLiteral("Production records…"));
+    if (gangAction != nullptr)
+        gangAction->setText(italian ? QStringLiteral("Più kit insieme…") : QStringLiteral("Several kits at once…"));
 }

@@ -6,6 +6,7 @@
 #include "app/KitCheckViewer.h"
 #include "app/KitChooser.h"
 #include "app/LogViewer.h"
+#include "series/GangWindow.h"
 #include "series/SeriesWindow.h"
 #include "window/StatusLine.h"
 
@@ -28,6 +29,7 @@ void RetranslateWindows()
     RetranslateKitCheckViewer();
     RetranslateAboutAction();
     RetranslateSeriesWindow();
+    RetranslateGangWindow();
     RetranslateFloorActions();
     RetranslateKitChooser();
 }

@@ -11,6 +11,7 @@
 #include "app/SupportOptions.h"
 #include "app/WindowFirst.h"
 #include "records/ProgramRecords.h"
+#include "series/GangWindow.h"
 #include "series/SeriesWindow.h"
 
 #include <QApplication>
@@ -34,6 +35,13 @@ struct Options {
     QCommandLineOption trace{QStringLiteral("trace"),
                              QStringLiteral("With --bench or --replay: write the kit's pin trace as a VCD file."),
                              QStringLiteral("FILE")};
+    QCommandLineOption benchKits{QStringLiteral("bench-kits"),
+                                 QStringLiteral("With --bench: N kits (1 to 4), each with an encoder of its own."),
+                                 QStringLiteral("N")};
+    QCommandLineOption benchSpeed{QStringLiteral("bench-speed"),
+                                  QStringLiteral("With --bench: the bench follows the wall clock F times as fast "
+                                                 "(1, real time, is the default)."),
+                                  QStringLiteral("F")};
     QCommandLineOption help = QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                                  QStringLiteral("Displays help on commandline options."));
     QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Displays version information.")};
@@ -51,6 +59,8 @@ void BuildParser(QCommandLineParser &parser, const Options &options)
     parser.addOption(options.version);
     parser.addOption(options.bench);
     parser.addOption(options.trace);
+    parser.addOption(options.benchKits);
+    parser.addOption(options.benchSpeed);
     parser.addOption(options.language);
     // Handled before the window's options are parsed; listed here for --help.
     parser.addOption(
@@ -136,6 +146,7 @@ int RunWindow(int argc, char **argv, const ToolOptions &options, const SupportOp
         if (support.recordsWindow)
             ShowRecordsWindow();
         application.exec();
+        CloseGangWindow();
         CloseSeriesWindow();
         StopProgramRecords();
         DestroyForm1();
@@ -184,8 +195,16 @@ int main(int argc, char **argv)
     // An empty name would quietly mean "no trace".
     if (parser.isSet(known.trace) && options.traceFile.isEmpty())
         return Refuse(QStringLiteral("--trace needs a file name."));
-    SupportOptions support;
     QString error;
+    for (const QCommandLineOption *option : {&known.benchKits, &known.benchSpeed})
+        if (parser.isSet(*option) && !options.bench)
+            return Refuse(QStringLiteral("--%1 needs --bench.").arg(option->names().constFirst()));
+    if ((parser.isSet(known.benchKits) &&
+         !ReadBenchKits(parser.value(known.benchKits), &options.benchKits.kits, &error)) ||
+        (parser.isSet(known.benchSpeed) &&
+         !ReadBenchSpeed(parser.value(known.benchSpeed), &options.benchKits.speed, &error)))
+        return Refuse(error);
+    SupportOptions support;
     // The trace check comes before the writability probe, which empties the file.
     if (!ReadSupportOptions(parser, options.bench, &support, &error) ||
         !CheckTraceFile(options.traceFile, support, &error))

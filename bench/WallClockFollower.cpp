@@ -22,10 +22,17 @@ void WallClockFollower::restart()
     wallStart_ = wall_();
 }
 
+void WallClockFollower::setSpeed(double timesRealTime)
+{
+    speed_ = timesRealTime > 0.0 ? timesRealTime : 1.0;
+    restart();
+}
+
 Nanos WallClockFollower::wallNow() const
 {
     const Nanos wall = wall_();
-    return offset_ + (wall > wallStart_ ? wall - wallStart_ : 0);
+    const Nanos passed = wall > wallStart_ ? wall - wallStart_ : 0;
+    return offset_ + (speed_ == 1.0 ? passed : static_cast<Nanos>(static_cast<double>(passed) * speed_));
 }
 
 void WallClockFollower::catchUp()
@@ -47,7 +54,8 @@ WallClockFollower::Wait WallClockFollower::planWait(Nanos duration)
     Wait wait;
     wait.virtualEnd = clock_.now() + duration;
     const Nanos wall = wallNow();
-    wait.realDuration = wait.virtualEnd > wall ? wait.virtualEnd - wall : 0;
+    const Nanos ahead = wait.virtualEnd > wall ? wait.virtualEnd - wall : 0;
+    wait.realDuration = speed_ == 1.0 ? ahead : static_cast<Nanos>(static_cast<double>(ahead) / speed_);
     return wait;
 }
 

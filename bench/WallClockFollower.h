@@ -24,6 +24,11 @@ public:
 
     // Follows from here: the clock as it stands now is the wall clock now.
     void restart();
+    // Virtual time runs this many times as fast as the wall clock (1 = real
+    // time); follows from here. A run of the encoder's waits then takes a
+    // fraction of their length while keeping their order and overlap.
+    void setSpeed(double timesRealTime);
+    double speed() const { return speed_; }
     // The virtual moment the wall clock has reached.
     Nanos wallNow() const;
     // Lets idle time pass: the virtual clock moves up to the wall clock.
@@ -50,6 +55,7 @@ private:
     // Virtual time minus wall time; grows only when a lead is forgiven.
     Nanos offset_;
     Nanos wallStart_;
+    double speed_ = 1.0;
 };
 
 } // namespace bench

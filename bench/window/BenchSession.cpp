@@ -42,6 +42,7 @@ BenchSession::BenchSession(EncoderFamily family) : follower_(bench_.clock())
 
 BenchSession::~BenchSession()
 {
+    dropOtherEncoders(0);
     detachEncoder();
 }
 
@@ -70,11 +71,52 @@ void BenchSession::setKitCount(std::size_t count)
         count = kMaxKits;
     if (count == 0)
         detachEncoder();
+    dropOtherEncoders(count > 0 ? count - 1 : 0);
     while (bench_.kitCount() > count)
         bench_.removeKit(bench_.kitCount() - 1);
     while (bench_.kitCount() < count)
         addKit();
     attachEncoder();
+    matchOtherEncoders();
+}
+
+void BenchSession::setEncoderOnEveryKit(bool on)
+{
+    everyKit_ = on;
+    matchOtherEncoders();
+}
+
+WireDevice *BenchSession::encoderOnKit(std::size_t index)
+{
+    if (index == 0)
+        return attached_ ? encoderDevice() : nullptr;
+    return index - 1 < otherEncoders_.size() ? otherEncoders_[index - 1].get() : nullptr;
+}
+
+void BenchSession::matchOtherEncoders()
+{
+    const std::size_t wanted =
+        everyKit_ && family_ != EncoderFamily::None && bench_.kitCount() > 1 ? bench_.kitCount() - 1 : 0;
+    dropOtherEncoders(wanted);
+    while (otherEncoders_.size() < wanted) {
+        std::unique_ptr<WireDevice> encoder;
+        if (family_ == EncoderFamily::Line)
+            encoder = std::make_unique<LineEncoder>();
+        else
+            encoder = std::make_unique<RegisterEncoder>();
+        bench_.wires(otherEncoders_.size() + 1).attach(*encoder, bench_.now());
+        otherEncoders_.push_back(std::move(encoder));
+    }
+}
+
+void BenchSession::dropOtherEncoders(std::size_t keep)
+{
+    while (otherEncoders_.size() > keep) {
+        const std::size_t kit = otherEncoders_.size();
+        if (kit < bench_.kitCount())
+            bench_.wires(kit).detach(*otherEncoders_.back());
+        otherEncoders_.pop_back();
+    }
 }
 
 void BenchSession::setKitDescription(const std::string &description)
@@ -129,6 +171,7 @@ void BenchSession::detachEncoder()
 
 void BenchSession::setEncoderFamily(EncoderFamily family)
 {
+    dropOtherEncoders(0);
     detachEncoder();
     line_.reset();
     register_.reset();
@@ -138,6 +181,7 @@ void BenchSession::setEncoderFamily(EncoderFamily family)
     else if (family == EncoderFamily::Register)
         register_ = std::make_unique<RegisterEncoder>(&log_);
     attachEncoder();
+    matchOtherEncoders();
 }
 
 void BenchSession::powerCycleEncoder()

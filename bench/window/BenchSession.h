@@ -13,6 +13,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -54,6 +55,13 @@ public:
     bool kitsPlugged() const { return plugged_; }
     // Every kit leaves the bus `delay` into the tool's next action (virtual time).
     void pullKitsIntoNextAction(Nanos delay);
+    // On: every kit after the first has an encoder of its own on its wires,
+    // of the first one's family, fresh as delivered (several kits set up at
+    // once). They log apart from the first one's, which the window shows.
+    void setEncoderOnEveryKit(bool on);
+    bool encoderOnEveryKit() const { return everyKit_; }
+    // The encoder on this kit's wires (0 is the first one's); nullptr when none.
+    WireDevice *encoderOnKit(std::size_t index);
 
     // --- encoder ---
     // A fresh encoder as delivered replaces the one on the wires.
@@ -96,6 +104,10 @@ private:
     void attachEncoder();
     void detachEncoder();
     void addKit();
+    // The other kits' encoders: as many as the kits after the first while
+    // every kit has one, of the first one's family.
+    void matchOtherEncoders();
+    void dropOtherEncoders(std::size_t keep);
 
     Bench bench_;
     WallClockFollower follower_;
@@ -109,6 +121,8 @@ private:
     std::string tracePath_;
     bool traceFailureReported_ = false;
     std::deque<std::string> recent_;
+    bool everyKit_ = false;
+    std::vector<std::unique_ptr<WireDevice>> otherEncoders_; // [i] on kit i + 1
 };
 
 } // namespace bench

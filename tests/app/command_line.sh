@@ -35,6 +35,8 @@ refused "encoder-setup: cannot write \"$scratch/none/kit.rec\": No such file or 
 refused "encoder-setup: --replay runs without the window: it does not go with --bench." \
   --bench --replay "$scratch/kit.rec"
 refused "encoder-setup: Missing value after '--trace'." --bench --trace
+refused "encoder-setup: --bench-kits needs --bench." --bench-kits 2
+refused "encoder-setup: --bench-speed takes a factor above 0 and up to 1000 (\"fast\" given)." --bench --bench-speed fast
 
 "$tool" --version >"$scratch/out" 2>"$scratch/err"
 code=$?

@@ -89,13 +89,14 @@ TEST_F(FeedbackTest, TheWindowsContextMenuOpensTheLogWhichKeepsLinesTheLogsPageC
     ::testing::internal::GetCapturedStderr();
 
     ASSERT_EQ(form.contextMenuPolicy(), Qt::ActionsContextMenu);
-    // The message log first, then the kit check, the series, the records, the kit chooser and About.
+    // The message log first, then the kit check, the series, the records, several kits, the kit chooser and About.
     QStringList entries;
     for (const QAction *action : form.actions())
         entries << action->text();
     ASSERT_EQ(entries, (QStringList{QStringLiteral("Message log…"), QStringLiteral("Kit check…"),
                                     QStringLiteral("Series set-up…"), QStringLiteral("Production records…"),
-                                    QStringLiteral("Kit"), QStringLiteral("About encoder-setup…")}));
+                                    QStringLiteral("Several kits at once…"), QStringLiteral("Kit"),
+                                    QStringLiteral("About encoder-setup…")}));
     QAction *entry = form.actions().front();
     EXPECT_EQ(entry->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
     entry->trigger();

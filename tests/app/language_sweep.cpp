@@ -8,6 +8,7 @@
 #include "app/LogViewer.h"
 #include "records/RecordStore.h"
 #include "records/RecordsDialog.h"
+#include "series/GangWindow.h"
 #include "series/SeriesWindow.h"
 #include "sets/SetSaveDialog.h"
 #include "sets/SetWindow.h"
@@ -29,6 +30,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTest>
 #include <QTextDocumentFragment>
 
 #include <set>
@@ -196,6 +198,25 @@ TEST_F(LanguageSweepTest, InItalianNoWindowShowsEnglish)
     RecordsDialog records(store);
     records.show();
     expectItalian("records", ShownTexts(&records));
+
+    // Several kits at once: idle, running with a serial refused, and a kit
+    // whose worker could not be started.
+    GangWindow gang(store, {"BENCH0001B", "BENCH0002B"});
+    gang.workerProgram = folder.filePath("no-such-program");
+    gang.retranslate();
+    gang.show();
+    expectItalian("gang", ShownTexts(&gang));
+    ASSERT_TRUE(gang.loadSet(setFile));
+    gang.startButton->click();
+    gang.rows[0].serialEdit->setText("E;1");
+    QTest::keyClick(gang.rows[0].serialEdit, Qt::Key_Return);
+    gang.rows[1].serialEdit->setText("E-2");
+    QTest::keyClick(gang.rows[1].serialEdit, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&gang] { return !gang.anyWorking(); }, 10000));
+    EXPECT_EQ(gang.rows[1].verdictLabel->text(), "FAIL");
+    EXPECT_EQ(gang.rows[1].reasonLabel->text(),
+              "E-2: Il processo di configurazione per il kit BENCH0002B non è stato avviato.");
+    expectItalian("gang running", ShownTexts(&gang));
 
     // The kit check, the message log and the About box.
     ShowKitCheck();

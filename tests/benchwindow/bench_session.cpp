@@ -50,6 +50,33 @@ TEST(BenchSessionTest, KitsComeAndGoAtTheEndAndTheEncoderStaysOnTheFirst)
     EXPECT_EQ(session.kitCount(), BenchSession::kMaxKits);
 }
 
+TEST(BenchSessionTest, WithAnEncoderOnEveryKitEachKitHasItsOwnAsDelivered)
+{
+    BenchSession session;
+    session.setEncoderOnEveryKit(true);
+    session.setKitCount(4);
+    for (std::size_t kit = 0; kit < 4; ++kit)
+        EXPECT_EQ(session.bench().wires(kit).deviceCount(), 1u) << "kit " << kit;
+    auto *second = dynamic_cast<bench::LineEncoder *>(session.encoderOnKit(1));
+    auto *fourth = dynamic_cast<bench::LineEncoder *>(session.encoderOnKit(3));
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(fourth, nullptr);
+    EXPECT_NE(second, session.lineEncoder());
+    // Each holds its own memory: a write to one is not in another.
+    second->pokeWord(0x8046, 0x0800);
+    EXPECT_EQ(fourth->peekWord(0x8046), 0x1000);
+    EXPECT_EQ(session.lineEncoder()->peekWord(0x8046), 0x1000);
+
+    session.setEncoderFamily(EncoderFamily::Register);
+    EXPECT_NE(dynamic_cast<bench::RegisterEncoder *>(session.encoderOnKit(2)), nullptr);
+    session.setKitCount(2);
+    EXPECT_EQ(session.encoderOnKit(2), nullptr);
+    EXPECT_EQ(session.bench().wires(1).deviceCount(), 1u);
+    session.setEncoderOnEveryKit(false);
+    EXPECT_EQ(session.bench().wires(1).deviceCount(), 0u);
+    EXPECT_EQ(session.bench().wires(0).deviceCount(), 1u);
+}
+
 TEST(BenchSessionTest, ANewDescriptionReplacesTheKitsAndKeepsThePlug)
 {
     BenchSession session;

@@ -78,6 +78,20 @@ TEST_F(WallClockFollowerTest, AnOversleptWaitEndsAtTheWallClock)
     EXPECT_EQ(clock.now(), 5115 * Ms);
 }
 
+TEST_F(WallClockFollowerTest, AtEightTimesRealTimeAWaitTakesAnEighthAndIdleTimeRunsEightTimesAsFast)
+{
+    follower.setSpeed(8.0);
+    const auto wait = follower.planWait(800 * Ms);
+    EXPECT_EQ(wait.realDuration, 100 * Ms);
+    EXPECT_EQ(wait.virtualEnd, 5800 * Ms);
+    wall += wait.realDuration;
+    follower.finishWait(wait);
+    EXPECT_EQ(clock.now(), 5800 * Ms);
+    wall += 10 * Ms;
+    follower.catchUp();
+    EXPECT_EQ(clock.now(), 5880 * Ms);
+}
+
 TEST_F(WallClockFollowerTest, TheClockNeverRunsBackwards)
 {
     clock.advanceBy(500 * Ms);

@@ -2,6 +2,7 @@
 // and what a script reads, with kits, encoders and faults set up on the bench.
 #include "app/CommandLine.h"
 #include "sets/ParameterSet.h"
+#include "tests/support/QStringPrinting.h"
 #include "tests/support/ToolFixture.h"
 
 #include <gtest/gtest.h>
@@ -314,14 +315,41 @@ TEST_F(CommandLineTest, ErrorsThatComeBackAfterClearingEndWithOne)
     EXPECT_EQ(result.out, "After clearing: Warning\nEE_2 - id\n");
 }
 
-TEST_F(CommandLineTest, KitPicksTheKitWithThatSerial)
+TEST_F(CommandLineTest, KitPicksTheKitWithThatSerialAndOpensNoOther)
 {
     addKit(bench::kDefaultKitDescription, "BENCH0002B");
     attachLineEncoder(1);
+    clearDriverCalls();
     EXPECT_EQ(run({"--cli", "status", "--kit", "BENCH0002B"}).exitCode, ExitDone);
+    // The other kit may be another program's (several kits set up at once).
+    for (const std::string &call : driverCalls())
+        EXPECT_EQ(call.find("OpenEx(\"BENCH0001B\""), std::string::npos) << call;
+    EXPECT_FALSE(bench.kit(0).opened());
     const CommandLineResult unknown = run({"--cli", "status", "--kit", "NOSUCHKIT"});
     EXPECT_EQ(unknown.exitCode, ExitNoKit);
-    EXPECT_EQ(unknown.err, "No open kit has the serial \"NOSUCHKIT\"; open kits: BENCH0001B, BENCH0002B.\n");
+    EXPECT_EQ(unknown.err, "No kit has the serial \"NOSUCHKIT\"; kits: BENCH0001B, BENCH0002B.\n");
+}
+
+TEST_F(CommandLineTest, ProgressSaysEachStepAsItBeginsThenTheTable)
+{
+    attachLineEncoder();
+    QStringList lines;
+    const CommandLineParse parse = ParseCommandLine({"--cli", "apply", writeFile(SerialiseParameterSet(LineSet())),
+                                                     "--json", "--progress"});
+    ASSERT_TRUE(parse.request) << parse.error.toStdString();
+    const CommandLineResult result = RunCommand(*parse.request, [&lines](const QString &line) { lines << line; });
+    EXPECT_EQ(result.exitCode, ExitDone) << result.err.toStdString();
+    EXPECT_TRUE(Json(result.out).value("applied").toBool());
+    QStringList steps;
+    for (const QString &line : lines) {
+        const QJsonObject progress = Json(line).value("progress").toObject();
+        steps << QStringLiteral("%1/%2 %3")
+                     .arg(progress.value("number").toInt())
+                     .arg(progress.value("count").toInt())
+                     .arg(progress.value("step").toString());
+    }
+    EXPECT_EQ(steps, QStringList({"1/7 Connecting to the encoder", "2/7 Resolution", "3/7 Index length",
+                                  "4/7 Count direction", "5/7 Max speed", "6/7 Index position", "7/7 Reading back"}));
 }
 
 // --- option mistakes --------------------------------------------------------
@@ -358,6 +386,12 @@ INSTANTIATE_TEST_SUITE_P(
         MistakeCase{"kit without serial", {"--cli", "read", "--kit"}, "Missing value after '--kit'."},
         MistakeCase{"a file for doctor", {"--cli", "doctor", "kit.txt"}, "doctor takes no FILE (\"kit.txt\" given)."},
         MistakeCase{"unknown driver", {"--cli", "read", "--driver", "ftd"},
-                    "Unknown driver \"ftd\": use libftdi, d2xx or auto."}));
+                    "Unknown driver \"ftd\": use libftdi, d2xx or auto."},
+        MistakeCase{"bench kits without the bench", {"--cli", "kits", "--bench-kits", "2"}, "--bench-kits needs --bench."},
+        MistakeCase{"five bench kits", {"--cli", "kits", "--bench", "--bench-kits", "5"},
+                    "--bench-kits takes 1 to 4 (\"5\" given)."},
+        MistakeCase{"a bench speed of nought", {"--cli", "kits", "--bench", "--bench-speed", "0"},
+                    "--bench-speed takes a factor above 0 and up to 1000 (\"0\" given)."},
+        MistakeCase{"progress for read", {"--cli", "read", "--progress"}, "--progress is for the apply command only."}));
 
 } // namespace

@@ -1,0 +1,13 @@
+#pragma once
+// Several kits at once, from the main window: the gang window with a row for
+// each listed kit, its workers being this program's own command line (on the
+// bench, on benches of their own with the same options). While a gang runs
+// the main window lets go of its kits, for a kit opens in one program at a
+// time, and takes them back once the gang has stopped.
+class TForm1;
+
+void OpenGangWindowForListedKits();
+// Around a gang's run: the main window closes its kits (not "lost": the
+// return watch leaves them alone), then connects again as Connect does.
+void LetMainWindowGoOfKits();
+void TakeMainWindowKitsBack();
