@@ -11,7 +11,7 @@ class QWidget;
 struct TextDialog {
     QDialog *dialog = nullptr;
     QPlainTextEdit *text = nullptr;
-    QHBoxLayout *buttons = nullptr;  // the row below the text, right-aligned
+    QHBoxLayout *buttons = nullptr; // the row below the text, right-aligned
 };
 
 // `name` prefixes the children's object names: NameText, NameClose.
