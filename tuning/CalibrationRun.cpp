@@ -33,7 +33,7 @@ bool ReadFailureReported = false;
 // Why values were not read, from the tick's first failed driver step;
 // nothing when the reads failed without one (no reply, or one that did not
 // decode).
-QString FailureReason(const HeldDriverReports &held)
+QString CalibrationFailureReason(const HeldDriverReports &held)
 {
     if (held.reports().isEmpty())
         return {};
@@ -44,7 +44,8 @@ QString FailureReason(const HeldDriverReports &held)
 }
 
 // Once in a spell of ticks with failed reads: which values were not read and why.
-void ReportFailedReads(const bool (&answered)[CalibrationTrackCount], int tried, const HeldDriverReports &held)
+void ReportFailedCalibrationReads(const bool (&answered)[CalibrationTrackCount], int tried,
+                                  const HeldDriverReports &held)
 {
     const bool allRead = tried == CalibrationTrackCount &&
                          std::all_of(std::begin(answered), std::end(answered), [](bool read) { return read; });
@@ -60,7 +61,7 @@ void ReportFailedReads(const bool (&answered)[CalibrationTrackCount], int tried,
         if (!answered[track])
             names << QString::fromLatin1(CalibrationSources[track].name);
     AppendToMessageLog(QStringLiteral("Valori di taratura non letti: ") + names.join(QStringLiteral(", ")) +
-                       FailureReason(held));
+                       CalibrationFailureReason(held));
 }
 
 void StopDeadRun(TForm1 *form)
@@ -129,7 +130,8 @@ void RecordFinalValues(TForm1 *form)
         allRead = ReadCalibrationValue(track) && allRead;
     if (!allRead) {
         if (!RecordDeferralReported) {
-            AppendToMessageLog(QStringLiteral("Valori di taratura non letti: record in attesa") + FailureReason(held));
+            AppendToMessageLog(QStringLiteral("Valori di taratura non letti: record in attesa") +
+                               CalibrationFailureReason(held));
             RecordDeferralReported = true;
         }
         return;
@@ -208,7 +210,7 @@ void TForm1::Timer2Timer(QObject *)
             answered[tried] = ReadCalibrationValue(tried);
             anyAnswered = anyAnswered || answered[tried];
         }
-        ReportFailedReads(answered, tried, held);
+        ReportFailedCalibrationReads(answered, tried, held);
     }
     DeadTicks = anyAnswered ? 0 : DeadTicks + 1;
     if (DeadTicks >= DeadTickLimit) {

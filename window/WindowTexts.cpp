@@ -96,7 +96,7 @@ std::optional<QString> WholeText(const QString &text, const TextPairs &pairs, bo
     return std::nullopt;
 }
 
-QString TranslationOf(const QString &text, const TextPairs &pairs, bool italian)
+QString TranslationThroughPatterns(const QString &text, const TextPairs &pairs, bool italian)
 {
     if (const std::optional<QString> whole = WholeText(text, pairs, italian))
         return *whole;
@@ -126,7 +126,7 @@ QString TranslatedText(const QString &text, const TextPairs &pairs, bool italian
         return *found;
     if (given.size() >= KeptTranslations)
         given.clear();
-    const QString translation = TranslationOf(text, pairs, italian);
+    const QString translation = TranslationThroughPatterns(text, pairs, italian);
     given.insert(text, translation);
     return translation;
 }
