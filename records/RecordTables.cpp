@@ -223,7 +223,12 @@ std::optional<QList<ProductionRecord>> ReadRecords(QSqlDatabase &database, const
     while (query.next())
         records << RecordFromRow(query);
     query.finish();
-    ParameterReader parameters(database, ParameterBatch);
+    if (records.isEmpty())
+        return records;
+    // As many places as records, up to a batch: the series reads one record
+    // for each encoder, and a statement of two hundred places costs far more
+    // to prepare and bind than the row it finds.
+    ParameterReader parameters(database, static_cast<int>(std::min<qsizetype>(ParameterBatch, records.size())));
     if (!parameters.fill(records, error))
         return std::nullopt;
     return records;

@@ -10,6 +10,9 @@
 #include "link/Handshake.h"
 #include "link/Line.h"
 
+#include <algorithm>
+#include <iterator>
+
 CalibrationTrack CalibrationTracks[CalibrationTrackCount];
 std::int32_t StableTicks = 0;
 bool CalibrationDone = false;
@@ -22,6 +25,44 @@ bool RecordDeferralReported = false;
 // Ticks in a row in which no value was read (5 s at 100 ms a tick).
 constexpr int DeadTickLimit = 50;
 int DeadTicks = 0;
+// The run's failed reads have been said since its last tick that read all
+// seven: an encoder that stopped answering fails every read of every tick,
+// and a line for each would bury the log.
+bool ReadFailureReported = false;
+
+// Why values were not read, from the tick's first failed driver step;
+// nothing when the reads failed without one (no reply, or one that did not
+// decode).
+QString CalibrationFailureReason(const HeldDriverReports &held)
+{
+    if (held.reports().isEmpty())
+        return {};
+    const HeldDriverReports::Report &first = held.reports().front();
+    if (first.status == 0)
+        return QStringLiteral(" (lettura incompleta, ") + first.label + QLatin1Char(')');
+    return QStringLiteral(" (") + first.line + QLatin1Char(')');
+}
+
+// Once in a spell of ticks with failed reads: which values were not read and why.
+void ReportFailedCalibrationReads(const bool (&answered)[CalibrationTrackCount], int tried,
+                                  const HeldDriverReports &held)
+{
+    const bool allRead = tried == CalibrationTrackCount &&
+                         std::all_of(std::begin(answered), std::end(answered), [](bool read) { return read; });
+    if (allRead) {
+        ReadFailureReported = false;
+        return;
+    }
+    if (ReadFailureReported)
+        return;
+    ReadFailureReported = true;
+    QStringList names;
+    for (int track = 0; track < tried; ++track)
+        if (!answered[track])
+            names << QString::fromLatin1(CalibrationSources[track].name);
+    AppendToMessageLog(QStringLiteral("Valori di taratura non letti: ") + names.join(QStringLiteral(", ")) +
+                       CalibrationFailureReason(held));
+}
 
 void StopDeadRun(TForm1 *form)
 {
@@ -84,11 +125,13 @@ void ConcludeRun(TForm1 *form)
 void RecordFinalValues(TForm1 *form)
 {
     bool allRead = true;
+    HeldDriverReports held;
     for (int track = 0; track < CalibrationTrackCount; ++track)
         allRead = ReadCalibrationValue(track) && allRead;
     if (!allRead) {
         if (!RecordDeferralReported) {
-            AppendToMessageLog(QStringLiteral("Valori di taratura non letti: record in attesa"));
+            AppendToMessageLog(QStringLiteral("Valori di taratura non letti: record in attesa") +
+                               CalibrationFailureReason(held));
             RecordDeferralReported = true;
         }
         return;
@@ -132,6 +175,7 @@ void TForm1::Button13Click(QObject *Sender)
     }
     StableTicks = 0;
     DeadTicks = 0;
+    ReadFailureReported = false;
     // Each run asks for its own encoder's serial number.
     Edit5->clear();
     SerialNumber.clear();
@@ -152,15 +196,21 @@ void TForm1::Timer2Timer(QObject *)
         return;
     }
     // After a tick with no answer at all, one read probes whether the encoder
-    // answers again before the other six are tried (they fail alike and each
-    // failure is a log line); a run with no answer for DeadTickLimit ticks stops.
+    // answers again before the other six are tried (they would fail alike); a
+    // run with no answer for DeadTickLimit ticks stops. The failed steps' lines
+    // are held: one line says which values were not read and why.
     bool answered[CalibrationTrackCount] = {};
     bool anyAnswered = false;
-    for (int track = 0; track < CalibrationTrackCount; ++track) {
-        if (track > 0 && DeadTicks > 0 && !anyAnswered)
-            break;
-        answered[track] = ReadCalibrationValue(track);
-        anyAnswered = anyAnswered || answered[track];
+    int tried = 0;
+    {
+        HeldDriverReports held;
+        for (; tried < CalibrationTrackCount; ++tried) {
+            if (tried > 0 && DeadTicks > 0 && !anyAnswered)
+                break;
+            answered[tried] = ReadCalibrationValue(tried);
+            anyAnswered = anyAnswered || answered[tried];
+        }
+        ReportFailedCalibrationReads(answered, tried, held);
     }
     DeadTicks = anyAnswered ? 0 : DeadTicks + 1;
     if (DeadTicks >= DeadTickLimit) {

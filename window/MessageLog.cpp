@@ -45,7 +45,18 @@ DriverFailureWatcher FailureWatcher = nullptr;
 
 namespace {
 std::uint64_t stepsReported = 0;
+HeldDriverReports *holding = nullptr;
 } // namespace
+
+HeldDriverReports::HeldDriverReports() : outer(holding)
+{
+    holding = this;
+}
+
+HeldDriverReports::~HeldDriverReports()
+{
+    holding = outer;
+}
 
 std::uint64_t DriverStepsReported()
 {
@@ -60,9 +71,14 @@ void ReportDriverStatus(std::uint32_t status, const char *label)
     // nowhere to go but the status text.
     if (Form1 == nullptr)
         return;
-    Form1->Memo3->Append(QString::fromLatin1(LastStatusText.c_str()) + QStringLiteral(" using ") +
-                         QString::fromLatin1(label));
-    Form1->Memo3->GoToTextEnd();
+    const QString line =
+        QString::fromLatin1(LastStatusText.c_str()) + QStringLiteral(" using ") + QString::fromLatin1(label);
+    if (holding != nullptr) {
+        holding->held.append({status, QString::fromLatin1(label), line});
+    } else {
+        Form1->Memo3->Append(line);
+        Form1->Memo3->GoToTextEnd();
+    }
     if (status != 0 && FailureWatcher != nullptr)
         FailureWatcher(label);
 }

@@ -20,6 +20,27 @@ void ReportDriverStatus(std::uint32_t status, const char *label);
 // Appends `line` to Memo3 and scrolls it to the end: how every folder below
 // the window reports what a step found. Nothing before the window exists.
 void AppendToMessageLog(const QString &line);
+// While one of these lives, the lines of failed driver steps are kept here
+// instead of going to Memo3 (the count, the status text and the watcher go on
+// as ever): a poll that repeats every tick says once what failed, from these.
+class HeldDriverReports {
+public:
+    struct Report {
+        std::uint32_t status; // 0 for a read that came back short
+        QString label;
+        QString line; // as Memo3 would have shown it
+    };
+    HeldDriverReports();
+    ~HeldDriverReports();
+    HeldDriverReports(const HeldDriverReports &) = delete;
+    HeldDriverReports &operator=(const HeldDriverReports &) = delete;
+    const QList<Report> &reports() const { return held; }
+
+private:
+    friend void ReportDriverStatus(std::uint32_t status, const char *label);
+    QList<Report> held;
+    HeldDriverReports *outer;
+};
 // How many driver steps the log has reported since start (failed or short).
 std::uint64_t DriverStepsReported();
 // Who learns of every failed driver step the log reports (the kit's

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTableWidget>
 
@@ -15,10 +16,28 @@
 
 namespace {
 // A pair's form in one language as a pattern: its literal pieces escaped,
-// each "%n" a captured piece.
+// each "%n" a captured piece. The literal pieces before the first and after
+// the last capture let most texts be turned away without the pattern: a
+// window's every text is tried against every pair each time it shows a state.
 struct TextForm {
     QRegularExpression pattern;
     QList<int> placeholders; // the n of each capture, in order
+    QString head, tail;      // the literal start and end (the whole text when nothing is captured)
+    // Whether the pattern can match at all; the pattern still decides. Its
+    // "$" also matches before a line break that ends the text (one or two
+    // characters), so up to two characters may follow the tail.
+    bool mayMatch(const QString &text) const
+    {
+        if (!text.startsWith(head))
+            return false;
+        if (placeholders.isEmpty())
+            return text.size() - head.size() <= 2;
+        const QStringView whole(text);
+        for (qsizetype after = 0; after <= 2 && after <= whole.size(); ++after)
+            if (whole.chopped(after).endsWith(tail))
+                return true;
+        return false;
+    }
 };
 
 TextForm FormOf(const QString &text)
@@ -28,10 +47,17 @@ TextForm FormOf(const QString &text)
     QString pattern = QStringLiteral("^");
     qsizetype at = 0;
     for (const QRegularExpressionMatch &match : placeholder.globalMatch(text)) {
-        pattern += QRegularExpression::escape(text.mid(at, match.capturedStart() - at)) + QStringLiteral("(.+?)");
+        const QString literal = text.mid(at, match.capturedStart() - at);
+        if (form.placeholders.isEmpty())
+            form.head = literal;
+        pattern += QRegularExpression::escape(literal) + QStringLiteral("(.+?)");
         form.placeholders << match.captured(1).toInt();
         at = match.capturedEnd();
     }
+    if (form.placeholders.isEmpty())
+        form.head = text;
+    else
+        form.tail = text.mid(at);
     pattern += QRegularExpression::escape(text.mid(at)) + QStringLiteral("$");
     form.pattern = QRegularExpression(pattern, QRegularExpression::DotMatchesEverythingOption);
     return form;
@@ -56,6 +82,8 @@ std::optional<QString> WholeText(const QString &text, const TextPairs &pairs, bo
     const QList<std::pair<TextForm, TextForm>> &forms = FormsOf(pairs);
     for (qsizetype i = 0; i < forms.size(); ++i) {
         const TextForm &from = italian ? forms[i].first : forms[i].second;
+        if (!from.mayMatch(text))
+            continue;
         const QRegularExpressionMatch match = from.pattern.match(text);
         if (!match.hasMatch())
             continue;
@@ -67,12 +95,9 @@ std::optional<QString> WholeText(const QString &text, const TextPairs &pairs, bo
     }
     return std::nullopt;
 }
-} // namespace
 
-QString TranslatedText(const QString &text, const TextPairs &pairs, bool italian)
+QString TranslationThroughPatterns(const QString &text, const TextPairs &pairs, bool italian)
 {
-    if (text.isEmpty())
-        return text;
     if (const std::optional<QString> whole = WholeText(text, pairs, italian))
         return *whole;
     // Sentences put together ("No kit connected. Connect the next encoder.").
@@ -84,6 +109,26 @@ QString TranslatedText(const QString &text, const TextPairs &pairs, bool italian
     for (const QString &sentence : sentences)
         translated << WholeText(sentence, pairs, italian).value_or(sentence);
     return translated.join(QLatin1Char(' '));
+}
+} // namespace
+
+QString TranslatedText(const QString &text, const TextPairs &pairs, bool italian)
+{
+    if (text.isEmpty())
+        return text;
+    // A window translates all its texts each time it shows a state, nearly
+    // always the same ones: each table keeps what it gave, a few thousand at
+    // most (serial numbers and counts make new texts as the series goes on).
+    constexpr qsizetype KeptTranslations = 4096;
+    static std::map<std::pair<const TextPairs *, bool>, QHash<QString, QString>> kept;
+    QHash<QString, QString> &given = kept[{&pairs, italian}];
+    if (const auto found = given.constFind(text); found != given.constEnd())
+        return *found;
+    if (given.size() >= KeptTranslations)
+        given.clear();
+    const QString translation = TranslationThroughPatterns(text, pairs, italian);
+    given.insert(text, translation);
+    return translation;
 }
 
 void TranslateWindowTexts(QWidget *window, const TextPairs &pairs)

@@ -129,6 +129,12 @@ struct Positions {
     std::uint32_t reads = 0;
 };
 
+// The build a sweep runs in, as its figures name it.
+inline const char *BuildName()
+{
+    return ToolVariant ? (ServiceMode ? "tool_service build" : "tool build") : (ServiceMode ? "service build" : "delivered build");
+}
+
 inline bool EveryPositionAsked() { return std::getenv("ENCODER_FAULT_SWEEP_EVERY_POSITION") != nullptr; }
 
 class FaultSweepBench : public BenchFixture {

@@ -336,8 +336,8 @@ protected:
                 }
             }
         }
-        std::printf("fault sweep%s, %s family%s: %d cases tried, %d held\n", everyPosition ? " at every position" : "",
-                    family == Family::Line ? "line" : "register", PaceName(pace), tried, held);
+        std::printf("fault sweep%s, %s, %s family%s: %d cases tried, %d held\n", everyPosition ? " at every position" : "",
+                    BuildName(), family == Family::Line ? "line" : "register", PaceName(pace), tried, held);
     }
 };
 

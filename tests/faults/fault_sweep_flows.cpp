@@ -374,8 +374,8 @@ protected:
                                   << " transaction:" << broken;
             }
         }
-        std::printf("fault sweep%s, %s, %s family (%zu transactions, %u reads): %d cases tried, %d held\n",
-                    everyPosition ? " at every position" : "", FlowName(flow),
+        std::printf("fault sweep%s, %s, %s, %s family (%zu transactions, %u reads): %d cases tried, %d held\n",
+                    everyPosition ? " at every position" : "", BuildName(), FlowName(flow),
                     family == Family::Line ? "line" : "register", dry.transactionWrites.size(), dry.reads, tried, held);
     }
 

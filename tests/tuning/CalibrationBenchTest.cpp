@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -244,29 +245,81 @@ TEST_F(CalibrationRun, ASilentEncoderNeverConcludesOnThePreviousRunsValues)
     EXPECT_EQ(logContents().toStdString(), firstRecord);
 }
 
-// Reads that time out at the driver: each failed read is a log line, so after
-// a tick with no answer one read probes the encoder, and the run stops after
-// 5 s with one line that says so, the control line high again.
-TEST_F(CalibrationRun, DeadReadsStopTheRunAfterFiveSecondsWithOneLine)
+// An encoder that stops answering during a run: after a tick with no answer
+// one read probes it, and the run stops after 5 s with the control line high
+// again. The log says once which values were not read and why, then the stop;
+// the failed steps of every tick are not a line each.
+struct DeadCalibrationCase {
+    const char *name;
+    std::function<void(bench::Bench &, bench::LineEncoder &)> strike;
+    const char *firstLine;
+};
+
+void PrintTo(const DeadCalibrationCase &c, std::ostream *out) { *out << c.name; }
+
+const DeadCalibrationCase DeadCalibrationCases[] = {
+    {"ReadsTimeOut", [](bench::Bench &b, bench::LineEncoder &) { b.faults().timeOutReads(1000000); },
+     "Valori di taratura non letti: DGAIN, DOFFS, DOFFC, DPH, AGAIN, AOFFS, AOFFC (lettura incompleta, SPI_ReadBytes)"},
+    {"ReadsFailAtTheDriver",
+     [](bench::Bench &b, bench::LineEncoder &) {
+         b.faults().failNext(bench::DriverOp::Read, bench::usb::IoError, 1000000);
+     },
+     "Valori di taratura non letti: DGAIN, DOFFS, DOFFC, DPH, AGAIN, AOFFS, AOFFC (Error: I/O error using "
+     "SPI_ReadBytes)"},
+    {"NoReply", [](bench::Bench &, bench::LineEncoder &e) { e.setReplyFault(bench::ReplyFault::Missing); },
+     "Valori di taratura non letti: DGAIN, DOFFS, DOFFC, DPH, AGAIN, AOFFS, AOFFC"},
+};
+
+class DeadCalibration : public CalibrationRun, public ::testing::WithParamInterface<DeadCalibrationCase> {};
+
+TEST_P(DeadCalibration, StopsAfterFiveSecondsSayingOnceWhatFailed)
 {
-    allowBusMessFromInjectedFault("reads time out: the purge after each cuts the sampling stream");
+    allowBusMessFromInjectedFault("reads fail: the purge after each cuts the sampling stream");
     TForm1 &form = startSettled();
     form.Button13Click(form.Button13);
     tickCalibration(10);
     form.Memo3->Clear();
-    bench.faults().timeOutReads(1000000);
+    GetParam().strike(bench, *lineEncoder);
 
-    tickCalibration(50);
+    tickCalibration(49);
+    EXPECT_TRUE(form.Timer2->Enabled()) << "4.9 s without an answer is not yet a dead run";
+    EXPECT_THAT(memo3Text(), ElementsAre(GetParam().firstLine));
+    tickCalibration();
     EXPECT_FALSE(form.Timer2->Enabled());
     EXPECT_TRUE(controlLineHigh());
     EXPECT_EQ(form.Button13->text(), "Start taratura");
-    std::vector<std::string> lines = memo3Text();
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "Taratura interrotta: nessun valore letto per 5 s");
-    EXPECT_LE(lines.size(), 7u + 49u + 1u);
+    EXPECT_THAT(memo3Text(), ElementsAre(GetParam().firstLine, "Taratura interrotta: nessun valore letto per 5 s"));
 
     tickCalibration(20);  // the timer has stopped: nothing more
-    EXPECT_EQ(memo3Text().size(), lines.size());
+    EXPECT_EQ(memo3Text().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DeadCalibration, ::testing::ValuesIn(DeadCalibrationCases),
+                         [](const ::testing::TestParamInfo<DeadCalibrationCase> &info) { return info.param.name; });
+
+// An encoder that comes back and goes again is said again, once per spell.
+TEST_F(CalibrationRun, ReadsThatFailAgainAfterAnsweringAreSaidAgain)
+{
+    allowBusMessFromInjectedFault("reads fail at the driver");
+    TForm1 &form = startSettled();
+    form.Button13Click(form.Button13);
+    tickCalibration(10);
+    form.Memo3->Clear();
+    const std::string failed =
+        "Valori di taratura non letti: DGAIN, DOFFS, DOFFC, DPH, AGAIN, AOFFS, AOFFC (Error: I/O error using "
+        "SPI_ReadBytes)";
+
+    bench.faults().failNext(bench::DriverOp::Read, bench::usb::IoError, 1000000);
+    tickCalibration(5);
+    bench.faults().clear();
+    tickCalibration(2);  // the probe answers, then a tick reads all seven
+    EXPECT_THAT(memo3Text(), ElementsAre(failed));
+    // One value lost once: named alone.
+    bench.faults().failNext(bench::DriverOp::Read, bench::usb::IoError, 1, 3);
+    tickCalibration(3);
+    EXPECT_THAT(memo3Text(),
+                ElementsAre(failed, "Valori di taratura non letti: DPH (Error: I/O error using SPI_ReadBytes)"));
+    EXPECT_TRUE(form.Timer2->Enabled());
 }
 
 TEST_F(CalibrationRun, EachRunAsksForTheSerialNumberWithAnEmptyField)
@@ -313,6 +366,30 @@ TEST_F(CalibrationRun, WhileWaitingForTheSerialTheTicksLeaveTheBusAloneThenTheRe
     tickCalibration();
     EXPECT_EQ(logContents().toStdString(), RecordFor("112345678"));
     EXPECT_EQ(decoded().size(), 7u);
+    EXPECT_FALSE(form.Timer2->Enabled());
+}
+
+// Reads that fail at the driver while the record waits: every tick tries the
+// seven again, the log says once that the record waits and why.
+TEST_F(CalibrationRun, ARecordWaitingForValuesThatFailAtTheDriverIsSaidOnce)
+{
+    allowBusMessFromInjectedFault("reads fail at the driver");
+    TForm1 &form = startSettled();
+    createLogFile("");
+    form.Button13Click(form.Button13);
+    ASSERT_EQ(tickCalibrationUntilConcluded(), 35);
+    form.Memo3->Clear();
+    form.Edit5->setText("12345678");
+    form.Button17Click(form.Button17);
+    bench.faults().failNext(bench::DriverOp::Read, bench::usb::IoError, 1000000);
+    tickCalibration(4);
+    EXPECT_EQ(logContents(), "");
+    EXPECT_THAT(memo3Text(), ElementsAre("Valori di taratura non letti: record in attesa (Error: I/O error using "
+                                         "SPI_ReadBytes)"));
+
+    bench.faults().clear();
+    tickCalibration();
+    EXPECT_EQ(logContents().toStdString(), RecordFor("112345678"));
     EXPECT_FALSE(form.Timer2->Enabled());
 }
 
