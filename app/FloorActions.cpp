@@ -2,6 +2,7 @@
 
 #include "app/GangActions.h"
 #include "series/SeriesWindow.h"
+#include "window/BuildSettings.h"
 #include "window/Form1.h"
 #include "window/Language.h"
 
@@ -31,8 +32,11 @@ void InstallFloorActions(TForm1 *form)
     seriesAction = AddFloorAction(form, "ShowSeries", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), ShowSeriesWindow);
     recordsAction =
         AddFloorAction(form, "ShowRecords", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), ShowRecordsWindow);
-    gangAction =
-        AddFloorAction(form, "ShowGang", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G), OpenGangWindowForListedKits);
+    // The service build's series also configures and calibrates each encoder, which a gang's worker does not:
+    // a gang there would record a PASS for an encoder never calibrated.
+    if (!ServiceMode)
+        gangAction = AddFloorAction(form, "ShowGang", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G),
+                                    OpenGangWindowForListedKits);
     form->setContextMenuPolicy(Qt::ActionsContextMenu);
     RetranslateFloorActions();
 }

@@ -3,6 +3,8 @@
 #include "tests/support/ToolFixture.h"
 #include "tuning/Tuning.h"
 
+#include <QAction>
+
 class ServiceStartupTest : public ToolFixture {};
 
 TEST_F(ServiceStartupTest, ShowsTheServiceEntryAndPlacesThePromptPanels)
@@ -22,4 +24,15 @@ TEST_F(ServiceStartupTest, ShowsTheServiceEntryAndPlacesThePromptPanels)
     EXPECT_FALSE(SerialEntered);
     EXPECT_FALSE(CalibrationDone);
     EXPECT_FALSE(IsShown(form.Panel3));
+}
+
+TEST_F(ServiceStartupTest, OffersTheSeriesButNoGangWhoseWorkersWouldNotCalibrate)
+{
+    TForm1 &form = startTool();
+
+    QStringList entries;
+    for (const QAction *action : form.actions())
+        entries << action->objectName();
+    EXPECT_TRUE(entries.contains(QStringLiteral("ShowSeries")));
+    EXPECT_FALSE(entries.contains(QStringLiteral("ShowGang")));
 }
