@@ -323,8 +323,10 @@ void SeriesWindow::showState()
     }
     const SeriesCounters counters = run.counters();
     countersLabel->setText(QStringLiteral("Done %1   Passed %2   Failed %3").arg(counters.done).arg(counters.passed).arg(counters.failed));
-    showProgress();
     TranslateWindowTexts(this, SeriesWindowTexts());
+    // After the pass: the bar repaints the window at once when it moves, so
+    // every text must be in the chosen language by then.
+    showProgress();
     // The set-up blocks the window: what it shows now must reach the screen first.
     PaintNow();
 }
@@ -343,12 +345,19 @@ void SeriesWindow::showProgress()
     if (!settingUp)
         return;
     const SeriesProgress &progress = run.progress();
+    const auto chosen = [](const QString &text) {
+        return TranslatedText(text, SeriesWindowTexts(), ItalianSelected());
+    };
+    // No total until the encoder's read shows what must be written.
     progressLabel->setText(
-        QStringLiteral("Step %1 of %2: %3").arg(progress.number).arg(progress.count).arg(progress.step));
+        chosen(progress.count > 0
+                   ? QStringLiteral("Step %1 of %2: %3").arg(progress.number).arg(progress.count).arg(progress.step)
+                   : QStringLiteral("Step %1: %2").arg(progress.number).arg(progress.step)));
+    elapsedLabel->setText(chosen(QStringLiteral("Elapsed: %1 s")
+                                     .arg(QString::number(static_cast<double>(progress.elapsedMs) / 1000.0, 'f', 1))));
+    // A bar without a length says work without promising one.
     progressBar->setRange(0, progress.count);
-    progressBar->setValue(progress.number);
-    elapsedLabel->setText(
-        QStringLiteral("Elapsed: %1 s").arg(QString::number(static_cast<double>(progress.elapsedMs) / 1000.0, 'f', 1)));
+    progressBar->setValue(progress.count > 0 ? progress.number : 0);
 }
 
 void SeriesWindow::writeCertificate()
