@@ -1,6 +1,7 @@
 #include "series/SeriesWindow.h"
 
 #include "window/BuildSettings.h"
+#include "records/OutboxCourier.h"
 #include "records/ProgramRecords.h"
 #include "records/RecordReports.h"
 #include "records/RecordStore.h"
@@ -152,6 +153,14 @@ SeriesWindow::SeriesWindow(RecordStore &store, QWidget *parent) : QWidget(parent
     // Sending to the server is the courier's, on its own thread: the poll
     // never waits for the server or for the records file.
     connect(pollTimer, &QTimer::timeout, this, [this] { run.poll(); });
+    // The words on the records waiting for the server follow the courier's
+    // count; they show only after a verdict, and in no other state may a
+    // refresh touch the window (it would clear a serial being typed).
+    if (OutboxCourier *courier = store.deliveringCourier())
+        connect(courier, &OutboxCourier::waitingChanged, this, [this] {
+            if (run.state() == SeriesState::WaitingForSwap)
+                showState();
+        });
     storeRetryTimer = new QTimer(this);
     storeRetryTimer->setInterval(StoreRetryMilliseconds);
     connect(storeRetryTimer, &QTimer::timeout, this, &SeriesWindow::openStore);
