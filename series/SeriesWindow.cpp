@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProgressBar>
 #include <QScreen>
 #include <QPushButton>
@@ -362,8 +363,10 @@ void SeriesWindow::showProgress()
         chosen(progress.count > 0
                    ? QStringLiteral("Step %1 of %2: %3").arg(progress.number).arg(progress.count).arg(progress.step)
                    : QStringLiteral("Step %1: %2").arg(progress.number).arg(progress.step)));
+    // Seconds with the language's decimal mark ("6.9 s", "6,9 s").
+    const QLocale numbers(ItalianSelected() ? QLocale::Italian : QLocale::English);
     elapsedLabel->setText(chosen(QStringLiteral("Elapsed: %1 s")
-                                     .arg(QString::number(static_cast<double>(progress.elapsedMs) / 1000.0, 'f', 1))));
+                                     .arg(numbers.toString(static_cast<double>(progress.elapsedMs) / 1000.0, 'f', 1))));
     // A bar without a length says work without promising one.
     progressBar->setRange(0, progress.count);
     progressBar->setValue(progress.count > 0 ? progress.number : 0);

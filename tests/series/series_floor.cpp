@@ -210,6 +210,9 @@ TEST_F(FloorSeriesTest, TheStepsAreCountedInItalianAsInEnglish)
     window->startButton->click();
     scan(QStringLiteral("100000001"));
 
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^Trascorso: \\d+,\\d s$")).match(window->elapsedLabel->text()).hasMatch())
+        << window->elapsedLabel->text().toStdString();
     EXPECT_EQ(painted.texts, QStringList({QStringLiteral("Passo 1: Connessione all'encoder"),
                                           QStringLiteral("Passo 2 di 5: Risoluzione"),
                                           QStringLiteral("Passo 3 di 5: Direzione di conteggio"),
