@@ -46,9 +46,9 @@ SeriesWindow::SeriesWindow(RecordStore &store, QWidget *parent) : QWidget(parent
 {
     setWindowTitle(QStringLiteral("Series set-up"));
     chooseSetButton = new QPushButton(QStringLiteral("Choose set..."), this);
+    // Follows the language until a set is chosen; then it shows the set's
+    // name or file as the user gave it (loadSet keeps it from translation).
     setLabel = new QLabel(QStringLiteral("No set chosen"), this);
-    // The set's name or file as the user gave it.
-    setLabel->setProperty(KeepsItsTextProperty, true);
     operatorEdit = new QLineEdit(this);
     operatorEdit->setPlaceholderText(QStringLiteral("optional"));
     operatorRequiredBox = new QCheckBox(QStringLiteral("required"), this);
