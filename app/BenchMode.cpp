@@ -9,9 +9,12 @@
 #include "bench/window/Placement.h"
 #include "kit/BenchDriver.h"
 #include "kit/Sleep.h"
+#include "records/RecordsDialog.h"
+#include "series/SeriesWindow.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 
@@ -19,7 +22,9 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace {
 std::unique_ptr<bench::BenchSession> Session;
@@ -55,25 +60,89 @@ QRect ConnectionControls()
     return controls;
 }
 
+QSize BenchFrameExtra()
+{
+    return Window->frameGeometry().size() - Window->size();
+}
+
+// The width it opened with, narrowed only as far as the screen needs; as
+// tall as the tool's window when the bench's controls fit in that.
+QSize WantedBenchSize()
+{
+    if (BenchOpeningWidth == 0)
+        BenchOpeningWidth = Window->width();
+    return QSize(BenchOpeningWidth, std::max(Form1->height(), Window->minimumSizeHint().height()));
+}
+
+QRect ScreenRoom()
+{
+    const QScreen *screen = Form1->screen();
+    return screen != nullptr ? screen->availableGeometry() : QRect(QPoint(0, 0), QSize(100000, 100000));
+}
+
 void PlaceBesideTheTool(bool mayMoveTool)
 {
     if (Form1 == nullptr)
         return;
-    const QSize benchFrameExtra = Window->frameGeometry().size() - Window->size();
-    // The width it opened with, narrowed only as far as the screen needs; as
-    // tall as the tool's window when the bench's controls fit in that.
-    if (BenchOpeningWidth == 0)
-        BenchOpeningWidth = Window->width();
-    const QSize wanted(BenchOpeningWidth, std::max(Form1->height(), Window->minimumSizeHint().height()));
-    const QScreen *screen = Form1->screen();
-    const QRect room = screen != nullptr ? screen->availableGeometry() : QRect(QPoint(0, 0), QSize(100000, 100000));
+    const QSize benchFrameExtra = BenchFrameExtra();
     const bench::WindowPlaces places =
-        bench::PlaceSideBySide(Form1->frameGeometry(), ConnectionControls(), wanted + benchFrameExtra,
-                               Window->minimumSizeHint() + benchFrameExtra, room, mayMoveTool);
+        bench::PlaceSideBySide(Form1->frameGeometry(), ConnectionControls(), WantedBenchSize() + benchFrameExtra,
+                               Window->minimumSizeHint() + benchFrameExtra, ScreenRoom(), mayMoveTool);
     if (places.tool != Form1->frameGeometry().topLeft())
         Form1->move(places.tool);
     Window->resize(places.bench.size() - benchFrameExtra);
     Window->move(places.bench.topLeft());
+}
+
+bool IsFloorWindow(const QObject *object)
+{
+    return qobject_cast<const SeriesWindow *>(object) != nullptr ||
+           qobject_cast<const RecordsDialog *>(object) != nullptr;
+}
+
+std::vector<QWidget *> FloorWindowsShown()
+{
+    std::vector<QWidget *> shown;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (IsFloorWindow(widget) && widget->isVisible())
+            shown.push_back(widget);
+    return shown;
+}
+
+// With the series or records window open, the bench goes where it covers
+// neither (the tool's connection controls stay clear too); one that has just
+// opened where that leaves no place moves to the screen's right edge first.
+// False when neither is open.
+bool PlaceClearOfFloorWindows(const QWidget *justOpened)
+{
+    const std::vector<QWidget *> windows = FloorWindowsShown();
+    if (Form1 == nullptr || windows.empty())
+        return false;
+    std::vector<QRect> frames;
+    int opened = -1;
+    for (const QWidget *window : windows) {
+        if (window == justOpened)
+            opened = static_cast<int>(frames.size());
+        frames.push_back(window->frameGeometry());
+    }
+    const QSize benchFrameExtra = BenchFrameExtra();
+    QSize openedMinimum;
+    if (justOpened != nullptr)
+        openedMinimum = justOpened->minimumSizeHint() + justOpened->frameGeometry().size() - justOpened->size();
+    const bench::ClearPlaces places = bench::PlaceClearOfOpenedWindow(
+        Form1->frameGeometry(), ConnectionControls(), frames, opened, openedMinimum,
+        WantedBenchSize() + benchFrameExtra, Window->minimumSizeHint() + benchFrameExtra, ScreenRoom());
+    if (places.openedFrame) {
+        QWidget *window = windows[static_cast<std::size_t>(opened)];
+        window->resize(places.openedFrame->size() - (window->frameGeometry().size() - window->size()));
+        window->move(places.openedFrame->topLeft());
+    }
+    // Nowhere clear (a screen too small): the bench stays where it is.
+    if (places.bench) {
+        Window->resize(places.bench->size() - benchFrameExtra);
+        Window->move(places.bench->topLeft());
+    }
+    return true;
 }
 
 // Watches the tool's window from outside: the bench window opens beside it
@@ -84,24 +153,33 @@ class ToolWatcher : public QObject {
 private:
     // The window system settles the tool's geometry after the event: place
     // once it has, and once for a burst of moves.
-    void PlaceSoon()
+    void PlaceSoon(QWidget *justOpened = nullptr)
     {
+        if (justOpened != nullptr)
+            justOpened_ = justOpened;
         if (placing_)
             return;
         placing_ = true;
         QTimer::singleShot(0, this, [this] {
             placing_ = false;
+            QWidget *opened = justOpened_;
+            justOpened_ = nullptr;
             if (!Window || Form1 == nullptr || !Form1->isVisible())
                 return;
             // The tool moves only to make room at the first placement; later
             // the bench follows wherever the user puts the tool.
-            PlaceBesideTheTool(!placedOnce_);
+            const bool first = !placedOnce_;
+            if (first)
+                PlaceBesideTheTool(true);
+            if (!PlaceClearOfFloorWindows(opened) && !first)
+                PlaceBesideTheTool(false);
             placedOnce_ = true;
             Window->show();
         });
     }
     bool placing_ = false;
     bool placedOnce_ = false;
+    QPointer<QWidget> justOpened_;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -116,6 +194,11 @@ protected:
             const bool firstShow = type == QEvent::Show && !Window->isVisible();
             const bool toolMoved = (type == QEvent::Move || type == QEvent::Resize) && Window->isVisible();
             if (firstShow || toolMoved)
+                PlaceSoon();
+        } else if (IsFloorWindow(watched) && Window->isVisible()) {
+            if (type == QEvent::Show)
+                PlaceSoon(static_cast<QWidget *>(watched));
+            else if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Hide)
                 PlaceSoon();
         } else if ((type == QEvent::Show || type == QEvent::Hide) && IsPowerCyclePrompt(watched)) {
             Window->setOperatorHint(type == QEvent::Show

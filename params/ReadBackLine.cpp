@@ -4,13 +4,27 @@
 #include "kit/Sleep.h"
 #include "link/EncoderMap.h"
 #include "link/Line.h"
+#include "params/OutputParameters.h"
 #include "params/Params.h"
+#include "window/StatusLine.h"
 
 namespace {
 
 std::int32_t TimesOnePointOne(std::int32_t value)
 {
     return static_cast<std::int32_t>(std::int64_t{value} * 11 / 10);
+}
+
+// The entry then comes from an earlier read-back's divider, which a change
+// since (or a kit gone in the middle of one) may have left behind: the row
+// says so with its cross for the rest of the action.
+void MarkSpeedNotReadBack()
+{
+    MarkCross(Form1->Image18);
+    Form1->Image18->setVisible(true);
+    ShowMarkWords(Form1->Image18, QStringLiteral("Max speed not read back: the encoder may hold another."),
+                  QStringLiteral("Velocit\u00E0 massima non riletta: l'encoder pu\u00F2 averne un'altra."));
+    KeepCrossShown(Form1->Image18);
 }
 } // namespace
 
@@ -51,7 +65,8 @@ void ReadLineConfiguration(QObject *Sender)
         everyReadAnswered = false;
     }
 
-    if (LineRead(ReadByte, DividerAddress))
+    const bool dividerRead = LineRead(ReadByte, DividerAddress);
+    if (dividerRead)
         ReadBackDividerCode = LineReply & LineByteValueBits;
     else
         everyReadAnswered = false;
@@ -65,6 +80,8 @@ void ReadLineConfiguration(QObject *Sender)
     const int entry = LineSpeedEntryFor(Form1->ComboBox6->count(), ReadBackDividerCode, MaxFrequencyLimit);
     if (entry >= 0)
         Form1->ComboBox6->SetItemIndex(entry);
+    if (!dividerRead)
+        MarkSpeedNotReadBack();
 
     ReadBackActive = false;
 }

@@ -74,6 +74,7 @@ void EndRowChange(const RowChange &change, TImage *mark, ParameterRow row)
         QString::fromUtf8(words.italian) + QStringLiteral(" non modificata: vedere il registro messaggi (Ctrl+L).");
     ShowChangeNotMade(english, italian);
     ShowMarkWords(mark, english, italian);
+    KeepCrossShown(mark);
 }
 
 RowHandlerFrame::RowHandlerFrame(QObject *sender, TImage *mark, ParameterRow row, HandlerFrame::Marks marks,

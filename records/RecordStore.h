@@ -43,6 +43,8 @@ public:
     // From now on records are sent by this courier, on its own thread: add()
     // and open() only hand the work over and never wait for the server.
     void deliverThrough(class OutboxCourier *courier) { this->courier = courier; }
+    // The courier that delivers, for a window that shows its count; null without one.
+    class OutboxCourier *deliveringCourier() const { return courier; }
 
     // Writes the record locally in one transaction (with its outbox entry when
     // a server is configured), then tries the server. False with a message

@@ -243,10 +243,10 @@ void SeriesRun::setUpEncoder()
     record.setHash = ParameterSetHash(*set);
 
     // The same connection the encoder's "Connect" makes (family, answer,
-    // read-back) is the first step shown.
+    // read-back) is the first step shown, without a total: how many steps
+    // follow is known only once the encoder has been read.
     setUpStartMs = ToolClockMilliseconds();
-    currentProgress = {QStringLiteral("Connecting to the encoder"), 1,
-                       static_cast<int>(SetParameters(set->family).size()) + 2, 0};
+    currentProgress = {QStringLiteral("Connecting to the encoder"), 1, 0, 0};
     setState(SeriesState::SettingUp);
     Form1->Button2Click(Form1->Button2);
     if (!EncoderAnswered) {

@@ -39,9 +39,9 @@ struct SeriesCounters {
 
 // The set-up step that runs now, for the window to show while it blocks.
 struct SeriesProgress {
-    QString step;   // "Connecting to the encoder", "Resolution", "Reading back"
-    int number = 0; // 1 to count
-    int count = 0;
+    QString step;               // "Connecting to the encoder", "Resolution", "Reading back"
+    int number = 0;             // 1 to count
+    int count = 0;              // 0 until the encoder's read shows what must be written
     std::int64_t elapsedMs = 0; // since the set-up of this encoder began
 };
 

@@ -58,6 +58,7 @@ const TextPairs &SeriesWindowTexts()
          "Digitare il nome dell'operatore: questa postazione lo richiede."},
         {"Setting up %1: leave the encoder connected.", "Configurazione di %1: lasciare l'encoder collegato."},
         {"Step %1 of %2: %3", "Passo %1 di %2: %3"},
+        {"Step %1: %2", "Passo %1: %2"},
         {"Elapsed: %1 s", "Trascorso: %1 s"},
         {"Connecting to the encoder", "Connessione all'encoder"},
         {"Reading back", "Rilettura"},

@@ -1,6 +1,7 @@
 #include "series/SeriesWindow.h"
 
 #include "window/BuildSettings.h"
+#include "records/OutboxCourier.h"
 #include "records/ProgramRecords.h"
 #include "records/RecordReports.h"
 #include "records/RecordStore.h"
@@ -21,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProgressBar>
 #include <QScreen>
 #include <QPushButton>
@@ -44,9 +46,9 @@ SeriesWindow::SeriesWindow(RecordStore &store, QWidget *parent) : QWidget(parent
 {
     setWindowTitle(QStringLiteral("Series set-up"));
     chooseSetButton = new QPushButton(QStringLiteral("Choose set..."), this);
+    // Follows the language until a set is chosen; then it shows the set's
+    // name or file as the user gave it (loadSet keeps it from translation).
     setLabel = new QLabel(QStringLiteral("No set chosen"), this);
-    // The set's name or file as the user gave it.
-    setLabel->setProperty(KeepsItsTextProperty, true);
     operatorEdit = new QLineEdit(this);
     operatorEdit->setPlaceholderText(QStringLiteral("optional"));
     operatorRequiredBox = new QCheckBox(QStringLiteral("required"), this);
@@ -152,6 +154,14 @@ SeriesWindow::SeriesWindow(RecordStore &store, QWidget *parent) : QWidget(parent
     // Sending to the server is the courier's, on its own thread: the poll
     // never waits for the server or for the records file.
     connect(pollTimer, &QTimer::timeout, this, [this] { run.poll(); });
+    // The words on the records waiting for the server follow the courier's
+    // count; they show only after a verdict, and in no other state may a
+    // refresh touch the window (it would clear a serial being typed).
+    if (OutboxCourier *courier = store.deliveringCourier())
+        connect(courier, &OutboxCourier::waitingChanged, this, [this] {
+            if (run.state() == SeriesState::WaitingForSwap)
+                showState();
+        });
     storeRetryTimer = new QTimer(this);
     storeRetryTimer->setInterval(StoreRetryMilliseconds);
     connect(storeRetryTimer, &QTimer::timeout, this, &SeriesWindow::openStore);
@@ -323,8 +333,10 @@ void SeriesWindow::showState()
     }
     const SeriesCounters counters = run.counters();
     countersLabel->setText(QStringLiteral("Done %1   Passed %2   Failed %3").arg(counters.done).arg(counters.passed).arg(counters.failed));
-    showProgress();
     TranslateWindowTexts(this, SeriesWindowTexts());
+    // After the pass: the bar repaints the window at once when it moves, so
+    // every text must be in the chosen language by then.
+    showProgress();
     // The set-up blocks the window: what it shows now must reach the screen first.
     PaintNow();
 }
@@ -343,12 +355,21 @@ void SeriesWindow::showProgress()
     if (!settingUp)
         return;
     const SeriesProgress &progress = run.progress();
+    const auto chosen = [](const QString &text) {
+        return TranslatedText(text, SeriesWindowTexts(), ItalianSelected());
+    };
+    // No total until the encoder's read shows what must be written.
     progressLabel->setText(
-        QStringLiteral("Step %1 of %2: %3").arg(progress.number).arg(progress.count).arg(progress.step));
+        chosen(progress.count > 0
+                   ? QStringLiteral("Step %1 of %2: %3").arg(progress.number).arg(progress.count).arg(progress.step)
+                   : QStringLiteral("Step %1: %2").arg(progress.number).arg(progress.step)));
+    // Seconds with the language's decimal mark ("6.9 s", "6,9 s").
+    const QLocale numbers(ItalianSelected() ? QLocale::Italian : QLocale::English);
+    elapsedLabel->setText(chosen(QStringLiteral("Elapsed: %1 s")
+                                     .arg(numbers.toString(static_cast<double>(progress.elapsedMs) / 1000.0, 'f', 1))));
+    // A bar without a length says work without promising one.
     progressBar->setRange(0, progress.count);
-    progressBar->setValue(progress.number);
-    elapsedLabel->setText(
-        QStringLiteral("Elapsed: %1 s").arg(QString::number(static_cast<double>(progress.elapsedMs) / 1000.0, 'f', 1)));
+    progressBar->setValue(progress.count > 0 ? progress.number : 0);
 }
 
 void SeriesWindow::writeCertificate()

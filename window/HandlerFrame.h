@@ -10,6 +10,8 @@
 // nothing pretends the action ended.
 #include <QObject>
 
+class TImage;
+
 class HandlerFrame {
 public:
     enum class Marks { HideAll, Keep };
@@ -27,3 +29,9 @@ private:
     bool displayWasRunning_;
     int exceptionsAtStart_;
 };
+
+// A row whose change did not happen keeps its cross in sight until the user's
+// next action: the frames of this action end by showing it again, so a later
+// status read (which hides every mark) cannot leave the row's value looking
+// written. The outermost frame of the next action forgets it.
+void KeepCrossShown(TImage *mark);

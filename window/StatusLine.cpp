@@ -57,10 +57,11 @@ QString KitText(KitState kit, const QString &advice, bool italian)
     case KitState::Connected:
         return italian ? QStringLiteral("Kit connesso.") : QStringLiteral("Kit connected.");
     case KitState::NoKitFound:
-        return italian ? QStringLiteral("Nessun kit trovato: collegare il kit, verificare la regola udev (README) "
-                                        "o avviare con --bench; poi premere Connetti.")
-                       : QStringLiteral("No kit found: plug the kit in, check the udev rule (README) or start with "
-                                        "--bench; then press Connect.");
+        // The window's watch takes up a kit that appears: no Connect needed.
+        return italian ? QStringLiteral("Nessun kit trovato: collegare il kit (viene preso da solo), verificare la "
+                                        "regola udev (README) o avviare con --bench.")
+                       : QStringLiteral("No kit found: plug the kit in (it is taken up by itself), check the udev rule "
+                                        "(README) or start with --bench.");
     case KitState::OpenRefused:
         return RefusedOpenText(advice, italian);
     case KitState::NotResponding:
@@ -76,8 +77,9 @@ QString KitText(KitState kit, const QString &advice, bool italian)
                                         "(right-click the window).")
                              .arg(advice);
     case KitState::Lost:
-        return italian ? QStringLiteral("Kit perso: non è più collegato. Ricollegarlo e premere Connetti.")
-                       : QStringLiteral("Kit lost: it is no longer plugged in. Plug it in again and press Connect.");
+        return italian ? QStringLiteral("Kit perso: non è più collegato. Ricollegarlo: viene ripreso da solo.")
+                       : QStringLiteral("Kit lost: it is no longer plugged in. Plug it in again: it is taken up by "
+                                        "itself.");
     }
     return QString();
 }

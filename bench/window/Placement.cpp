@@ -1,6 +1,8 @@
 #include "bench/window/Placement.h"
 
 #include <algorithm>
+#include <limits>
+#include <tuple>
 
 namespace bench {
 
@@ -8,6 +10,11 @@ namespace {
 int Clamp(int value, int low, int high)
 {
     return std::max(low, std::min(value, high));
+}
+
+long long AreaOf(const QRect &rect)
+{
+    return rect.isEmpty() ? 0LL : 1LL * rect.width() * rect.height();
 }
 } // namespace
 
@@ -58,6 +65,75 @@ WindowPlaces PlaceSideBySide(const QRect &toolFrame, const QRect &keepClear, con
     }
     places.tool = tool.topLeft();
     places.bench = bench;
+    return places;
+}
+
+std::optional<QRect> PlaceClearOfOthers(const QRect &toolFrame, const QRect &keepClear,
+                                        const std::vector<QRect> &others, const QSize &benchSize,
+                                        const QSize &benchMinimum, const QRect &screenRoom)
+{
+    const QRect &room = screenRoom;
+    const int gap = kGapBesideTheTool;
+    const int tops[] = {toolFrame.top(), room.top(), keepClear.bottom() + 1 + gap};
+    std::optional<QRect> best;
+    // Best first: the least of the height off the screen, then of the tool covered, then the widest.
+    std::tuple<int, long long, int> bestScore{std::numeric_limits<int>::max(), 0, 0};
+    // Each candidate left edge with the widest width that keeps the frame on the screen.
+    std::vector<std::pair<int, int>> spans;
+    const auto fromLeft = [&](int left) {
+        spans.emplace_back(left, std::max(benchMinimum.width(), std::min(benchSize.width(), room.right() + 1 - left)));
+    };
+    const auto toRight = [&](int right) {
+        for (const int width : {std::min(benchSize.width(), room.width()), benchMinimum.width()})
+            spans.emplace_back(right + 1 - width, width);
+    };
+    fromLeft(room.left());
+    fromLeft(toolFrame.right() + 1 + gap);
+    toRight(room.right());
+    toRight(toolFrame.left() - 1 - gap);
+    for (const QRect &other : others) {
+        fromLeft(other.right() + 1 + gap);
+        toRight(other.left() - 1 - gap);
+    }
+    for (const auto &[left, width] : spans) {
+        for (const int top : tops) {
+            if (left < room.left() || left + width - 1 > room.right() || top < room.top())
+                continue;
+            const int height = std::max(benchMinimum.height(), std::min(benchSize.height(), room.bottom() + 1 - top));
+            const QRect bench(left, top, width, height);
+            const bool coversOne = std::any_of(others.begin(), others.end(),
+                                               [&bench](const QRect &other) { return bench.intersects(other); });
+            if (coversOne || bench.intersects(keepClear))
+                continue;
+            const std::tuple<int, long long, int> score{std::max(0, bench.bottom() - room.bottom()),
+                                                        AreaOf(bench.intersected(toolFrame)), -width};
+            if (!best || score < bestScore) {
+                best = bench;
+                bestScore = score;
+            }
+        }
+    }
+    return best;
+}
+
+ClearPlaces PlaceClearOfOpenedWindow(const QRect &toolFrame, const QRect &keepClear, std::vector<QRect> others,
+                                     int justOpened, const QSize &openedMinimum, const QSize &benchSize,
+                                     const QSize &benchMinimum, const QRect &screenRoom)
+{
+    ClearPlaces places;
+    places.bench = PlaceClearOfOthers(toolFrame, keepClear, others, benchSize, benchMinimum, screenRoom);
+    if (places.bench || justOpened < 0 || justOpened >= static_cast<int>(others.size()))
+        return places;
+    QRect &opened = others[static_cast<std::size_t>(justOpened)];
+    const int roomLeft = screenRoom.width() - benchMinimum.width() - kGapBesideTheTool;
+    for (const int width : {opened.width(), std::max(openedMinimum.width(), std::min(opened.width(), roomLeft))}) {
+        opened.setWidth(width);
+        opened.moveLeft(screenRoom.right() + 1 - width);
+        places.bench = PlaceClearOfOthers(toolFrame, keepClear, others, benchSize, benchMinimum, screenRoom);
+        if (places.bench)
+            break;
+    }
+    places.openedFrame = opened;
     return places;
 }
 

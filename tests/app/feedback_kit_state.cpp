@@ -1,10 +1,14 @@
 // The kit's and the encoder's state in words, driven on the bench: no kit, a
 // refused open, a kit unplugged while in use and plugged in again, a silent
 // encoder; in English and in Italian.
+#include "app/KitReturnWatch.h"
 #include "window/StatusLine.h"
 #include "tests/support/ToolFixture.h"
 
 #include <QFontMetrics>
+
+#include <ostream>
+#include <string>
 
 #include <gmock/gmock.h>
 
@@ -13,12 +17,11 @@ using ::testing::StartsWith;
 
 namespace {
 const char *const NoKitEnglish =
-    "No kit found: plug the kit in, check the udev rule (README) or start with --bench; then press Connect.";
-const char *const NoKitItalian =
-    "Nessun kit trovato: collegare il kit, verificare la regola udev (README) o avviare con --bench; poi premere "
-    "Connetti.";
-const char *const LostEnglish = "Kit lost: it is no longer plugged in. Plug it in again and press Connect.";
-const char *const LostItalian = "Kit perso: non è più collegato. Ricollegarlo e premere Connetti.";
+    "No kit found: plug the kit in (it is taken up by itself), check the udev rule (README) or start with --bench.";
+const char *const NoKitItalian = "Nessun kit trovato: collegare il kit (viene preso da solo), verificare la regola "
+                                 "udev (README) o avviare con --bench.";
+const char *const LostEnglish = "Kit lost: it is no longer plugged in. Plug it in again: it is taken up by itself.";
+const char *const LostItalian = "Kit perso: non è più collegato. Ricollegarlo: viene ripreso da solo.";
 const char *const SilentEnglish =
     "Kit connected. The encoder does not answer: check its cable and supply, then press Connect.";
 const char *const SilentItalian =
@@ -143,6 +146,51 @@ TEST_F(KitStateWordsTest, AKitUnpluggedWhileInUseIsLostAndTheMarksStopShowingTic
     EXPECT_TRUE(shows(form.Image8, form.Image2));
     EXPECT_EQ(statusLine(), "Kit connected. Encoder connected.");
 }
+
+// The words promise that no Connect is needed: the window's watch alone
+// takes the kit up again, whether it was lost or never found.
+struct KitTakenUpCase {
+    const char *name;
+    bool presentAtStart;
+    const char *english;
+    const char *italian;
+};
+
+void PrintTo(const KitTakenUpCase &c, std::ostream *out) { *out << c.name; }
+
+class KitTakenUpTest : public KitStateWordsTest, public ::testing::WithParamInterface<KitTakenUpCase> {};
+
+TEST_P(KitTakenUpTest, AKitPluggedInIsTakenUpByTheWatchAloneAsTheWordsSay)
+{
+    const KitTakenUpCase &c = GetParam();
+    attachLineEncoder();
+    if (c.presentAtStart) {
+        TForm1 &form = startAndConnect();
+        bench.unplug(0);
+        form.Button4Click(form.Button4);   // the status read finds the kit gone
+    } else {
+        removeAllKits();
+        startTool();
+    }
+    expectWords(c.english, c.italian);
+    WatchForReturnedKit();
+    EXPECT_EQ(statusLine(), c.english) << "nothing listed, nothing taken up";
+
+    if (c.presentAtStart)
+        bench.plug(0);
+    else
+        addKit();
+    WatchForReturnedKit();
+
+    EXPECT_TRUE(shows(form().Image7, form().Image2));
+    EXPECT_EQ(statusLine(), "Kit connected. Press Connect beside Encoder to read the encoder.");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LostOrNeverFound, KitTakenUpTest,
+    ::testing::Values(KitTakenUpCase{"Lost", true, LostEnglish, LostItalian},
+                      KitTakenUpCase{"NeverFound", false, NoKitEnglish, NoKitItalian}),
+    [](const ::testing::TestParamInfo<KitTakenUpCase> &info) { return std::string(info.param.name); });
 
 TEST_F(KitStateWordsTest, AFailedStepOfAKitStillPluggedInDoesNotCallItLost)
 {

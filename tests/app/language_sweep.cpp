@@ -47,7 +47,8 @@ const QStringList EnglishWords = {
     "result",  "reason",  "workstation", "time", "parameter", "wanted", "read",     "back",    "name",
     "note",    "family",  "resolution", "length", "direction", "circuit", "speed",   "position", "waiting",
     "message", "about",   "check",   "error",   "nothing",  "written",    "entry",   "divider",
-    "already", "differs", "matches", "loaded",  "applied", "none",     "yet"};
+    "already", "differs", "matches", "loaded",  "applied", "none",     "yet",     "chosen",  "step",
+    "elapsed", "lost"};
 
 QString PlainText(const QLabel *label)
 {

@@ -4,15 +4,19 @@
 // and wait for the power-cycle prompt, which the bench window points out.
 // Each window is drawn with a plain title bar (Xvfb has no window manager).
 //
-//     bench_screenshot_<variant> <file.png> [--whole-screen] [--italian]
+//     bench_screenshot_<variant> <file.png> [--whole-screen] [--italian] [--series]
 //
 // With --whole-screen the tool opens where it centres itself and the picture
 // is the whole screen, to see how both windows share it. With --italian the
-// Italian flag is clicked first, as the window always starts in English.
+// Italian flag is clicked first, as the window always starts in English. With
+// --series the series window is opened from the tool last (records in the
+// user's data folder: point HOME elsewhere for a picture).
 #include "app/BenchMode.h"
 #include "window/BuildSettings.h"
 #include "window/Form1.h"
 #include "bench/window/BenchWindow.h"
+#include "records/ProgramRecords.h"
+#include "series/SeriesWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -104,9 +108,17 @@ int main(int argc, char **argv)
             RunFor(100);
         RunFor(500);
     }
+    // The series window opened from the tool: the bench makes way for it.
+    const bool series = extra.contains(QLatin1String("--series"));
+    if (series) {
+        ShowSeriesWindow();
+        RunFor(500);
+    }
     bench->refresh();
 
-    const QRect both = Form1->geometry().united(bench->geometry());
+    QRect both = Form1->geometry().united(bench->geometry());
+    if (series)
+        both = both.united(OpenSeriesWindow()->geometry());
     QPoint origin = both.topLeft() - QPoint(kMargin, kMargin + kTitleBar);
     QSize canvasSize(both.width() + 2 * kMargin, both.height() + 2 * kMargin + kTitleBar);
     if (wholeScreen) {
@@ -122,11 +134,17 @@ int main(int argc, char **argv)
         QPainter painter(&canvas);
         DrawWindow(painter, Form1, origin);
         DrawWindow(painter, bench, origin);
+        if (series)
+            DrawWindow(painter, OpenSeriesWindow(), origin);
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
     const bool saved = canvas.save(path);
     QTextStream(saved ? stdout : stderr) << (saved ? "" : "cannot write ") << path << "\n";
 
+    if (series) {
+        CloseSeriesWindow();
+        StopProgramRecords();
+    }
     DestroyForm1();
     StopVirtualBench();
     return saved ? 0 : 1;

@@ -156,6 +156,10 @@ TEST_F(ReadBackLineTest, AFailedDividerReadChoosesFromThePreviousDivider)
     ReadLineConfiguration(form.Button2);
 
     EXPECT_EQ(form.ComboBox6->ItemIndex(), 0);
+    // An entry the encoder may no longer hold is not shown as read.
+    EXPECT_TRUE(IsShown(form.Image18));
+    EXPECT_EQ(form.Image18->BitmapSource(), form.Image3);
+    EXPECT_EQ(form.Image18->toolTip(), QStringLiteral("Max speed not read back: the encoder may hold another."));
 }
 
 TEST_F(ReadBackLineTest, ChoicesMadeByTheReadBackWriteNothing)

@@ -105,12 +105,13 @@ int main(int argc, char **argv)
     SettleFloor();
 
     bool ok = true;
-    // In progress: the count direction is being written.
+    // In progress: the count direction (step 3) is being written; the step is
+    // told by number, the label being in Italian.
     bool shot = false;
     std::function<void()> shows = window.run.changed;
     window.run.changed = [&] {
         shows();
-        if (!shot && window.progressLabel->text().startsWith(QStringLiteral("Step 4"))) {
+        if (!shot && window.run.state() == SeriesState::SettingUp && window.run.progress().number == 3) {
             shot = true;
             ok = SaveScreen(folder, QStringLiteral("floor-series-in-progress-it")) && ok;
         }
@@ -126,14 +127,14 @@ int main(int argc, char **argv)
     bool pulled = false;
     window.run.changed = [&] {
         shows();
-        if (!pulled && window.progressLabel->text().startsWith(QStringLiteral("Step 4"))) {
+        if (!pulled && window.run.state() == SeriesState::SettingUp && window.run.progress().number == 3) {
             pulled = true;
             bench.unplug(0);
         }
     };
     Scan(window, QStringLiteral("100000002"));
     SettleFloor();
-    ok = SaveScreen(folder, QStringLiteral("floor-kit-pulled-it")) && ok;
+    ok = shot && pulled && SaveScreen(folder, QStringLiteral("floor-kit-pulled-it")) && ok;
 
     // Plugged back in: the next poll finds it; the failed encoder still waits to be taken off.
     bench.plug(0);

@@ -153,10 +153,11 @@ TEST_F(FloorSeriesTest, EveryStepIsShownAndPaintedBeforeItsBusWorkWithTheSerialF
     window->startButton->click();
     scan(QStringLiteral("100000001"));
 
-    // Until the encoder has been read every parameter counts; then only those
-    // it does not hold (the index length and position it holds already).
+    // Until the encoder has been read no total is given; then the steps count
+    // only the parameters it does not hold (the index length and position it
+    // holds already).
     const QStringList steps = {
-        QStringLiteral("Step 1 of 7: Connecting to the encoder"), QStringLiteral("Step 2 of 5: Resolution"),
+        QStringLiteral("Step 1: Connecting to the encoder"), QStringLiteral("Step 2 of 5: Resolution"),
         QStringLiteral("Step 3 of 5: Count direction"), QStringLiteral("Step 4 of 5: Max speed"),
         QStringLiteral("Step 5 of 5: Reading back")};
     QStringList shown;
@@ -164,8 +165,12 @@ TEST_F(FloorSeriesTest, EveryStepIsShownAndPaintedBeforeItsBusWorkWithTheSerialF
         if (shown.isEmpty() || shown.back() != snapshot.progress)
             shown << snapshot.progress;
         EXPECT_FALSE(snapshot.serialEnabled) << snapshot.progress.toStdString();
-        EXPECT_EQ(QStringLiteral(" of %1: ").arg(snapshot.barMaximum), snapshot.progress.mid(6, 7))
-            << snapshot.progress.toStdString();
+        if (snapshot.progress == steps[0]) {
+            EXPECT_EQ(snapshot.barMaximum, 0) << "a busy bar, no length promised";
+        } else {
+            EXPECT_EQ(QStringLiteral(" of %1: ").arg(snapshot.barMaximum), snapshot.progress.mid(6, 7))
+                << snapshot.progress.toStdString();
+        }
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^Elapsed: \\d+\\.\\d s$")).match(snapshot.elapsed).hasMatch())
             << snapshot.elapsed.toStdString();
     }
@@ -195,6 +200,25 @@ TEST_F(FloorSeriesTest, EveryStepIsShownAndPaintedBeforeItsBusWorkWithTheSerialF
     EXPECT_TRUE(window->progressLabel->isHidden());
     EXPECT_FALSE(window->serialEdit->isEnabled());
     EXPECT_EQ(lineEncoder->peekWord(FloorResolutionAddress), 4 * 2048);
+}
+
+TEST_F(FloorSeriesTest, TheStepsAreCountedInItalianAsInEnglish)
+{
+    Form1->Image15Click(Form1->Image15);
+    window->show();
+    PaintedTexts painted(window->progressLabel);
+    window->startButton->click();
+    scan(QStringLiteral("100000001"));
+
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^Trascorso: \\d+,\\d s$")).match(window->elapsedLabel->text()).hasMatch())
+        << window->elapsedLabel->text().toStdString();
+    EXPECT_EQ(painted.texts, QStringList({QStringLiteral("Passo 1: Connessione all'encoder"),
+                                          QStringLiteral("Passo 2 di 5: Risoluzione"),
+                                          QStringLiteral("Passo 3 di 5: Direzione di conteggio"),
+                                          QStringLiteral("Passo 4 di 5: Velocit\u00E0 max"),
+                                          QStringLiteral("Passo 5 di 5: Rilettura")}));
+    Form1->Image1Click(Form1->Image1);
 }
 
 TEST_F(FloorSeriesTest, AKitPulledDuringASetUpFailsThatEncoderOnceAndTheSeriesGoesOnWhenItIsBack)
