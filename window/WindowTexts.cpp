@@ -138,10 +138,15 @@ void TranslateWindowTexts(QWidget *window, const TextPairs &pairs)
     const bool italian = ItalianSelected();
     const auto translate = [&](const QString &text) { return TranslatedText(text, pairs, italian); };
     window->setWindowTitle(translate(window->windowTitle()));
-    // A label that shows the user's own words (a set's name) keeps them.
-    for (QLabel *label : window->findChildren<QLabel *>())
-        if (!label->property(KeepsItsTextProperty).toBool())
-            label->setText(translate(label->text()));
+    // A label that shows the user's own words (a set's name) keeps them. The
+    // property is asked only when the text would change: looking it up walks
+    // every property of the class, for each label at every state shown.
+    for (QLabel *label : window->findChildren<QLabel *>()) {
+        const QString text = label->text();
+        const QString translation = translate(text);
+        if (translation != text && !label->property(KeepsItsTextProperty).toBool())
+            label->setText(translation);
+    }
     for (QAbstractButton *button : window->findChildren<QAbstractButton *>())
         button->setText(translate(button->text()));
     for (QGroupBox *group : window->findChildren<QGroupBox *>())

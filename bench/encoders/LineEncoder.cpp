@@ -1,5 +1,6 @@
 #include "bench/encoders/LineEncoder.h"
 
+#include <array>
 #include <cmath>
 
 namespace bench {
@@ -70,9 +71,12 @@ bool LineEncoder::takeClockedBits(const ClockedByte &byte, int first, std::uint8
     if (level != lines_.data)
         bridgeChanged(from, BridgeLines::Of(false, level));
     std::uint8_t pulled = 0;
-    for (int k = first; k < 8; ++k)
-        if (reply_.pulling(byte.rise(k)))
-            pulled = static_cast<std::uint8_t>(pulled | (0x80u >> k));
+    if (reply_.active()) {
+        std::array<Nanos, 8> rises{};
+        for (int k = first; k < 8; ++k)
+            rises[k] = byte.rise(k);
+        pulled = reply_.pullingAtRisingTimes(rises, first);
+    }
     lines_ = BridgeLines::Of(true, level);
     pulledLow = pulled;
     return true;

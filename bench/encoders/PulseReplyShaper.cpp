@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace bench {
 
@@ -33,6 +34,24 @@ bool PulseReplyShaper::pulling(Nanos t) const
     // The run that holds t: the last edge at or before it.
     const auto k = std::upper_bound(edges_.begin(), edges_.end(), t) - edges_.begin() - 1;
     return k % 2 == 0;
+}
+
+std::uint8_t PulseReplyShaper::pullingAtRisingTimes(const std::array<Nanos, 8> &times, int first) const
+{
+    if (!active_ || times[7] < edges_.front() || times[first] >= edges_.back())
+        return 0;
+    // `passed`: the edges at or before the time asked; the reply pulls while
+    // the last of them starts a low run (even index) and is not the release.
+    auto passed =
+        static_cast<std::size_t>(std::upper_bound(edges_.begin(), edges_.end(), times[first]) - edges_.begin());
+    std::uint8_t pulled = 0;
+    for (int k = first; k < 8; ++k) {
+        while (passed < edges_.size() && edges_[passed] <= times[k])
+            ++passed;
+        if (passed > 0 && passed < edges_.size() && (passed - 1) % 2 == 0)
+            pulled = static_cast<std::uint8_t>(pulled | (0x80u >> k));
+    }
+    return pulled;
 }
 
 std::optional<Nanos> PulseReplyShaper::nextChange(Nanos after) const

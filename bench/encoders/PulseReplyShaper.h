@@ -45,6 +45,9 @@ public:
     bool active() const { return active_; }
     // Whether the reply holds the line low at time t.
     bool pulling(Nanos t) const;
+    // pulling() at each of times[first..7], which rise: bit 7 - k set where the
+    // reply holds the line low. One pass over the edges, for a clocked byte.
+    std::uint8_t pullingAtRisingTimes(const std::array<Nanos, 8> &times, int first) const;
     // The next moment after `after` at which the pull changes.
     std::optional<Nanos> nextChange(Nanos after) const;
     // When the reply is over (the line released for good).
