@@ -26,8 +26,10 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 namespace {
 
@@ -229,11 +231,38 @@ TEST_F(GangTest, ASerialIsNeverOnTwoKitsAtOnceNorSetUpAgainAfterAPass)
 // The main window holds its kit open; a worker could not open it beside it.
 class GangHandOverTest : public ToolFixture {};
 
+// The main window's controls that reach for a kit: none may be pressed while
+// a worker holds it.
+std::vector<QWidget *> MainWindowBusControlsForGang()
+{
+    return {Form1->ComboBox2, Form1->Button1,  Form1->ComboBox1, Form1->Button2,        Form1->Image9,
+            Form1->Image28,   Form1->Button11, Form1->Edit2,     Form1->ComboBox3,      Form1->ComboBox4,
+            Form1->Button3,   Form1->ComboBox6, Form1->Button4,  Form1->Button5,        Form1->Button6,
+            Form1->Button8,   Form1->Button14, Form1->Button10,  Form1->ButtonLoadSet,  Form1->ButtonApplySet,
+            Form1->ButtonCheckSet};
+}
+
+QAction *MainWindowAction(const char *name)
+{
+    for (QAction *action : Form1->actions())
+        if (action->objectName() == QLatin1String(name))
+            return action;
+    return nullptr;
+}
+
 TEST_F(GangHandOverTest, TheMainWindowLetsGoOfItsKitWhileTheGangRunsAndTakesItBackAfter)
 {
     attachLineEncoder();
     startAndConnect();
     ASSERT_TRUE(bench.kit(0).opened());
+    // A parameter changed and a set loaded: marks and buttons an operator could press.
+    Form1->ComboBox3->SetItemIndex(Form1->ComboBox3->ItemIndex() == 0 ? 1 : 0);
+    ASSERT_FALSE(Form1->Image11->isHidden());
+    ASSERT_FALSE(Form1->Image14->isHidden());
+    Form1->ButtonApplySet->setEnabled(true);
+    Form1->ButtonCheckSet->setEnabled(true);
+    for (QWidget *control : MainWindowBusControlsForGang())
+        ASSERT_TRUE(control->isEnabled()) << control->objectName().toStdString();
     QTemporaryDir scratch;
     RecordStore gangStore(scratch.filePath(QStringLiteral("records.sqlite")));
     GangWindow gang(gangStore, {"BENCH0001B"});
@@ -249,9 +278,21 @@ TEST_F(GangHandOverTest, TheMainWindowLetsGoOfItsKitWhileTheGangRunsAndTakesItBa
     gang.startButton->click();
     EXPECT_FALSE(bench.kit(0).opened());
     EXPECT_FALSE(Form1->Timer1->Enabled()) << "the position display would reopen nothing, but polls no more";
-    EXPECT_EQ(CurrentKitState(), KitState::NotTried);
-    EXPECT_TRUE(Form1->Image7->isHidden()) << "no kit tick for a kit the window let go";
-    EXPECT_TRUE(Form1->Image8->isHidden()) << "no encoder tick either";
+    EXPECT_EQ(CurrentKitState(), KitState::InUseByGang);
+    EXPECT_EQ(Form1->StatusLine->text(), "The kits are in use by the several-kits set-up.");
+    for (QWidget *control : MainWindowBusControlsForGang())
+        EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString() << " would take a worker's kit";
+    for (const char *name : {"ShowSeries", "ChooseKit"})
+        EXPECT_FALSE(MainWindowAction(name)->isEnabled()) << name;
+    EXPECT_TRUE(MainWindowAction("ShowRecords")->isEnabled()) << "the records need no kit";
+    // No mark stands for a kit or an encoder the window let go.
+    for (QWidget *mark : std::initializer_list<QWidget *>{Form1->Image7, Form1->Image8, Form1->Image14, Form1->Label9,
+                                                          Form1->Image10, Form1->Image11, Form1->Image12,
+                                                          Form1->Image18})
+        EXPECT_TRUE(mark->isHidden()) << mark->objectName().toStdString();
+    Form1->Image15Click(Form1->Image15);
+    EXPECT_EQ(Form1->StatusLine->text(), "I kit sono in uso dalla configurazione di più kit insieme.");
+    Form1->Image1Click(Form1->Image1);
     // The return watch does not take it back meanwhile.
     EXPECT_FALSE(ConnectReturnedKit());
     EXPECT_FALSE(bench.kit(0).opened());
@@ -260,7 +301,17 @@ TEST_F(GangHandOverTest, TheMainWindowLetsGoOfItsKitWhileTheGangRunsAndTakesItBa
     EXPECT_EQ(gang.startButton->text(), "Start series");
     EXPECT_TRUE(bench.kit(0).opened());
     EXPECT_EQ(CurrentKitState(), KitState::Connected);
+    EXPECT_EQ(Form1->StatusLine->text(), "Kit connected. Press Connect beside Encoder to read the encoder.");
     EXPECT_FALSE(Form1->Image7->isHidden());
+    for (QWidget *control : MainWindowBusControlsForGang()) {
+        if (control != Form1->Image9 && control != Form1->Image28) {
+            EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+        }
+    }
+    EXPECT_FALSE(Form1->Image9->isEnabled()) << "the position display waits for the encoder's connection";
+    for (const char *name : {"ShowSeries", "ChooseKit"})
+        EXPECT_TRUE(MainWindowAction(name)->isEnabled()) << name;
+    EXPECT_TRUE(Form1->Image11->isHidden()) << "the encoder on the kit may be another one now";
 }
 
 TEST_F(GangHandOverTest, TheMenuOpensARowPerListedKitAndFollowsTheFlag)
