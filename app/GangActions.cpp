@@ -101,6 +101,7 @@ void OpenGangWindowForListedKits()
     ShowGangWindow(kits, [](GangWindow &window) {
         window.workerProgram = QCoreApplication::applicationFilePath();
         window.workerOptions = VirtualBenchArguments();
+        window.swapConfirmedByHand = !window.workerOptions.isEmpty();
         // A bench slower than real time stretches the workers' waits alike.
         if (VirtualBenchSpeed() < 1.0)
             window.workerTimeLimitMs =

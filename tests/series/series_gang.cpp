@@ -119,7 +119,7 @@ TEST_F(GangTest, KitsRunSideBySideEachWithItsVerdictAndRecord)
 
     for (int index : {0, 2}) {
         EXPECT_EQ(row(index).verdictLabel->text(), "PASS");
-        EXPECT_TRUE(row(index).serialEdit->isEnabled());
+        EXPECT_FALSE(row(index).serialEdit->isEnabled()) << "its encoder is still on the kit";
         EXPECT_FALSE(row(index).progressBar->isVisibleTo(window.get()));
     }
     EXPECT_EQ(row(0).reasonLabel->text(), "A-1");
@@ -145,6 +145,100 @@ TEST_F(GangTest, KitsRunSideBySideEachWithItsVerdictAndRecord)
         EXPECT_EQ(record.parameters[4].name, "Index position");
         EXPECT_EQ(record.parameters[4].readBack, QString("100"));
     }
+}
+
+// The operator's hands on the kits, as the probes' benches see them.
+const QStringList GangBenchWithoutEncoders = {"--bench", "--bench-kits", "4", "--bench-no-encoders"};
+const QStringList GangBenchOfOneKit = {"--bench", "--bench-kits", "1"};
+
+TEST_F(GangTest, AfterItsVerdictARowTakesNoSerialUntilItsEncoderHasGoneAndAnotherAnswers)
+{
+    openGang({"BENCH0001B", "BENCH0002B"});
+    window->swapProbePauseMs = 0;
+    enterSerial(1, "D-1");
+    waitForEveryKit();
+    ASSERT_EQ(row(1).verdictLabel->text(), "PASS");
+    GangSlot *slot = row(1).slot;
+    const auto probesRun = [this, slot](int count) {
+        const int before = slot->swapProbesEnded();
+        const QDeadlineTimer deadline(30000);
+        while (slot->swapProbesEnded() < before + count && !deadline.hasExpired())
+            QTest::qWait(5);
+        return slot->swapProbesEnded() >= before + count;
+    };
+    // A probe may be under way with the hands as they were: the next one sees the change.
+    const auto swapBecomes = [slot](GangSwap wanted) {
+        return QTest::qWaitFor([slot, wanted] { return slot->swap() == wanted; }, 30000);
+    };
+
+    // The same encoder on the kit: its reads go on finding it, and a serial is not taken.
+    ASSERT_TRUE(probesRun(2));
+    EXPECT_EQ(slot->swap(), GangSwap::WaitingForRemoval);
+    EXPECT_EQ(row(1).stepLabel->text(), "Remove the encoder (or switch it off) for the next one.");
+    EXPECT_TRUE(row(1).stepLabel->isVisibleTo(window.get()));
+    EXPECT_FALSE(row(1).serialEdit->isEnabled());
+    EXPECT_TRUE(row(0).serialEdit->isEnabled()) << "the other kit waits for nothing";
+    EXPECT_FALSE(row(1).fittedButton->isVisibleTo(window.get())) << "a real kit's probes see the swap";
+    enterSerial(1, "D-2");
+    EXPECT_FALSE(slot->working());
+
+    // The kit away says nothing about its encoder.
+    slot->probeOptions = GangBenchOfOneKit;
+    ASSERT_TRUE(probesRun(3));
+    EXPECT_EQ(slot->swap(), GangSwap::WaitingForRemoval);
+
+    // Taken off: the next one is asked for, still no serial.
+    slot->probeOptions = GangBenchWithoutEncoders;
+    ASSERT_TRUE(swapBecomes(GangSwap::WaitingForEncoder));
+    EXPECT_EQ(row(1).stepLabel->text(), "Connect the next encoder.");
+    EXPECT_FALSE(row(1).serialEdit->isEnabled());
+    ASSERT_TRUE(probesRun(2));
+    EXPECT_EQ(slot->swap(), GangSwap::WaitingForEncoder);
+
+    // Another fitted: its serial is taken and it gets its own record.
+    slot->probeOptions = GangBenchOfFour;
+    ASSERT_TRUE(swapBecomes(GangSwap::Ready));
+    EXPECT_TRUE(row(1).serialEdit->isEnabled());
+    EXPECT_FALSE(row(1).stepLabel->isVisibleTo(window.get()));
+    enterSerial(1, "D-2");
+    EXPECT_TRUE(slot->working());
+    waitForEveryKit();
+    EXPECT_EQ(row(1).verdictLabel->text(), "PASS");
+    EXPECT_EQ(records().size(), 2);
+    EXPECT_EQ(window->countersLabel->text(), "Done 2   Passed 2   Failed 0");
+
+    // Stopping the series ends the watch and frees the kit.
+    window->startButton->click();
+    EXPECT_EQ(window->startButton->text(), "Start series");
+    EXPECT_EQ(slot->swapProbe(), nullptr);
+}
+
+// On the bench a probe's own bench always has an encoder: the operator says so instead.
+TEST_F(GangTest, WhereProbesCannotSeeASwapTheOperatorConfirmsTheNextEncoder)
+{
+    openGang({"BENCH0001B"});
+    window->swapConfirmedByHand = true;
+    window->swapProbePauseMs = 0;
+    EXPECT_FALSE(row(0).fittedButton->isVisibleTo(window.get()));
+    enterSerial(0, "F-1");
+    waitForEveryKit();
+    ASSERT_EQ(row(0).verdictLabel->text(), "PASS");
+    EXPECT_TRUE(row(0).fittedButton->isVisibleTo(window.get()));
+    EXPECT_EQ(row(0).fittedButton->text(), "Next encoder fitted");
+    EXPECT_FALSE(row(0).serialEdit->isEnabled());
+    enterSerial(0, "F-2");
+    EXPECT_FALSE(row(0).slot->working());
+
+    row(0).fittedButton->click();
+    EXPECT_EQ(row(0).slot->swap(), GangSwap::Ready);
+    EXPECT_EQ(row(0).slot->swapProbe(), nullptr) << "the kit is free for the next worker";
+    EXPECT_FALSE(row(0).fittedButton->isVisibleTo(window.get()));
+    EXPECT_TRUE(row(0).serialEdit->isEnabled());
+    enterSerial(0, "F-2");
+    EXPECT_TRUE(row(0).slot->working());
+    waitForEveryKit();
+    EXPECT_EQ(row(0).verdictLabel->text(), "PASS");
+    EXPECT_EQ(records().size(), 2);
 }
 
 // What happens to the second kit's worker once it has started.
