@@ -368,9 +368,10 @@ CommandLineParse ParseCommandLine(const QStringList &arguments)
     const QCommandLineOption csv(QStringLiteral("csv"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption benchKits(QStringLiteral("bench-kits"), QString(), QStringLiteral("N"));
     const QCommandLineOption benchSpeed(QStringLiteral("bench-speed"), QString(), QStringLiteral("F"));
+    const QCommandLineOption benchNoEncoders(QStringLiteral("bench-no-encoders"), QString());
     const QCommandLineOption progress(QStringLiteral("progress"), QString());
     parser.addOptions({cli, bench, kit, json, driver, help, trace, record, from, to, batch, serial, result, csv,
-                       benchKits, benchSpeed, progress});
+                       benchKits, benchSpeed, benchNoEncoders, progress});
     if (!parser.parse(QStringList{QStringLiteral("encoder-setup")} + arguments)) {
         parse.error = parser.errorText();
         return parse;
@@ -436,7 +437,7 @@ CommandLineParse ParseCommandLine(const QStringList &arguments)
         return parse;
     }
     request.json = parser.isSet(json);
-    for (const QCommandLineOption *option : {&benchKits, &benchSpeed}) {
+    for (const QCommandLineOption *option : {&benchKits, &benchSpeed, &benchNoEncoders}) {
         if (parser.isSet(*option) && !request.bench) {
             parse.error = QStringLiteral("--%1 needs --bench.").arg(option->names().constFirst());
             return parse;
@@ -445,6 +446,7 @@ CommandLineParse ParseCommandLine(const QStringList &arguments)
     if ((parser.isSet(benchKits) && !ReadBenchKits(parser.value(benchKits), &request.benchKits.kits, &parse.error)) ||
         (parser.isSet(benchSpeed) && !ReadBenchSpeed(parser.value(benchSpeed), &request.benchKits.speed, &parse.error)))
         return parse;
+    request.benchNoEncoders = parser.isSet(benchNoEncoders);
     request.progress = parser.isSet(progress);
     if (request.progress && request.command != QLatin1String("apply")) {
         parse.error = QStringLiteral("--progress is for the apply command only.");
@@ -474,7 +476,8 @@ CommandLineParse ParseCommandLine(const QStringList &arguments)
 QString CommandLineHelp()
 {
     return QStringLiteral(
-        "Usage: encoder-setup --cli COMMAND [FILE] [--bench] [--bench-kits N] [--bench-speed F] [--kit SERIAL] "
+        "Usage: encoder-setup --cli COMMAND [FILE] [--bench] [--bench-kits N] [--bench-speed F] [--bench-no-encoders] "
+        "[--kit SERIAL] "
         "[--json] "
         "[--progress] [--driver NAME] "
         "[--record FILE] [--trace FILE] [--from TIME] [--to TIME] [--batch BATCH] [--serial SERIAL] [--result RESULT] "
@@ -498,6 +501,7 @@ QString CommandLineHelp()
         "  --bench-kits N   with --bench: N kits (1 to 4), BENCH0001B onwards, each with an encoder of its own\n"
         "  --bench-speed F  with --bench: the bench follows the wall clock F times as fast (1: the waits last as\n"
         "                   on a real kit); without it they take no time\n"
+        "  --bench-no-encoders  with --bench: the kits have no encoder fitted (one taken off for the next)\n"
         "  --kit SERIAL     use the kit with this serial number when several are plugged in (no other is opened)\n"
         "  --json           machine-readable output (JSON) instead of short lines\n"
         "  --progress       apply: one JSON line per step as it begins, {\"progress\":{\"step\":...,\"number\":...,\n"
@@ -577,8 +581,10 @@ int RunCommandLineProgram(int argc, char **argv)
 
     std::unique_ptr<bench::BenchSession> session;
     if (request.bench) {
-        session = std::make_unique<bench::BenchSession>(ToolVariant ? bench::EncoderFamily::Register
-                                                                    : bench::EncoderFamily::Line);
+        const bench::EncoderFamily family = request.benchNoEncoders ? bench::EncoderFamily::None
+                                            : ToolVariant           ? bench::EncoderFamily::Register
+                                                                    : bench::EncoderFamily::Line;
+        session = std::make_unique<bench::BenchSession>(family);
         PutKitsOnBench(*session, request.benchKits.kits);
         session->setRealTime(request.benchKits.speed > 0.0);
         if (request.benchKits.speed > 0.0)

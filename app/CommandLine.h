@@ -23,7 +23,8 @@ struct CommandLineRequest {
     QString command;         // kits, read, apply, status, clear-errors, doctor, records
     QString file;            // apply: the set file
     bool bench = false;      // --bench
-    BenchKitOptions benchKits; // --bench-kits N, --bench-speed F
+    BenchKitOptions benchKits;    // --bench-kits N, --bench-speed F
+    bool benchNoEncoders = false; // --bench-no-encoders: the bench's kits without an encoder
     QString kit;             // --kit SERIAL
     bool json = false;       // --json
     bool progress = false;   // --progress: apply's steps as lines while it runs (for a program that runs this one)

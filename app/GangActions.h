@@ -8,6 +8,7 @@ class TForm1;
 
 void OpenGangWindowForListedKits();
 // Around a gang's run: the main window closes its kits (not "lost": the
-// return watch leaves them alone), then connects again as Connect does.
+// return watch leaves them alone) and disables whatever would open one, then
+// enables it again as it was and connects again as Connect does.
 void LetMainWindowGoOfKits();
 void TakeMainWindowKitsBack();

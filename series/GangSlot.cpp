@@ -117,10 +117,14 @@ GangSlot::GangSlot(const QString &kitSerial, QObject *parent) : QObject(parent),
     timeLimit = new QTimer(this);
     timeLimit->setSingleShot(true);
     connect(timeLimit, &QTimer::timeout, this, &GangSlot::timeLimitReached);
+    probePause = new QTimer(this);
+    probePause->setSingleShot(true);
+    connect(probePause, &QTimer::timeout, this, &GangSlot::startProbe);
 }
 
 GangSlot::~GangSlot()
 {
+    stopWatching();
     if (process != nullptr) {
         process->disconnect(this);
         process->kill();
@@ -128,9 +132,77 @@ GangSlot::~GangSlot()
     }
 }
 
+void GangSlot::watchForSwap(const QString &program, const QStringList &options)
+{
+    probeProgram = program;
+    probeOptions = options;
+    probesEnded = 0;
+    swapState = GangSwap::WaitingForRemoval;
+    emit swapChanged();
+    startProbe();
+}
+
+void GangSlot::stopWatching()
+{
+    probePause->stop();
+    if (probe != nullptr) {
+        timeLimit->stop();
+        probe->disconnect(this);
+        probe->kill();
+        probe->waitForFinished(1000);
+        probe->deleteLater();
+        probe = nullptr;
+    }
+    swapState = GangSwap::Ready;
+}
+
+void GangSlot::startProbe()
+{
+    if (swapState == GangSwap::Ready || probe != nullptr || process != nullptr)
+        return;
+    probe = new QProcess(this);
+    probe->setProcessChannelMode(QProcess::SeparateChannels);
+    connect(probe, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
+        probeEnded(exitCode, status == QProcess::NormalExit);
+    });
+    connect(probe, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            probeEnded(-1, false);
+    });
+    // Arguments as a list: no shell between the tool and its probe.
+    const QStringList arguments = QStringList{QStringLiteral("--cli"), QStringLiteral("read")} + probeOptions +
+                                  QStringList{QStringLiteral("--kit"), kit, QStringLiteral("--json")};
+    timeLimit->start(timeLimitMs);
+    probe->start(probeProgram, arguments);
+}
+
+void GangSlot::probeEnded(int exitCode, bool normalExit)
+{
+    if (probe == nullptr)
+        return;
+    timeLimit->stop();
+    QProcess *ended = probe;
+    probe = nullptr;
+    ended->disconnect(this);
+    ended->deleteLater();
+    ++probesEnded;
+    // The read's exit codes: 0 a whole read, 4 no encoder answering.
+    constexpr int ReadWhole = 0;
+    constexpr int ReadNoEncoder = 4;
+    const GangSwap before = swapState;
+    if (normalExit && swapState == GangSwap::WaitingForRemoval && exitCode == ReadNoEncoder)
+        swapState = GangSwap::WaitingForEncoder;
+    else if (normalExit && swapState == GangSwap::WaitingForEncoder && exitCode == ReadWhole)
+        swapState = GangSwap::Ready;
+    if (swapState != before)
+        emit swapChanged();
+    if (swapState != GangSwap::Ready)
+        probePause->start(swapProbePauseMs);
+}
+
 void GangSlot::start(const GangJob &job, const QString &serialNumber)
 {
-    if (process != nullptr)
+    if (process != nullptr || swapState != GangSwap::Ready)
         return;
     serial = serialNumber;
     set = job.set;
@@ -190,6 +262,9 @@ void GangSlot::readProgress()
 
 void GangSlot::timeLimitReached()
 {
+    // A probe that hangs is stopped and tells nothing; the watch goes on.
+    if (probe != nullptr)
+        probe->kill();
     if (process == nullptr)
         return;
     timedOut = true;

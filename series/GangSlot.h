@@ -50,10 +50,20 @@ struct GangWorkerEnd {
 ProductionRecord JudgeGangWorker(ProductionRecord record, const ParameterSet &set, const QString &kitSerial,
                                  const GangWorkerEnd &end);
 
+// After a verdict the kit's encoder is still on it: the next serial on this
+// kit is a new encoder only once that one has gone and another answers.
+enum class GangSwap {
+    Ready,             // the encoder on the kit has not been set up here yet
+    WaitingForRemoval, // probing until no encoder answers
+    WaitingForEncoder, // probing until an encoder answers again
+};
+
 class GangSlot : public QObject {
     Q_OBJECT
 public:
     static constexpr int DefaultTimeLimitMs = 120000;
+    // Between two probes of a kit waiting for its encoder to be swapped.
+    static constexpr int DefaultSwapProbePauseMs = 500;
 
     explicit GangSlot(const QString &kitSerial, QObject *parent = nullptr);
     ~GangSlot() override;
@@ -74,14 +84,34 @@ public:
     // The time limit's end (its timer's, or a test's).
     void timeLimitReached();
 
+    // Watches the kit for the swap with the tool's own read (`--cli read
+    // --kit SERIAL --json`), a pause between probes: gone is the read's "no
+    // encoder answering"; present is a whole read. Anything else (the kit
+    // away, a crash) tells nothing, and the watch goes on.
+    void watchForSwap(const QString &program, const QStringList &options);
+    // Ends the watch, its probe stopped (the kit is free again).
+    void stopWatching();
+    GangSwap swap() const { return swapState; }
+    QProcess *swapProbe() const { return probe; }
+    // Probes ended since the watch began.
+    int swapProbesEnded() const { return probesEnded; }
+    int swapProbePauseMs = DefaultSwapProbePauseMs;
+    // What each probe runs with; read at every probe.
+    QString probeProgram;
+    QStringList probeOptions;
+
 signals:
     void progressed();
     // lastRecord() holds the verdict.
     void finished();
+    // swap() changed.
+    void swapChanged();
 
 private:
     void readProgress();
     void workerEnded(bool crashed, bool failedToStart = false);
+    void startProbe();
+    void probeEnded(int exitCode, bool normalExit);
 
     QString kit;
     QString serial;
@@ -95,4 +125,8 @@ private:
     bool timedOut = false;
     SeriesProgress currentProgress;
     std::optional<ProductionRecord> judged;
+    GangSwap swapState = GangSwap::Ready;
+    QProcess *probe = nullptr;
+    QTimer *probePause;
+    int probesEnded = 0;
 };

@@ -11,6 +11,7 @@ const TextPairs &GangWindowTexts()
             {"Step", "Passo"},
             {"Verdict", "Esito"},
             {"Starting", "Avvio"},
+            {"Next encoder fitted", "Prossimo encoder montato"},
             {"No kit is listed: plug in the kits, then open this window again.",
              "Nessun kit elencato: collegare i kit, poi aprire di nuovo questa finestra."},
             {"Type or scan each encoder's serial number beside its kit, then Enter.",

@@ -104,6 +104,7 @@ GangWindow::GangWindow(RecordStore &store, const QStringList &kitSerials, QWidge
         row.verdictLabel->setFont(large);
         row.reasonLabel = new QLabel(this);
         row.reasonLabel->setWordWrap(true);
+        row.fittedButton = new QPushButton(QStringLiteral("Next encoder fitted"), this);
         // The columns stay put when a row's step comes and goes.
         for (QWidget *shown : std::initializer_list<QWidget *>{row.stepLabel, row.progressBar, row.elapsedLabel}) {
             QSizePolicy policy = shown->sizePolicy();
@@ -117,12 +118,18 @@ GangWindow::GangWindow(RecordStore &store, const QStringList &kitSerials, QWidge
         grid->addWidget(row.progressBar, line, 3);
         grid->addWidget(row.elapsedLabel, line, 4);
         grid->addWidget(row.verdictLabel, line, 5);
+        grid->addWidget(row.fittedButton, line, 6);
         grid->addWidget(row.reasonLabel, line + 1, 1, 1, 5);
         const int index = static_cast<int>(rows.size());
         connect(row.serialEdit, &QLineEdit::returnPressed, this, [this, index] { enterSerial(index); });
         connect(row.slot, &GangSlot::progressed, this,
                 [this, index] { showRow(rows[static_cast<std::size_t>(index)]); });
         connect(row.slot, &GangSlot::finished, this, [this, index] { slotFinished(index); });
+        connect(row.slot, &GangSlot::swapChanged, this, [this, index] { swapChanged(index); });
+        connect(row.fittedButton, &QPushButton::clicked, this, [this, index] {
+            rows[static_cast<std::size_t>(index)].slot->stopWatching();
+            swapChanged(index);
+        });
         rows.push_back(row);
     }
     grid->setColumnStretch(2, 1);
@@ -207,11 +214,8 @@ void GangWindow::startOrStop()
             showState();
             return;
         }
-        running = false;
-        elapsedTimer->stop();
+        stopRun();
         notice.clear();
-        if (afterStop)
-            afterStop();
         showState();
         return;
     }
@@ -270,7 +274,8 @@ void GangWindow::startOrStop()
 void GangWindow::enterSerial(int index)
 {
     GangRow &row = rows[static_cast<std::size_t>(index)];
-    if (!running || storeBroken || row.slot->working())
+    // The encoder that had its verdict is still on the kit until the probes see it go.
+    if (!running || storeBroken || row.slot->working() || row.slot->swap() != GangSwap::Ready)
         return;
     const QString entered = row.serialEdit->text().trimmed();
     QString refusal;
@@ -338,18 +343,35 @@ void GangWindow::slotFinished(int index)
     row.reasonLabel->setText(passed ? record->serialNumber
                                     : QStringLiteral("%1: %2").arg(record->serialNumber, reason));
     row.serialEdit->clear();
+    // One encoder is never counted twice: the row waits until it has gone.
+    if (running && !storeBroken) {
+        row.slot->swapProbePauseMs = swapProbePauseMs;
+        row.slot->watchForSwap(workerProgram, workerOptions);
+    }
     showState();
-    if (!storeBroken && running)
+}
+
+void GangWindow::swapChanged(int index)
+{
+    GangRow &row = rows[static_cast<std::size_t>(index)];
+    showRow(row);
+    if (running && !storeBroken && row.slot->swap() == GangSwap::Ready)
         row.serialEdit->setFocus();
 }
 
 void GangWindow::showRow(const GangRow &row)
 {
     const bool working = row.slot->working();
-    row.serialEdit->setEnabled(running && !storeBroken && !working);
-    row.stepLabel->setVisible(working);
+    const GangSwap swap = row.slot->swap();
+    row.serialEdit->setEnabled(running && !storeBroken && !working && swap == GangSwap::Ready);
+    row.stepLabel->setVisible(working || swap != GangSwap::Ready);
     row.progressBar->setVisible(working);
     row.elapsedLabel->setVisible(working);
+    row.fittedButton->setVisible(swapConfirmedByHand && running && !working && swap != GangSwap::Ready);
+    if (!working && swap == GangSwap::WaitingForRemoval)
+        row.stepLabel->setText(QStringLiteral("Remove the encoder (or switch it off) for the next one."));
+    else if (!working && swap == GangSwap::WaitingForEncoder)
+        row.stepLabel->setText(QStringLiteral("Connect the next encoder."));
     if (working) {
         const SeriesProgress &progress = row.slot->progress();
         row.verdictLabel->clear();
@@ -404,13 +426,21 @@ void GangWindow::closeEvent(QCloseEvent *event)
         return;
     }
     if (running) {
-        running = false;
-        elapsedTimer->stop();
-        if (afterStop)
-            afterStop();
+        stopRun();
         showState();
     }
     event->accept();
+}
+
+void GangWindow::stopRun()
+{
+    // The probes let go of the kits before the main window takes them back.
+    for (GangRow &row : rows)
+        row.slot->stopWatching();
+    running = false;
+    elapsedTimer->stop();
+    if (afterStop)
+        afterStop();
 }
 
 namespace {

@@ -27,8 +27,9 @@ struct GangRow {
     QLabel *stepLabel = nullptr; // "Step 3 of 7: Index length"
     QProgressBar *progressBar = nullptr;
     QLabel *elapsedLabel = nullptr;
-    QLabel *verdictLabel = nullptr; // PASS / FAIL
-    QLabel *reasonLabel = nullptr;  // why it failed, or why a serial was refused
+    QLabel *verdictLabel = nullptr;      // PASS / FAIL
+    QLabel *reasonLabel = nullptr;       // why it failed, or why a serial was refused
+    QPushButton *fittedButton = nullptr; // "Next encoder fitted", where the probes cannot see a swap
 };
 
 class GangWindow : public QWidget {
@@ -48,6 +49,11 @@ public:
     QStringList workerOptions;
     // How long a worker may run before its encoder fails (a slow bench needs more).
     int workerTimeLimitMs = GangSlot::DefaultTimeLimitMs;
+    // Between two probes of a kit whose encoder is to be swapped.
+    int swapProbePauseMs = GangSlot::DefaultSwapProbePauseMs;
+    // On the bench each probe runs on a fresh bench of its own, whose kit
+    // always has an encoder: the operator says the swap was made instead.
+    bool swapConfirmedByHand = false;
     // Around a run: the main window lets go of its kits for the workers, and takes them back.
     std::function<void()> beforeStart;
     std::function<void()> afterStop;
@@ -70,6 +76,8 @@ private:
     void startOrStop();
     void enterSerial(int row);
     void slotFinished(int row);
+    void swapChanged(int row);
+    void stopRun();
     void showState();
     void showRow(const GangRow &row);
 

@@ -76,6 +76,9 @@ QString KitText(KitState kit, const QString &advice, bool italian)
                        : QStringLiteral("The chosen kit %1 is not plugged in: plug it in or choose another kit "
                                         "(right-click the window).")
                              .arg(advice);
+    case KitState::InUseByGang:
+        return italian ? QStringLiteral("I kit sono in uso dalla configurazione di più kit insieme.")
+                       : QStringLiteral("The kits are in use by the several-kits set-up.");
     case KitState::Lost:
         return italian ? QStringLiteral("Kit perso: non è più collegato. Ricollegarlo: viene ripreso da solo.")
                        : QStringLiteral("Kit lost: it is no longer plugged in. Plug it in again: it is taken up by "

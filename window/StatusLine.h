@@ -14,6 +14,7 @@ enum class KitState {
     NotResponding,    // opened, but its engine did not set up
     Lost,             // was connected, then left the bus
     ChosenKitMissing, // the kit chosen by serial is not listed (the advice is its serial)
+    InUseByGang,      // let go for the several-kits set-up's workers while it runs
 };
 
 enum class EncoderState {

@@ -4,6 +4,7 @@
 // records page, the kit check, the message log, the About box and Qt's own
 // buttons.
 #include "app/AboutBox.h"
+#include "app/GangActions.h"
 #include "app/KitCheckViewer.h"
 #include "app/LogViewer.h"
 #include "records/RecordStore.h"
@@ -204,6 +205,8 @@ TEST_F(LanguageSweepTest, InItalianNoWindowShowsEnglish)
     // whose worker could not be started.
     GangWindow gang(store, {"BENCH0001B", "BENCH0002B"});
     gang.workerProgram = folder.filePath("no-such-program");
+    gang.beforeStart = LetMainWindowGoOfKits;
+    gang.afterStop = TakeMainWindowKitsBack;
     gang.retranslate();
     gang.show();
     expectItalian("gang", ShownTexts(&gang));
@@ -218,6 +221,9 @@ TEST_F(LanguageSweepTest, InItalianNoWindowShowsEnglish)
     EXPECT_EQ(gang.rows[1].reasonLabel->text(),
               "E-2: Il processo di configurazione per il kit BENCH0002B non è stato avviato.");
     expectItalian("gang running", ShownTexts(&gang));
+    EXPECT_EQ(Form1->StatusLine->text(), "I kit sono in uso dalla configurazione di più kit insieme.");
+    expectItalian("main window while the gang runs", ShownTexts(Form1));
+    gang.startButton->click();
 
     // The kit check, the message log and the About box.
     ShowKitCheck();

@@ -26,8 +26,10 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 namespace {
 
@@ -117,7 +119,7 @@ TEST_F(GangTest, KitsRunSideBySideEachWithItsVerdictAndRecord)
 
     for (int index : {0, 2}) {
         EXPECT_EQ(row(index).verdictLabel->text(), "PASS");
-        EXPECT_TRUE(row(index).serialEdit->isEnabled());
+        EXPECT_FALSE(row(index).serialEdit->isEnabled()) << "its encoder is still on the kit";
         EXPECT_FALSE(row(index).progressBar->isVisibleTo(window.get()));
     }
     EXPECT_EQ(row(0).reasonLabel->text(), "A-1");
@@ -143,6 +145,100 @@ TEST_F(GangTest, KitsRunSideBySideEachWithItsVerdictAndRecord)
         EXPECT_EQ(record.parameters[4].name, "Index position");
         EXPECT_EQ(record.parameters[4].readBack, QString("100"));
     }
+}
+
+// The operator's hands on the kits, as the probes' benches see them.
+const QStringList GangBenchWithoutEncoders = {"--bench", "--bench-kits", "4", "--bench-no-encoders"};
+const QStringList GangBenchOfOneKit = {"--bench", "--bench-kits", "1"};
+
+TEST_F(GangTest, AfterItsVerdictARowTakesNoSerialUntilItsEncoderHasGoneAndAnotherAnswers)
+{
+    openGang({"BENCH0001B", "BENCH0002B"});
+    window->swapProbePauseMs = 0;
+    enterSerial(1, "D-1");
+    waitForEveryKit();
+    ASSERT_EQ(row(1).verdictLabel->text(), "PASS");
+    GangSlot *slot = row(1).slot;
+    const auto probesRun = [this, slot](int count) {
+        const int before = slot->swapProbesEnded();
+        const QDeadlineTimer deadline(30000);
+        while (slot->swapProbesEnded() < before + count && !deadline.hasExpired())
+            QTest::qWait(5);
+        return slot->swapProbesEnded() >= before + count;
+    };
+    // A probe may be under way with the hands as they were: the next one sees the change.
+    const auto swapBecomes = [slot](GangSwap wanted) {
+        return QTest::qWaitFor([slot, wanted] { return slot->swap() == wanted; }, 30000);
+    };
+
+    // The same encoder on the kit: its reads go on finding it, and a serial is not taken.
+    ASSERT_TRUE(probesRun(2));
+    EXPECT_EQ(slot->swap(), GangSwap::WaitingForRemoval);
+    EXPECT_EQ(row(1).stepLabel->text(), "Remove the encoder (or switch it off) for the next one.");
+    EXPECT_TRUE(row(1).stepLabel->isVisibleTo(window.get()));
+    EXPECT_FALSE(row(1).serialEdit->isEnabled());
+    EXPECT_TRUE(row(0).serialEdit->isEnabled()) << "the other kit waits for nothing";
+    EXPECT_FALSE(row(1).fittedButton->isVisibleTo(window.get())) << "a real kit's probes see the swap";
+    enterSerial(1, "D-2");
+    EXPECT_FALSE(slot->working());
+
+    // The kit away says nothing about its encoder.
+    slot->probeOptions = GangBenchOfOneKit;
+    ASSERT_TRUE(probesRun(3));
+    EXPECT_EQ(slot->swap(), GangSwap::WaitingForRemoval);
+
+    // Taken off: the next one is asked for, still no serial.
+    slot->probeOptions = GangBenchWithoutEncoders;
+    ASSERT_TRUE(swapBecomes(GangSwap::WaitingForEncoder));
+    EXPECT_EQ(row(1).stepLabel->text(), "Connect the next encoder.");
+    EXPECT_FALSE(row(1).serialEdit->isEnabled());
+    ASSERT_TRUE(probesRun(2));
+    EXPECT_EQ(slot->swap(), GangSwap::WaitingForEncoder);
+
+    // Another fitted: its serial is taken and it gets its own record.
+    slot->probeOptions = GangBenchOfFour;
+    ASSERT_TRUE(swapBecomes(GangSwap::Ready));
+    EXPECT_TRUE(row(1).serialEdit->isEnabled());
+    EXPECT_FALSE(row(1).stepLabel->isVisibleTo(window.get()));
+    enterSerial(1, "D-2");
+    EXPECT_TRUE(slot->working());
+    waitForEveryKit();
+    EXPECT_EQ(row(1).verdictLabel->text(), "PASS");
+    EXPECT_EQ(records().size(), 2);
+    EXPECT_EQ(window->countersLabel->text(), "Done 2   Passed 2   Failed 0");
+
+    // Stopping the series ends the watch and frees the kit.
+    window->startButton->click();
+    EXPECT_EQ(window->startButton->text(), "Start series");
+    EXPECT_EQ(slot->swapProbe(), nullptr);
+}
+
+// On the bench a probe's own bench always has an encoder: the operator says so instead.
+TEST_F(GangTest, WhereProbesCannotSeeASwapTheOperatorConfirmsTheNextEncoder)
+{
+    openGang({"BENCH0001B"});
+    window->swapConfirmedByHand = true;
+    window->swapProbePauseMs = 0;
+    EXPECT_FALSE(row(0).fittedButton->isVisibleTo(window.get()));
+    enterSerial(0, "F-1");
+    waitForEveryKit();
+    ASSERT_EQ(row(0).verdictLabel->text(), "PASS");
+    EXPECT_TRUE(row(0).fittedButton->isVisibleTo(window.get()));
+    EXPECT_EQ(row(0).fittedButton->text(), "Next encoder fitted");
+    EXPECT_FALSE(row(0).serialEdit->isEnabled());
+    enterSerial(0, "F-2");
+    EXPECT_FALSE(row(0).slot->working());
+
+    row(0).fittedButton->click();
+    EXPECT_EQ(row(0).slot->swap(), GangSwap::Ready);
+    EXPECT_EQ(row(0).slot->swapProbe(), nullptr) << "the kit is free for the next worker";
+    EXPECT_FALSE(row(0).fittedButton->isVisibleTo(window.get()));
+    EXPECT_TRUE(row(0).serialEdit->isEnabled());
+    enterSerial(0, "F-2");
+    EXPECT_TRUE(row(0).slot->working());
+    waitForEveryKit();
+    EXPECT_EQ(row(0).verdictLabel->text(), "PASS");
+    EXPECT_EQ(records().size(), 2);
 }
 
 // What happens to the second kit's worker once it has started.
@@ -229,11 +325,38 @@ TEST_F(GangTest, ASerialIsNeverOnTwoKitsAtOnceNorSetUpAgainAfterAPass)
 // The main window holds its kit open; a worker could not open it beside it.
 class GangHandOverTest : public ToolFixture {};
 
+// The main window's controls that reach for a kit: none may be pressed while
+// a worker holds it.
+std::vector<QWidget *> MainWindowBusControlsForGang()
+{
+    return {Form1->ComboBox2, Form1->Button1,  Form1->ComboBox1, Form1->Button2,        Form1->Image9,
+            Form1->Image28,   Form1->Button11, Form1->Edit2,     Form1->ComboBox3,      Form1->ComboBox4,
+            Form1->Button3,   Form1->ComboBox6, Form1->Button4,  Form1->Button5,        Form1->Button6,
+            Form1->Button8,   Form1->Button14, Form1->Button10,  Form1->ButtonLoadSet,  Form1->ButtonApplySet,
+            Form1->ButtonCheckSet};
+}
+
+QAction *MainWindowAction(const char *name)
+{
+    for (QAction *action : Form1->actions())
+        if (action->objectName() == QLatin1String(name))
+            return action;
+    return nullptr;
+}
+
 TEST_F(GangHandOverTest, TheMainWindowLetsGoOfItsKitWhileTheGangRunsAndTakesItBackAfter)
 {
     attachLineEncoder();
     startAndConnect();
     ASSERT_TRUE(bench.kit(0).opened());
+    // A parameter changed and a set loaded: marks and buttons an operator could press.
+    Form1->ComboBox3->SetItemIndex(Form1->ComboBox3->ItemIndex() == 0 ? 1 : 0);
+    ASSERT_FALSE(Form1->Image11->isHidden());
+    ASSERT_FALSE(Form1->Image14->isHidden());
+    Form1->ButtonApplySet->setEnabled(true);
+    Form1->ButtonCheckSet->setEnabled(true);
+    for (QWidget *control : MainWindowBusControlsForGang())
+        ASSERT_TRUE(control->isEnabled()) << control->objectName().toStdString();
     QTemporaryDir scratch;
     RecordStore gangStore(scratch.filePath(QStringLiteral("records.sqlite")));
     GangWindow gang(gangStore, {"BENCH0001B"});
@@ -249,9 +372,21 @@ TEST_F(GangHandOverTest, TheMainWindowLetsGoOfItsKitWhileTheGangRunsAndTakesItBa
     gang.startButton->click();
     EXPECT_FALSE(bench.kit(0).opened());
     EXPECT_FALSE(Form1->Timer1->Enabled()) << "the position display would reopen nothing, but polls no more";
-    EXPECT_EQ(CurrentKitState(), KitState::NotTried);
-    EXPECT_TRUE(Form1->Image7->isHidden()) << "no kit tick for a kit the window let go";
-    EXPECT_TRUE(Form1->Image8->isHidden()) << "no encoder tick either";
+    EXPECT_EQ(CurrentKitState(), KitState::InUseByGang);
+    EXPECT_EQ(Form1->StatusLine->text(), "The kits are in use by the several-kits set-up.");
+    for (QWidget *control : MainWindowBusControlsForGang())
+        EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString() << " would take a worker's kit";
+    for (const char *name : {"ShowSeries", "ChooseKit"})
+        EXPECT_FALSE(MainWindowAction(name)->isEnabled()) << name;
+    EXPECT_TRUE(MainWindowAction("ShowRecords")->isEnabled()) << "the records need no kit";
+    // No mark stands for a kit or an encoder the window let go.
+    for (QWidget *mark : std::initializer_list<QWidget *>{Form1->Image7, Form1->Image8, Form1->Image14, Form1->Label9,
+                                                          Form1->Image10, Form1->Image11, Form1->Image12,
+                                                          Form1->Image18})
+        EXPECT_TRUE(mark->isHidden()) << mark->objectName().toStdString();
+    Form1->Image15Click(Form1->Image15);
+    EXPECT_EQ(Form1->StatusLine->text(), "I kit sono in uso dalla configurazione di più kit insieme.");
+    Form1->Image1Click(Form1->Image1);
     // The return watch does not take it back meanwhile.
     EXPECT_FALSE(ConnectReturnedKit());
     EXPECT_FALSE(bench.kit(0).opened());
@@ -260,7 +395,17 @@ TEST_F(GangHandOverTest, TheMainWindowLetsGoOfItsKitWhileTheGangRunsAndTakesItBa
     EXPECT_EQ(gang.startButton->text(), "Start series");
     EXPECT_TRUE(bench.kit(0).opened());
     EXPECT_EQ(CurrentKitState(), KitState::Connected);
+    EXPECT_EQ(Form1->StatusLine->text(), "Kit connected. Press Connect beside Encoder to read the encoder.");
     EXPECT_FALSE(Form1->Image7->isHidden());
+    for (QWidget *control : MainWindowBusControlsForGang()) {
+        if (control != Form1->Image9 && control != Form1->Image28) {
+            EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+        }
+    }
+    EXPECT_FALSE(Form1->Image9->isEnabled()) << "the position display waits for the encoder's connection";
+    for (const char *name : {"ShowSeries", "ChooseKit"})
+        EXPECT_TRUE(MainWindowAction(name)->isEnabled()) << name;
+    EXPECT_TRUE(Form1->Image11->isHidden()) << "the encoder on the kit may be another one now";
 }
 
 TEST_F(GangHandOverTest, TheMenuOpensARowPerListedKitAndFollowsTheFlag)
