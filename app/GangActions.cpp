@@ -84,6 +84,15 @@ void LetMainWindowGoOfKits()
         mark->setVisible(false);
 }
 
+QString GangRefusedWhileSeriesRuns()
+{
+    // Its encoder in hand would fail for a kit taken from under it.
+    const SeriesWindow *series = OpenSeriesWindow();
+    if (series == nullptr || series->run.state() == SeriesState::Idle)
+        return {};
+    return QStringLiteral("The single-kit series is running on the kit: stop it first.");
+}
+
 void TakeMainWindowKitsBack()
 {
     if (Form1 == nullptr)
@@ -106,6 +115,7 @@ void OpenGangWindowForListedKits()
         if (VirtualBenchSpeed() < 1.0)
             window.workerTimeLimitMs =
                 static_cast<int>(static_cast<double>(GangSlot::DefaultTimeLimitMs) / VirtualBenchSpeed());
+        window.startRefusal = GangRefusedWhileSeriesRuns;
         window.beforeStart = LetMainWindowGoOfKits;
         window.afterStop = TakeMainWindowKitsBack;
     });

@@ -4,6 +4,7 @@
 // bench, on benches of their own with the same options). While a gang runs
 // the main window lets go of its kits, for a kit opens in one program at a
 // time, and takes them back once the gang has stopped.
+class QString;
 class TForm1;
 
 void OpenGangWindowForListedKits();
@@ -12,3 +13,5 @@ void OpenGangWindowForListedKits();
 // enables it again as it was and connects again as Connect does.
 void LetMainWindowGoOfKits();
 void TakeMainWindowKitsBack();
+// Why a gang may not start now: the single-kit series runs on the kit. "" when it may.
+QString GangRefusedWhileSeriesRuns();

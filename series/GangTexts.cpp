@@ -17,6 +17,8 @@ const TextPairs &GangWindowTexts()
             {"Type or scan each encoder's serial number beside its kit, then Enter.",
              "Digitare o leggere il numero di serie di ogni encoder accanto al suo kit, poi Invio."},
             {"Wait until every kit has finished.", "Attendere che ogni kit abbia finito."},
+            {"The single-kit series is running on the kit: stop it first.",
+             "La serie con un kit è in corso sul kit: fermarla prima."},
             {"Serial %1 is being set up on kit %2.", "Il numero di serie %1 è in configurazione sul kit %2."},
             {"Serial %1 was set up and passed before: set it up again in the single-kit series.",
              "Il numero di serie %1 è già stato configurato con esito positivo: configurarlo di nuovo nella serie "

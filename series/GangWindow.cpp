@@ -221,6 +221,11 @@ void GangWindow::startOrStop()
     }
     if (!chosenSet || rows.empty())
         return;
+    if (const QString refusal = startRefusal ? startRefusal() : QString(); !refusal.isEmpty()) {
+        notice = refusal;
+        showState();
+        return;
+    }
     if (GangOperatorRequired() && operatorEdit->text().trimmed().isEmpty()) {
         notice = QStringLiteral("Type the operator's name: this workstation requires it.");
         showState();

@@ -56,6 +56,8 @@ public:
     bool swapConfirmedByHand = false;
     // Around a run: the main window lets go of its kits for the workers, and takes them back.
     std::function<void()> beforeStart;
+    // Why the gang may not start now (another use of the kits), "" when it may.
+    std::function<QString()> startRefusal;
     std::function<void()> afterStop;
 
     QPushButton *chooseSetButton;

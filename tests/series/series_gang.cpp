@@ -7,6 +7,7 @@
 #include "records/ProgramRecords.h"
 #include "records/RecordStore.h"
 #include "series/GangWindow.h"
+#include "series/SeriesWindow.h"
 #include "sets/ParameterSet.h"
 #include "window/StatusLine.h"
 #include "tests/support/QStringPrinting.h"
@@ -436,6 +437,44 @@ TEST_F(GangHandOverTest, TheMenuOpensARowPerListedKitAndFollowsTheFlag)
     EXPECT_EQ(gang->noticeLabel->text(), "Scegliere un set.");
     CloseGangWindow();
     // The program's store goes before the application, as at the program's end.
+    StopProgramRecords();
+}
+
+TEST_F(GangHandOverTest, AGangDoesNotStartWhileTheSingleKitSeriesRunsOnTheKit)
+{
+    attachLineEncoder();
+    startAndConnect();
+    ShowSeriesWindow();
+    ASSERT_NE(OpenSeriesWindow(), nullptr);
+    ASSERT_TRUE(OpenSeriesWindow()->run.start(GangLineSet(), QStringLiteral("Anna")));
+    ASSERT_NE(OpenSeriesWindow()->run.state(), SeriesState::Idle);
+    OpenGangWindowForListedKits();
+    GangWindow *gang = OpenGangWindow();
+    ASSERT_NE(gang, nullptr);
+    QTemporaryDir scratch;
+    const QString file = scratch.filePath(QStringLiteral("set.json"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(SerialiseParameterSet(GangLineSet()));
+    out.close();
+    ASSERT_TRUE(gang->loadSet(file));
+
+    gang->startButton->click();
+    EXPECT_EQ(gang->noticeLabel->text(), "The single-kit series is running on the kit: stop it first.");
+    EXPECT_EQ(gang->startButton->text(), "Start series");
+    EXPECT_TRUE(bench.kit(0).opened()) << "the series keeps its kit";
+    EXPECT_TRUE(Form1->Button1->isEnabled());
+    Form1->Image15Click(Form1->Image15);
+    EXPECT_EQ(gang->noticeLabel->text(), "La serie con un kit è in corso sul kit: fermarla prima.");
+    Form1->Image1Click(Form1->Image1);
+
+    OpenSeriesWindow()->run.stop();
+    gang->startButton->click();
+    EXPECT_EQ(gang->startButton->text(), "Stop series") << "once the series has stopped the gang starts";
+    EXPECT_FALSE(bench.kit(0).opened());
+    gang->startButton->click();
+    CloseGangWindow();
+    CloseSeriesWindow();
     StopProgramRecords();
 }
 
