@@ -91,6 +91,8 @@ GangWindow::GangWindow(RecordStore &store, const QStringList &kitSerials, QWidge
         row.stepLabel->setMinimumWidth(
             row.stepLabel->fontMetrics().horizontalAdvance(QStringLiteral("Passo 7 di 7: Connessione all'encoder")) +
             8);
+        // The swap's longer words take a second line rather than lose their end.
+        row.stepLabel->setWordWrap(true);
         row.progressBar = new QProgressBar(this);
         row.progressBar->setTextVisible(false);
         row.progressBar->setMaximumWidth(120);
