@@ -56,7 +56,7 @@ std::optional<QList<ParameterOutcome>> GangReportRows(const QJsonValue &rows, co
 
 bool EveryRowOk(const QJsonArray &rows)
 {
-    for (const QJsonValue &row : rows)
+    for (const auto &row : rows)
         if (!row.toObject().value(QStringLiteral("ok")).toBool())
             return false;
     return true;

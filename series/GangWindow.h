@@ -76,9 +76,9 @@ protected:
 private:
     void chooseSet();
     void startOrStop();
-    void enterSerial(int row);
-    void slotFinished(int row);
-    void swapChanged(int row);
+    void enterSerial(int index);
+    void slotFinished(int index);
+    void swapChanged(int index);
     void stopRun();
     void showState();
     void showRow(const GangRow &row);

@@ -126,7 +126,7 @@ QString TranslatedText(const QString &text, const TextPairs &pairs, bool italian
         return *found;
     if (given.size() >= KeptTranslations)
         given.clear();
-    const QString translation = TranslationThroughPatterns(text, pairs, italian);
+    QString translation = TranslationThroughPatterns(text, pairs, italian);
     given.insert(text, translation);
     return translation;
 }

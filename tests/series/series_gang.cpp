@@ -160,7 +160,7 @@ TEST_F(GangTest, AfterItsVerdictARowTakesNoSerialUntilItsEncoderHasGoneAndAnothe
     waitForEveryKit();
     ASSERT_EQ(row(1).verdictLabel->text(), "PASS");
     GangSlot *slot = row(1).slot;
-    const auto probesRun = [this, slot](int count) {
+    const auto probesRun = [slot](int count) {
         const int before = slot->swapProbesEnded();
         const QDeadlineTimer deadline(30000);
         while (slot->swapProbesEnded() < before + count && !deadline.hasExpired())
